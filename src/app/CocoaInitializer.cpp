@@ -1,0 +1,15 @@
+#include "CocoaInitializer.h"
+
+class CocoaInitializer::Private
+{
+};
+
+CocoaInitializer::CocoaInitializer()
+    : d(new Private)
+{
+}
+
+CocoaInitializer::~CocoaInitializer()
+{
+    delete d;
+}

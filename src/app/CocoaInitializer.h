@@ -1,0 +1,17 @@
+#pragma once
+
+// Start-up object of the desktop environment. This platform needs no set-up
+// before the event loop, so it only keeps its place in main()'s order.
+class CocoaInitializer
+{
+public:
+    CocoaInitializer();
+    ~CocoaInitializer();
+
+private:
+    class Private;
+    Private* d;
+
+    CocoaInitializer(const CocoaInitializer&) = delete;
+    CocoaInitializer& operator=(const CocoaInitializer&) = delete;
+};

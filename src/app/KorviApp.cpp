@@ -1,0 +1,6 @@
+#include "KorviApp.h"
+
+KorviApp::KorviApp(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}

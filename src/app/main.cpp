@@ -1,0 +1,41 @@
+#include <QStringList>
+
+#include "app/CocoaInitializer.h"
+#include "app/GlintAutoUpdater.h"
+#include "app/KorviApp.h"
+#include "KorviConfig.h"
+#include "core/Paths.h"
+#include "app/SimpleLoggingHandler.h"
+#include "mainwindow/MainWindow.h"
+
+int main(int argc, char* argv[])
+{
+    KorviApp app(argc, argv);
+
+    if (hasDebugSwitch(QCoreApplication::arguments())) {
+        log_file.setFileName(Paths::logFile());
+        // Before the first run has made the data directory this fails, and that run logs nothing.
+        if (log_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+            Paths::restrictToOwner(Paths::logFile());
+        }
+        log_file_stream.setDevice(&log_file);
+        qInstallMessageHandler(SimpleLoggingHandler);
+    }
+
+    auto* window = new MainWindow;
+    window->show();
+
+    auto* cocoa = new CocoaInitializer;
+
+    updater = new GlintAutoUpdater(QStringLiteral(KORVI_UPDATE_URL "/downloads/korvidesk/korvidesk-mac.xml"));
+    if (updater) {
+        updater->checkForUpdatesInBackground();
+    }
+
+    const int result = app.exec();
+
+    log_file.close();
+    delete cocoa;
+    delete window;
+    return result;
+}

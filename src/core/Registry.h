@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QAtomicPointer>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+class QNetworkAccessManager;
+
+// The one process-wide store of shared state. Every subsystem reads and writes
+// `values` directly; a key that was never written reads as an invalid QVariant
+// (false, 0 or empty) and stays in the map afterwards.
+class Registry
+{
+public:
+    static Registry* instance();
+
+    QNetworkAccessManager* networkManager = nullptr;
+    QMap<QString, QVariant> values;
+
+private:
+    Registry() = default;
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+
+    static QAtomicPointer<Registry> m_Instance;
+};

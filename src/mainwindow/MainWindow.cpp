@@ -1,0 +1,192 @@
+#include "MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLocale>
+#include <QProgressBar>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QStatusBar>
+#include <QWindowStateChangeEvent>
+
+#include "ui_MainWindow.h"
+#include "mainwindow/ClickableLabel.h"
+#include "core/Registry.h"
+#include "service/ProjectsTree.h"
+#include "views/CalendarWidget.h"
+#include "views/EntriesList.h"
+#include "views/TimeTree.h"
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , ui(new Ui_MainWindow)
+{
+    ui->setupUi(this);
+    ui->calendar->setLocale(QLocale::system());
+    installEventFilter(this);
+    statusBar()->showMessage(tr("Loading..."));
+
+    loginIndicator = new ClickableLabel(tr("Not signed in <img src=':/icons/res/offline.png'>"));
+    loginIndicator->setTextFormat(Qt::RichText);
+    statusBar()->addPermanentWidget(loginIndicator, 0);
+
+    idle = false;
+    initSettings();
+    initDatabase();
+    createActions();
+    initTrayIcon();
+
+    setCentralWidget(ui->mainWidget);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    initDockedWidgets();
+    ui->linkedEntries->setAttribute(Qt::WA_MacShowFocusRect, false);
+    ui->projects->setAttribute(Qt::WA_MacShowFocusRect, false);
+    ui->appList->setAttribute(Qt::WA_MacShowFocusRect, false);
+    setStyleSheet(QStringLiteral("QMainWindow::separator { background: transparent; }"));
+    ui->calendar->setFocus(Qt::OtherFocusReason);
+
+    connect(ui->calendar, &QCalendarWidget::activated, this, &MainWindow::onCalendarDateChanged);
+    connect(ui->calendar, &QCalendarWidget::selectionChanged, this, &MainWindow::onCalendarSelectionChanged);
+    connect(ui->projects, &ProjectsTree::signalConnectEntriesWithTask, this, &MainWindow::connectEntriesWithTask);
+    connect(ui->appList, &TimeTree::signalConnectEntriesWithTask, this, &MainWindow::connectEntriesWithTask);
+    connect(ui->linkedEntries, &EntriesList::signalUnlinkEntries, this, &MainWindow::unlinkEntries);
+    connect(ui->editFilter, &QLineEdit::returnPressed, this, &MainWindow::filterApply);
+    connect(ui->editFilterProjects, &QLineEdit::returnPressed, this, &MainWindow::filterProjectsApply);
+    connect(ui->projects->refreshAction, &QAction::triggered, this, &MainWindow::on_action_RefreshProjects_triggered);
+    connect(&filterTimer, &QTimer::timeout, this, &MainWindow::onFilterTimer);
+    connect(&filterProjectsTimer, &QTimer::timeout, this, &MainWindow::onFilterProjectsTimer);
+
+    progressBar = new QProgressBar(statusBar());
+    progressBar->setTextVisible(false);
+    progressBar->setStyleSheet(QStringLiteral("border: 0px;"));
+    progressBar->setMaximumSize(250, 16);
+    progressBar->hide();
+    statusBar()->addWidget(progressBar, 0);
+
+    setHeaderDate(ui->calendar->selectedDate());
+
+    if (iniSettings) {
+        restoreState(iniSettings->value(QStringLiteral("Window/State")).toByteArray(), 0);
+        restoreGeometry(iniSettings->value(QStringLiteral("Window/Geometry")).toByteArray());
+    }
+
+    appTimer = new QTimer(this);
+    connect(appTimer, &QTimer::timeout, this, &MainWindow::updateApps);
+
+    recording = false;
+    const bool started =
+        iniSettings ? iniSettings->value(QStringLiteral("Application/Started"), true).toBool() : true;
+    ui->btnRecord->setChecked(started);
+
+    QTimer::singleShot(0, this, &MainWindow::onInitialUpdate);
+    constructed = true;
+}
+
+MainWindow::~MainWindow()
+{
+    if (db) {
+        db->close();
+        delete db;
+        db = nullptr;
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    }
+    delete ui;
+}
+
+void MainWindow::onInitialUpdate()
+{
+    initHideUnder();
+    initGroupByHour();
+    initCalendarDaysWithEntries();
+    statusBar()->showMessage(tr("Loading entries..."));
+    initEntriesTree();
+    ui->appList->adjustColumnWidth();
+    statusBar()->showMessage(tr("Loading linked entries..."));
+    initLinkedEntriesList();
+    ui->linkedEntries->adjustColumnWidth();
+    statusBar()->showMessage(tr("Initializing network..."));
+    initNetwork();
+    if (online) {
+        initLogin();
+        statusBar()->showMessage(tr("Ready"));
+    }
+    connect(loginIndicator, &ClickableLabel::doubleClicked, this, &MainWindow::onStatusLoginIndicatorDblClicked);
+}
+
+void MainWindow::on_actionExit_triggered()
+{
+    close();
+    QCoreApplication::quit();
+}
+
+bool MainWindow::trayPresent() const
+{
+    return trayIcon && QSystemTrayIcon::isSystemTrayAvailable() && trayIcon->isVisible();
+}
+
+void MainWindow::hideProgram()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->isVisible()) {
+            window->hide();
+        }
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!constructed) {
+        // A close asked for during construction: nothing of this window is worth keeping.
+        event->accept();
+        return;
+    }
+    cleanup();
+    if (!trayPresent() || !Registry::instance()->values[QStringLiteral("CloseToTray")].toBool()) {
+        QMainWindow::closeEvent(event);
+        // Without a tray the program could not be reached again: end it as if close-to-tray were off.
+        if (!QApplication::quitOnLastWindowClosed()) {
+            QCoreApplication::quit();
+        }
+        return;
+    }
+    if (event->spontaneous()) {
+        hideProgram();
+        event->ignore();
+        return;
+    }
+    hide();
+    event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+    } else if (event->type() == QEvent::WindowStateChange && isMinimized() && event->spontaneous()
+               && Registry::instance()->values[QStringLiteral("MinimizeToTray")].toBool() && trayPresent()) {
+        // Without a tray a hidden window could not be brought back, so it only minimises.
+        hideProgram();
+        event->ignore();
+        return;
+    }
+    QMainWindow::changeEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    Q_UNUSED(watched)
+    // Status tips of menus and widgets must not replace the status message.
+    return event->type() == QEvent::StatusTip;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+}

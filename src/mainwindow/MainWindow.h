@@ -1,0 +1,188 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QPair>
+#include <QStringList>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include "core/AppStruct.h"
+
+class ClickableLabel;
+class QAction;
+class QMenu;
+class QProgressBar;
+class QSettings;
+class QSqlDatabase;
+class Ui_MainWindow;
+
+// The main window and the program's one controller. Its operations are defined
+// in files by concern: the frame here, settings, tray, database and form in
+// mainwindow/, sampling in recording/, days and filters in views/, network and
+// linking in service/, rules in rules/.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Pure address rule, so it needs no window.
+    static QString getApiBaseUrl(const QString& url, bool sslEnabled);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private Q_SLOTS:
+    // Frame
+    void onInitialUpdate();
+    void on_actionExit_triggered();
+
+    // Sampling
+    void updateApps();
+    void on_btnRecord_toggled(bool checked);
+    void onStart();
+    void onStop();
+
+    // Tray
+    void updateTrayIcon();
+    void onTrayMenuShow();
+    void iconActivated(QSystemTrayIcon::ActivationReason reason);
+
+    // Settings dialog
+    void onTrayMenuOptions();
+    void on_action_Settings_triggered();
+
+    // About, help and updates
+    void on_action_About_Korvi_triggered();
+    void on_actionCheck_for_Updates_triggered();
+    void on_action_Help_Topics_triggered();
+
+    // Days, filters and view options
+    void onCalendarDateChanged(const QDate& date);
+    void onCalendarSelectionChanged();
+    void filterApply();
+    void filterProjectsApply();
+    void onFilterTimer();
+    void onFilterProjectsTimer();
+    void on_editFilter_textChanged(const QString& text);
+    void on_btnSyncFilters_toggled(bool checked);
+    void on_checkGroupByHour_clicked(bool checked);
+    void on_cbHideUnder_activated(int index);
+    void on_btToday_clicked();
+    void on_action_Timestamps_triggered();
+    void on_action_Ignored_Applications_triggered();
+    void initCalendarDaysWithEntries();
+
+    // Network, sign-in and linking
+    void on_editFilterProjects_textChanged(const QString& text);
+    void on_action_RefreshProjects_triggered();
+    void on_actionLogin_triggered();
+    void on_actionLogout_triggered();
+    void onStatusLoginIndicatorDblClicked();
+    void onStatusbarUpdateTimer();
+    void connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes);
+    void _connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes,
+                                 bool addToLinked);
+    void unlinkEntries(const QStringList& entries);
+
+    // Rules
+    void on_btnApplyRules_clicked();
+    void on_action_Apply_Rules_triggered();
+    void on_actionApply_Rules_For_Date_Range_triggered();
+    void on_actionView_Rules_triggered();
+    void on_action_Add_Rule_triggered();
+    void onAddRuleDialog();
+    void onEditRuleDialog(int ruleId);
+    void onRemoveRule(int ruleId);
+    void onActivateRule(int ruleId, bool active);
+    void onMoveRule(int ruleId, int step);
+    void onDuplicateRule(int ruleId);
+    void onApplyRules();
+    void onCreateRuleFromEntry(int appId, const QString& title);
+    void onCreateRuleFromApp(int appId);
+
+private:
+    // Settings file
+    void initSettings();
+    void cleanup();
+
+    // Database
+    void initDatabase();
+    QPair<int, int> addDbTime(const QDateTime& start, const QDateTime& end, AppStruct app);
+    int findDbApp(AppStruct app);
+    int addDbApp(AppStruct app);
+    int addDbEntry(const QDateTime& start, const QDateTime& end, AppStruct app, int appId);
+
+    // Sampling
+    AppStruct getForegroundApp();
+    void startStopRecording(bool on);
+
+    // Tray
+    void createActions();
+    void initTrayIcon();
+
+    // Form
+    void initDockedWidgets();
+
+    // Days and view options
+    void setHeaderDate(const QDate& date);
+    void initHideUnder();
+    void initGroupByHour();
+    void initEntriesTree();
+    void initLinkedEntriesList();
+
+    // Network and sign-in
+    void initNetwork();
+    void initLogin();
+    void login();
+    void logout();
+
+    // True when the tray icon really sits in a tray. Qt on X11 reports the icon
+    // visible even with no tray host, which would strand a hidden window.
+    bool trayPresent() const;
+    // Hides every top-level window of the program; the tray brings the main one back.
+    void hideProgram();
+
+    Ui_MainWindow* ui = nullptr;
+    QSqlDatabase* db = nullptr;
+    QTimer* appTimer = nullptr;
+    QSettings* iniSettings = nullptr;
+    QProgressBar* progressBar = nullptr;
+    ClickableLabel* loginIndicator = nullptr;
+    QMap<QString, QIcon> iconCache;
+    QDateTime periodStart;
+    AppStruct currentApp;
+    bool recording = false;
+    bool idle = false;
+    QAction* exitAction = nullptr;
+    QAction* showAction = nullptr;
+    QAction* settingsAction = nullptr;
+    QAction* startAction = nullptr;
+    QAction* pauseAction = nullptr;
+    QSystemTrayIcon* trayIcon = nullptr;
+    QMenu* trayMenu = nullptr;
+    QIcon pausedIcon;
+    QList<QIcon> frames;
+    int frameIndex = 0;
+    QTimer* trayTimer = nullptr;
+    bool loggedIn = false;
+    bool online = false;
+    QDateTime reconnectTime;
+    QTimer filterTimer;
+    QTimer filterProjectsTimer;
+
+    // Set when the constructor has finished: a window closed before that (a
+    // database that cannot be opened) must not write its half-built state back.
+    bool constructed = false;
+};

@@ -1,0 +1,5 @@
+#include "MainWindow.h"
+
+void MainWindow::initDockedWidgets()
+{
+}
