@@ -9,10 +9,10 @@
 #include <QStatusBar>
 #include <QWindowStateChangeEvent>
 
-#include "ui_MainWindow.h"
-#include "mainwindow/ClickableLabel.h"
 #include "core/Registry.h"
+#include "mainwindow/ClickableLabel.h"
 #include "service/ProjectsTree.h"
+#include "ui_MainWindow.h"
 #include "views/CalendarWidget.h"
 #include "views/EntriesList.h"
 #include "views/TimeTree.h"
@@ -75,8 +75,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(appTimer, &QTimer::timeout, this, &MainWindow::updateApps);
 
     recording = false;
-    const bool started =
-        iniSettings ? iniSettings->value(QStringLiteral("Application/Started"), true).toBool() : true;
+    const bool started = iniSettings ? iniSettings->value(QStringLiteral("Application/Started"), true).toBool() : true;
     ui->btnRecord->setChecked(started);
 
     QTimer::singleShot(0, this, &MainWindow::onInitialUpdate);
@@ -165,7 +164,7 @@ void MainWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
     } else if (event->type() == QEvent::WindowStateChange && isMinimized() && event->spontaneous()
-               && Registry::instance()->values[QStringLiteral("MinimizeToTray")].toBool() && trayPresent()) {
+        && Registry::instance()->values[QStringLiteral("MinimizeToTray")].toBool() && trayPresent()) {
         // Without a tray a hidden window could not be brought back, so it only minimises.
         hideProgram();
         event->ignore();

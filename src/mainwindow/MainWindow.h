@@ -92,8 +92,8 @@ private Q_SLOTS:
     void onStatusLoginIndicatorDblClicked();
     void onStatusbarUpdateTimer();
     void connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes);
-    void _connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes,
-                                 bool addToLinked);
+    void _connectEntriesWithTask(
+        const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked);
     void unlinkEntries(const QStringList& entries);
 
     // Rules

@@ -1,5 +1,3 @@
 #include "MainWindow.h"
 
-void MainWindow::initDockedWidgets()
-{
-}
+void MainWindow::initDockedWidgets() { }

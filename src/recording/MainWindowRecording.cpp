@@ -5,9 +5,7 @@ AppStruct MainWindow::getForegroundApp()
     return AppStruct();
 }
 
-void MainWindow::updateApps()
-{
-}
+void MainWindow::updateApps() { }
 
 void MainWindow::startStopRecording(bool on)
 {
@@ -19,10 +17,6 @@ void MainWindow::on_btnRecord_toggled(bool checked)
     startStopRecording(checked);
 }
 
-void MainWindow::onStart()
-{
-}
+void MainWindow::onStart() { }
 
-void MainWindow::onStop()
-{
-}
+void MainWindow::onStop() { }

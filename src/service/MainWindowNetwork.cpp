@@ -1,5 +1,4 @@
 #include "mainwindow/MainWindow.h"
-
 #include "ui_MainWindow.h"
 
 // Network start-up and sign-in; the web service client fills these in.
@@ -12,21 +11,13 @@ QString MainWindow::getApiBaseUrl(const QString& url, bool sslEnabled)
     return url;
 }
 
-void MainWindow::initNetwork()
-{
-}
+void MainWindow::initNetwork() { }
 
-void MainWindow::initLogin()
-{
-}
+void MainWindow::initLogin() { }
 
-void MainWindow::login()
-{
-}
+void MainWindow::login() { }
 
-void MainWindow::logout()
-{
-}
+void MainWindow::logout() { }
 
 void MainWindow::on_editFilterProjects_textChanged(const QString& text)
 {
@@ -58,6 +49,4 @@ void MainWindow::onStatusLoginIndicatorDblClicked()
     }
 }
 
-void MainWindow::onStatusbarUpdateTimer()
-{
-}
+void MainWindow::onStatusbarUpdateTimer() { }

@@ -5,8 +5,7 @@
 CalendarWidget::CalendarWidget(QWidget* parent)
     : QCalendarWidget(parent)
     , m_currentDate(QDate::currentDate())
-{
-}
+{ }
 
 void CalendarWidget::paintCell(QPainter* painter, const QRect& rect, QDate date) const
 {

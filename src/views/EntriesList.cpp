@@ -10,6 +10,4 @@ EntriesList::EntriesList(QWidget* parent)
     header()->setSectionsMovable(false);
 }
 
-void EntriesList::adjustColumnWidth()
-{
-}
+void EntriesList::adjustColumnWidth() { }

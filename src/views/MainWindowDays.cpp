@@ -1,5 +1,4 @@
 #include "mainwindow/MainWindow.h"
-
 #include "ui_MainWindow.h"
 
 // Day navigation, filters and view options; the day views fill these in.
@@ -9,25 +8,15 @@ void MainWindow::setHeaderDate(const QDate& date)
     Q_UNUSED(date)
 }
 
-void MainWindow::initHideUnder()
-{
-}
+void MainWindow::initHideUnder() { }
 
-void MainWindow::initGroupByHour()
-{
-}
+void MainWindow::initGroupByHour() { }
 
-void MainWindow::initCalendarDaysWithEntries()
-{
-}
+void MainWindow::initCalendarDaysWithEntries() { }
 
-void MainWindow::initEntriesTree()
-{
-}
+void MainWindow::initEntriesTree() { }
 
-void MainWindow::initLinkedEntriesList()
-{
-}
+void MainWindow::initLinkedEntriesList() { }
 
 void MainWindow::onCalendarDateChanged(const QDate& date)
 {
@@ -39,13 +28,9 @@ void MainWindow::onCalendarSelectionChanged()
     onCalendarDateChanged(ui->calendar->selectedDate());
 }
 
-void MainWindow::filterApply()
-{
-}
+void MainWindow::filterApply() { }
 
-void MainWindow::filterProjectsApply()
-{
-}
+void MainWindow::filterProjectsApply() { }
 
 void MainWindow::onFilterTimer()
 {
@@ -87,10 +72,6 @@ void MainWindow::on_btToday_clicked()
     ui->calendar->setSelectedDate(QDate::currentDate());
 }
 
-void MainWindow::on_action_Timestamps_triggered()
-{
-}
+void MainWindow::on_action_Timestamps_triggered() { }
 
-void MainWindow::on_action_Ignored_Applications_triggered()
-{
-}
+void MainWindow::on_action_Ignored_Applications_triggered() { }

@@ -11,6 +11,4 @@ TimeTree::TimeTree(QWidget* parent)
     header()->setSectionsMovable(false);
 }
 
-void TimeTree::adjustColumnWidth()
-{
-}
+void TimeTree::adjustColumnWidth() { }

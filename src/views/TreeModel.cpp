@@ -2,8 +2,7 @@
 
 TreeModel::TreeModel(QObject* parent)
     : QAbstractItemModel(parent)
-{
-}
+{ }
 
 void TreeModel::addTime(QDateTime start, QDateTime end, AppStruct app, int appId, int entryId)
 {

@@ -1,5 +1,9 @@
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+
 namespace TestSupport {
 
 QString korvideskBinary()
@@ -10,6 +14,30 @@ QString korvideskBinary()
 QString toolBinary(const QString& name)
 {
     return QStringLiteral(KORVI_BINARY_DIR "/tools/") + name + QLatin1Char('/') + name;
+}
+
+QString useTemporaryHome(const QTemporaryDir& dir)
+{
+    const QString data = dir.path() + QStringLiteral("/data");
+    const QString config = dir.path() + QStringLiteral("/config");
+    QDir().mkpath(data);
+    QDir().mkpath(config);
+    qputenv("XDG_DATA_HOME", data.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+    return data + QStringLiteral("/KorviDesk");
+}
+
+bool writeSettings(const QString& dataDir, const QVariantMap& values)
+{
+    if (!QDir().mkpath(dataDir)) {
+        return false;
+    }
+    QSettings settings(dataDir + QStringLiteral("/korvidesk.ini"), QSettings::IniFormat);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        settings.setValue(it.key(), it.value());
+    }
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 } // namespace TestSupport

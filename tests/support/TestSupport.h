@@ -1,9 +1,21 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
 
-// Paths of the programs a test starts.
+class QTemporaryDir;
+
+// Paths of the programs a test starts, and a private data directory.
 namespace TestSupport {
 QString korvideskBinary();
 QString toolBinary(const QString& name);
+
+// Points XDG_DATA_HOME and XDG_CONFIG_HOME of this process at `dir`, so that
+// nothing touches the real user's files; returns the data directory path
+// ("<dir>/data/KorviDesk").
+QString useTemporaryHome(const QTemporaryDir& dir);
+
+// Writes korvidesk.ini into `dataDir` ("Group/Key" → value), creating the folder.
+// With a settings file in place the program starts without its first-run dialog.
+bool writeSettings(const QString& dataDir, const QVariantMap& values);
 } // namespace TestSupport
