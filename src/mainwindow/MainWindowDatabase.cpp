@@ -1,6 +1,8 @@
 #include "MainWindow.h"
 
-void MainWindow::initDatabase() { }
+void MainWindow::initDatabase()
+{
+}
 
 QPair<int, int> MainWindow::addDbTime(const QDateTime& start, const QDateTime& end, AppStruct app)
 {

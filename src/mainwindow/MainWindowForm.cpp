@@ -1,3 +1,5 @@
 #include "MainWindow.h"
 
-void MainWindow::initDockedWidgets() { }
+void MainWindow::initDockedWidgets()
+{
+}

@@ -1,10 +1,16 @@
 #include "MainWindow.h"
 
-void MainWindow::initSettings() { }
+void MainWindow::initSettings()
+{
+}
 
-void MainWindow::cleanup() { }
+void MainWindow::cleanup()
+{
+}
 
-void MainWindow::onTrayMenuOptions() { }
+void MainWindow::onTrayMenuOptions()
+{
+}
 
 void MainWindow::on_action_Settings_triggered()
 {

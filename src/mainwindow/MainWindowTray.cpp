@@ -1,12 +1,20 @@
 #include "MainWindow.h"
 
-void MainWindow::createActions() { }
+void MainWindow::createActions()
+{
+}
 
-void MainWindow::initTrayIcon() { }
+void MainWindow::initTrayIcon()
+{
+}
 
-void MainWindow::updateTrayIcon() { }
+void MainWindow::updateTrayIcon()
+{
+}
 
-void MainWindow::onTrayMenuShow() { }
+void MainWindow::onTrayMenuShow()
+{
+}
 
 void MainWindow::iconActivated(QSystemTrayIcon::ActivationReason reason)
 {

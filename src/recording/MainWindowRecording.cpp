@@ -5,7 +5,9 @@ AppStruct MainWindow::getForegroundApp()
     return AppStruct();
 }
 
-void MainWindow::updateApps() { }
+void MainWindow::updateApps()
+{
+}
 
 void MainWindow::startStopRecording(bool on)
 {
@@ -17,6 +19,10 @@ void MainWindow::on_btnRecord_toggled(bool checked)
     startStopRecording(checked);
 }
 
-void MainWindow::onStart() { }
+void MainWindow::onStart()
+{
+}
 
-void MainWindow::onStop() { }
+void MainWindow::onStop()
+{
+}

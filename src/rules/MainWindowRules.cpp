@@ -12,16 +12,22 @@ void MainWindow::on_action_Apply_Rules_triggered()
     onApplyRules();
 }
 
-void MainWindow::on_actionApply_Rules_For_Date_Range_triggered() { }
+void MainWindow::on_actionApply_Rules_For_Date_Range_triggered()
+{
+}
 
-void MainWindow::on_actionView_Rules_triggered() { }
+void MainWindow::on_actionView_Rules_triggered()
+{
+}
 
 void MainWindow::on_action_Add_Rule_triggered()
 {
     onAddRuleDialog();
 }
 
-void MainWindow::onAddRuleDialog() { }
+void MainWindow::onAddRuleDialog()
+{
+}
 
 void MainWindow::onEditRuleDialog(int ruleId)
 {
@@ -50,7 +56,9 @@ void MainWindow::onDuplicateRule(int ruleId)
     Q_UNUSED(ruleId)
 }
 
-void MainWindow::onApplyRules() { }
+void MainWindow::onApplyRules()
+{
+}
 
 void MainWindow::onCreateRuleFromEntry(int appId, const QString& title)
 {

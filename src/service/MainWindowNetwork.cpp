@@ -11,13 +11,21 @@ QString MainWindow::getApiBaseUrl(const QString& url, bool sslEnabled)
     return url;
 }
 
-void MainWindow::initNetwork() { }
+void MainWindow::initNetwork()
+{
+}
 
-void MainWindow::initLogin() { }
+void MainWindow::initLogin()
+{
+}
 
-void MainWindow::login() { }
+void MainWindow::login()
+{
+}
 
-void MainWindow::logout() { }
+void MainWindow::logout()
+{
+}
 
 void MainWindow::on_editFilterProjects_textChanged(const QString& text)
 {
@@ -49,4 +57,6 @@ void MainWindow::onStatusLoginIndicatorDblClicked()
     }
 }
 
-void MainWindow::onStatusbarUpdateTimer() { }
+void MainWindow::onStatusbarUpdateTimer()
+{
+}

@@ -5,7 +5,8 @@
 CalendarWidget::CalendarWidget(QWidget* parent)
     : QCalendarWidget(parent)
     , m_currentDate(QDate::currentDate())
-{ }
+{
+}
 
 void CalendarWidget::paintCell(QPainter* painter, const QRect& rect, QDate date) const
 {

@@ -10,4 +10,6 @@ EntriesList::EntriesList(QWidget* parent)
     header()->setSectionsMovable(false);
 }
 
-void EntriesList::adjustColumnWidth() { }
+void EntriesList::adjustColumnWidth()
+{
+}

@@ -8,15 +8,25 @@ void MainWindow::setHeaderDate(const QDate& date)
     Q_UNUSED(date)
 }
 
-void MainWindow::initHideUnder() { }
+void MainWindow::initHideUnder()
+{
+}
 
-void MainWindow::initGroupByHour() { }
+void MainWindow::initGroupByHour()
+{
+}
 
-void MainWindow::initCalendarDaysWithEntries() { }
+void MainWindow::initCalendarDaysWithEntries()
+{
+}
 
-void MainWindow::initEntriesTree() { }
+void MainWindow::initEntriesTree()
+{
+}
 
-void MainWindow::initLinkedEntriesList() { }
+void MainWindow::initLinkedEntriesList()
+{
+}
 
 void MainWindow::onCalendarDateChanged(const QDate& date)
 {
@@ -28,9 +38,13 @@ void MainWindow::onCalendarSelectionChanged()
     onCalendarDateChanged(ui->calendar->selectedDate());
 }
 
-void MainWindow::filterApply() { }
+void MainWindow::filterApply()
+{
+}
 
-void MainWindow::filterProjectsApply() { }
+void MainWindow::filterProjectsApply()
+{
+}
 
 void MainWindow::onFilterTimer()
 {
@@ -72,6 +86,10 @@ void MainWindow::on_btToday_clicked()
     ui->calendar->setSelectedDate(QDate::currentDate());
 }
 
-void MainWindow::on_action_Timestamps_triggered() { }
+void MainWindow::on_action_Timestamps_triggered()
+{
+}
 
-void MainWindow::on_action_Ignored_Applications_triggered() { }
+void MainWindow::on_action_Ignored_Applications_triggered()
+{
+}

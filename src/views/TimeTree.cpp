@@ -11,4 +11,6 @@ TimeTree::TimeTree(QWidget* parent)
     header()->setSectionsMovable(false);
 }
 
-void TimeTree::adjustColumnWidth() { }
+void TimeTree::adjustColumnWidth()
+{
+}

@@ -2,7 +2,8 @@
 
 TreeModel::TreeModel(QObject* parent)
     : QAbstractItemModel(parent)
-{ }
+{
+}
 
 void TreeModel::addTime(QDateTime start, QDateTime end, AppStruct app, int appId, int entryId)
 {
