@@ -67,13 +67,14 @@ Painter trayFrame(int n)
         p.setPen(Qt::NoPen);
         for (int i = 0; i < 3; ++i) {
             QColor c = recordRed;
-            c.setAlpha(150 - 45 * i);
+            c.setAlpha(190 - 55 * i);
             p.setBrush(c);
             const qreal qtStart = 90.0 - angle + 15.0 * i; // Qt counts counter-clockwise from three o'clock
             p.drawPie(QRectF(3, 3, 10, 10), qRound(qtStart * 16), 15 * 16);
         }
         const qreal a = qDegreesToRadians(angle);
-        p.setPen(pen(recordDark, 1.6));
+        // Two pixels wide, so the hand stays sharp when it stands straight.
+        p.setPen(pen(recordDark, 2));
         p.drawLine(QPointF(8, 8), QPointF(8 + 5.0 * qSin(a), 8 - 5.0 * qCos(a)));
         p.setPen(Qt::NoPen);
         p.setBrush(recordDark);
