@@ -2,8 +2,7 @@
 
 ClickableLabel::ClickableLabel(const QString& text, QWidget* parent, Qt::WindowFlags flags)
     : QLabel(text, parent, flags)
-{
-}
+{ }
 
 void ClickableLabel::mousePressEvent(QMouseEvent* event)
 {
