@@ -2,7 +2,8 @@
 
 ClickableLabel::ClickableLabel(const QString& text, QWidget* parent, Qt::WindowFlags flags)
     : QLabel(text, parent, flags)
-{ }
+{
+}
 
 void ClickableLabel::mousePressEvent(QMouseEvent* event)
 {

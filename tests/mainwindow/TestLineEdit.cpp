@@ -16,7 +16,8 @@ public:
     explicit FrameStyle(int frameWidth)
         : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
         , m_frameWidth(frameWidth)
-    { }
+    {
+    }
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
     {
