@@ -4,10 +4,9 @@
 
 #include <memory>
 
-#include "FakeSamplingSources.h"
+#include "RecordingRig.h"
 #include "core/Paths.h"
 #include "core/Registry.h"
-#include "mainwindow/MainWindow.h"
 
 // Cost of the 1 Hz tick with and without a write, and of one stored period on
 // an empty database and on one that holds a year of entries.
@@ -16,23 +15,14 @@ class BenchRecording : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> home;
-    std::unique_ptr<FakeSamplingSources> src;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<QTemporaryDir> yearHome;
+    std::unique_ptr<RecordingRig> rig;
+    std::unique_ptr<RecordingRig> yearRig;
     int flip = 0;
 
-    void tick()
-    {
-        src->advance(1);
-        QMetaObject::invokeMethod(window.get(), "updateApps");
-    }
     // Each call changes the title, so each tick writes one period.
-    void changingTick()
+    static void changingTick(RecordingRig& r, int& flip)
     {
-        src->front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"),
-            (++flip % 2) ? QStringLiteral("notes.txt") : QStringLiteral("todo.txt"));
-        tick();
+        r.switchTo((++flip % 2) ? QStringLiteral("notes.txt") : QStringLiteral("todo.txt"));
     }
 
     // A year of about 2,000 periods a day across a few hundred applications.
@@ -72,48 +62,37 @@ private:
         QSqlDatabase::removeDatabase(QStringLiteral("fill"));
     }
 
-    static std::unique_ptr<QTemporaryDir> makeHome()
-    {
-        // Beside the build, on the disk a user's data would be on.
-        auto dir = std::make_unique<QTemporaryDir>(QDir::currentPath() + QStringLiteral("/bench-XXXXXX"));
-        qputenv("XDG_DATA_HOME", dir->path().toLocal8Bit());
-        return dir;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
-        // Built once: the benchmark may run a function several times to calibrate.
-        FakeSamplingSources sources;
-        yearHome = makeHome();
-        QVERIFY(yearHome->isValid());
-        std::make_unique<MainWindow>().reset(); // creates the schema
+        Registry::instance()->values[QStringLiteral("IdleEnabled")] = true;
+        Registry::instance()->values[QStringLiteral("IdleLimit")] = 5;
+        // Beside the build, on the disk a user's data would be on. Built once: the
+        // benchmark may run a function several times to calibrate.
+        yearRig = std::make_unique<RecordingRig>(QDir::currentPath());
+        QVERIFY(yearRig->isValid());
+        yearRig->openWindow(); // creates the schema
+        yearRig->closeWindow();
         fillYear(Paths::databaseFile());
     }
 
     void init()
     {
-        home = makeHome();
-        QVERIFY(home->isValid());
-        Registry::instance()->values[QStringLiteral("IdleEnabled")] = true;
-        Registry::instance()->values[QStringLiteral("IdleLimit")] = 5;
-        src = std::make_unique<FakeSamplingSources>();
-        window = std::make_unique<MainWindow>();
-        tick();
+        rig = std::make_unique<RecordingRig>(QDir::currentPath());
+        QVERIFY(rig->isValid());
+        rig->openWindow();
+        rig->tick();
     }
 
-    void cleanup()
-    {
-        window.reset();
-        src.reset();
-        home.reset();
-    }
+    void cleanup() { rig.reset(); }
+
+    void cleanupTestCase() { yearRig.reset(); }
 
     void tickUnchanged()
     {
         QBENCHMARK
         {
-            tick();
+            rig->tick();
         }
     }
 
@@ -121,25 +100,25 @@ private Q_SLOTS:
     {
         QBENCHMARK
         {
-            changingTick();
+            changingTick(*rig, flip);
         }
     }
 
     void tickWritesPeriodOnYearOfEntries()
     {
-        window.reset();
-        qputenv("XDG_DATA_HOME", yearHome->path().toLocal8Bit());
-        window = std::make_unique<MainWindow>();
-        tick();
-        const int rows = [] {
-            QSqlQuery q(QStringLiteral("SELECT COUNT(*) FROM entries"));
-            return q.next() ? q.value(0).toInt() : 0;
-        }();
-        qInfo() << "entries before measuring:" << rows;
+        rig->closeWindow(); // one window owns the one connection
+        yearRig->openWindow();
+        yearRig->tick();
+        {
+            QSqlQuery count(QStringLiteral("SELECT COUNT(*) FROM entries"));
+            QVERIFY(count.next());
+            qInfo() << "entries before measuring:" << count.value(0).toInt();
+        }
         QBENCHMARK
         {
-            changingTick();
+            changingTick(*yearRig, flip);
         }
+        yearRig->closeWindow();
     }
 };
 

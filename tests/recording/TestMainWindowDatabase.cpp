@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "FakeSamplingSources.h"
+#include "RecordingRig.h"
 #include "SqlRows.h"
 #include "core/Paths.h"
 #include "core/Registry.h"
@@ -20,15 +20,18 @@ class TestMainWindowDatabase : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> home;
-    std::unique_ptr<FakeSamplingSources> src;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<RecordingRig> rig;
 
-    void openWindow() { window = std::make_unique<MainWindow>(); }
-    void tick(int seconds = 1)
+    void openWindow() { rig->openWindow(); }
+    void tick(int seconds = 1) { QVERIFY(rig->tick(seconds)); }
+    // The window's next write fails, and the log says so.
+    void expectLostPeriod()
     {
-        src->advance(seconds);
-        QVERIFY(QMetaObject::invokeMethod(window.get(), "updateApps"));
+        tick(0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not record the period of")));
+        QVERIFY(rig->switchTo(QStringLiteral("todo.txt"), 5));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not record the period of")));
+        rig->closeWindow();
     }
     QList<QVariantMap> entries()
     {
@@ -40,20 +43,13 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<QTemporaryDir>();
-        QVERIFY(home->isValid());
-        qputenv("XDG_DATA_HOME", home->path().toLocal8Bit());
+        rig = std::make_unique<RecordingRig>();
+        QVERIFY(rig->isValid());
         Registry::instance()->values[QStringLiteral("IdleEnabled")] = false;
         Registry::instance()->values[QStringLiteral("IdleLimit")] = 5;
-        src = std::make_unique<FakeSamplingSources>();
     }
 
-    void cleanup()
-    {
-        window.reset();
-        src.reset();
-        home.reset();
-    }
+    void cleanup() { rig.reset(); }
 
     void firstStartCreatesSchema()
     {
@@ -81,9 +77,9 @@ private Q_SLOTS:
     {
         openWindow();
         tick(0);
-        src->front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("todo.txt"));
+        rig->sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("todo.txt"));
         tick(10);
-        window.reset(); // writes the open period as well
+        rig->closeWindow(); // writes the open period as well
         QCOMPARE(entries().size(), 2);
         openWindow();
         QCOMPARE(entries().size(), 2);
@@ -93,11 +89,11 @@ private Q_SLOTS:
     {
         openWindow();
         const QString longTitle = QString(300, QLatin1Char('t'));
-        src->front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), longTitle);
-        src->clock = QDateTime(QDate(2026, 3, 9), QTime(13, 5, 7, 950));
+        rig->sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), longTitle);
+        rig->sources.clock = QDateTime(QDate(2026, 3, 9), QTime(13, 5, 7, 950));
         tick(0);
-        src->front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("b"));
-        src->clock = QDateTime(QDate(2026, 3, 9), QTime(13, 5, 12, 100));
+        rig->sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("b"));
+        rig->sources.clock = QDateTime(QDate(2026, 3, 9), QTime(13, 5, 12, 100));
         tick(0);
         const QList<QVariantMap> rows = entries();
         QCOMPARE(rows.size(), 1);
@@ -135,9 +131,9 @@ private Q_SLOTS:
         QFETCH(bool, sameRow);
         openWindow();
         tick(0);
-        src->front(name, path, QStringLiteral("second"));
+        rig->sources.front(name, path, QStringLiteral("second"));
         tick(5);
-        src->front(QStringLiteral("Browser"), QStringLiteral("/usr/bin/browser"), QStringLiteral("third"));
+        rig->sources.front(QStringLiteral("Browser"), QStringLiteral("/usr/bin/browser"), QStringLiteral("third"));
         tick(5);
         const QList<QVariantMap> rows = entries();
         QCOMPARE(rows.size(), 2);
@@ -153,9 +149,9 @@ private Q_SLOTS:
         Registry::instance()->values[QStringLiteral("IdleLimit")] = 1;
         openWindow();
         tick(0);
-        src->idle = 60;
+        rig->sources.idle = 60;
         tick(90);
-        src->idle = 0;
+        rig->sources.idle = 0;
         tick(30); // back: no tray icon here, so no balloon either
         const QList<QVariantMap> rows = entries();
         QCOMPARE(rows.size(), 2);
@@ -171,18 +167,13 @@ private Q_SLOTS:
     {
         openWindow();
         QVERIFY(QSqlQuery().exec(QStringLiteral("DROP TABLE entries")));
-        tick(0);
-        src->front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("todo.txt"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not record the period of")));
-        tick(5);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not record the period of")));
-        window.reset();
+        expectLostPeriod();
     }
 
     void failedOpenShowsBox()
     {
         // The data directory cannot be made below a plain file.
-        QFile blocker(home->filePath(QStringLiteral("blocker")));
+        QFile blocker(rig->dataHome() + QStringLiteral("/blocker"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         qputenv("XDG_DATA_HOME", blocker.fileName().toLocal8Bit());
@@ -198,19 +189,14 @@ private Q_SLOTS:
             }
         });
         closer.start(20);
-        openWindow();
+        rig->window = std::make_unique<MainWindow>();
         closer.stop();
         QCOMPARE(title, QStringLiteral("Database error"));
         QVERIFY2(text.startsWith(QStringLiteral("Could not open database: ") + Paths::databaseFile() + "\n"),
             qPrintable(text));
 
         // The program goes on; periods are lost, and the log says so.
-        tick(0);
-        src->front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("todo.txt"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not record the period of")));
-        tick(5);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not record the period of")));
-        window.reset();
+        expectLostPeriod();
     }
 };
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "FakeSamplingSources.h"
+#include "RecordingRig.h"
 #include "SqlRows.h"
 #include "core/Paths.h"
 #include "core/Registry.h"
@@ -18,16 +18,11 @@ class TestMainWindowRecording : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> home;
-    std::unique_ptr<FakeSamplingSources> src;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<RecordingRig> rig;
 
-    QPushButton* recordButton() { return window->findChild<QPushButton*>(QStringLiteral("btnRecord")); }
-    void tick(int seconds = 1)
-    {
-        src->advance(seconds);
-        QVERIFY(QMetaObject::invokeMethod(window.get(), "updateApps"));
-    }
+    QPushButton* recordButton() { return rig->window->findChild<QPushButton*>(QStringLiteral("btnRecord")); }
+    void tick(int seconds = 1) { QVERIFY(rig->tick(seconds)); }
+    void invoke(const char* slot) { QVERIFY(QMetaObject::invokeMethod(rig->window.get(), slot)); }
     QStringList periods()
     {
         QStringList result;
@@ -43,20 +38,13 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<QTemporaryDir>();
-        QVERIFY(home->isValid());
-        qputenv("XDG_DATA_HOME", home->path().toLocal8Bit());
+        rig = std::make_unique<RecordingRig>();
+        QVERIFY(rig->isValid());
         Registry::instance()->values[QStringLiteral("IdleEnabled")] = false;
-        src = std::make_unique<FakeSamplingSources>();
-        window = std::make_unique<MainWindow>();
+        rig->openWindow();
     }
 
-    void cleanup()
-    {
-        window.reset();
-        src.reset();
-        home.reset();
-    }
+    void cleanup() { rig.reset(); }
 
     void startsRecording()
     {
@@ -72,23 +60,23 @@ private Q_SLOTS:
             tick();
         }
         QVERIFY(periods().isEmpty()); // unchanged ticks write nothing
-        QVERIFY(QMetaObject::invokeMethod(window.get(), "onStart")); // already recording: no change
+        invoke("onStart"); // already recording: no change
         QVERIFY(periods().isEmpty());
 
-        src->advance(30);
-        QVERIFY(QMetaObject::invokeMethod(window.get(), "onStop"));
+        rig->sources.advance(30);
+        invoke("onStop");
         QVERIFY(!recordButton()->isChecked());
         QCOMPARE(recordButton()->text(), QStringLiteral("Paused"));
         QCOMPARE(periods(), QStringList {"notes.txt 10:00:00-10:01:00"});
-        QVERIFY(QMetaObject::invokeMethod(window.get(), "onStop")); // already paused: no change
+        invoke("onStop"); // already paused: no change
         QCOMPARE(periods().size(), 1);
 
         // A new start opens a new period at its first tick.
-        src->advance(600);
+        rig->sources.advance(600);
         recordButton()->setChecked(true);
         QCOMPARE(recordButton()->text(), QStringLiteral("Recording"));
         tick();
-        src->advance(20);
+        rig->sources.advance(20);
         recordButton()->setChecked(false);
         QCOMPARE(periods(), QStringList({"notes.txt 10:00:00-10:01:00", "notes.txt 10:11:01-10:11:21"}));
     }
@@ -96,30 +84,30 @@ private Q_SLOTS:
     void exitWritesOpenPeriod()
     {
         tick(0);
-        src->advance(45);
-        QVERIFY(QMetaObject::invokeMethod(window.get(), "on_actionExit_triggered"));
+        rig->sources.advance(45);
+        invoke("on_actionExit_triggered");
         QCOMPARE(periods(), QStringList {"notes.txt 10:00:00-10:00:45"});
-        src->advance(10);
-        window.reset(); // the period was written once, not again
+        rig->sources.advance(10);
+        rig->closeWindow(); // the period was written once, not again
         QCOMPARE(periods().size(), 1);
     }
 
     void endOfProgramWritesOpenPeriod()
     {
         tick(0);
-        src->front(QStringLiteral("Browser"), QStringLiteral("/usr/bin/browser"), QStringLiteral("news"));
+        rig->sources.front(QStringLiteral("Browser"), QStringLiteral("/usr/bin/browser"), QStringLiteral("news"));
         tick(5);
-        src->advance(7200);
-        window->close(); // no tray here, so the close ends the program
-        window.reset();
+        rig->sources.advance(7200);
+        rig->window->close(); // no tray here, so the close ends the program
+        rig->closeWindow();
         QCOMPARE(periods(), QStringList({"notes.txt 10:00:00-10:00:05", "news 10:00:05-12:00:05"}));
     }
 
     void sampleFallbacks()
     {
-        src->front(QString(), QStringLiteral("/opt/tool/bin/tool"), QString());
+        rig->sources.front(QString(), QStringLiteral("/opt/tool/bin/tool"), QString());
         tick(0);
-        src->front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("notes.txt"));
+        rig->sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("notes.txt"));
         tick(3);
         const QList<QVariantMap> rows = sqlRows(Paths::databaseFile(),
             QStringLiteral("SELECT e.title, a.name FROM entries e JOIN applications a ON a.id = "
