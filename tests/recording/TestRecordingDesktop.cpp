@@ -198,7 +198,8 @@ private Q_SLOTS:
             QVERIFY(!hasTitle(dbFile, alpha, 2));
             closeWindow(korviWindow.toUInt());
         }
-        QVERIFY(korvi.waitForFinished(15000));
+        // A start-up still waiting for the network may hold the exit for a while.
+        QVERIFY(korvi.waitForFinished(90000));
         QCOMPARE(korvi.exitStatus(), QProcess::NormalExit);
         QCOMPARE(korvi.exitCode(), 0);
 
