@@ -84,6 +84,8 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // Every way the program ends passes here; the last period must not be lost.
+    flushOpenPeriod();
     if (db) {
         db->close();
         delete db;
@@ -115,6 +117,7 @@ void MainWindow::onInitialUpdate()
 
 void MainWindow::on_actionExit_triggered()
 {
+    flushOpenPeriod();
     close();
     QCoreApplication::quit();
 }

@@ -127,6 +127,10 @@ private:
     // Sampling
     AppStruct getForegroundApp();
     void startStopRecording(bool on);
+    // Writes a finished period and shows it in the unlinked tree once it is stored.
+    void recordPeriod(const QDateTime& start, const QDateTime& end, const AppStruct& app);
+    // Writes the open period up to now and closes it: at a pause and where the program ends.
+    void flushOpenPeriod();
 
     // Tray
     void createActions();
