@@ -19,7 +19,8 @@ Sampler::Sampler(AppStruct& currentApp, QDateTime& periodStart, bool& idle)
     : currentApp(currentApp)
     , periodStart(periodStart)
     , idle(idle)
-{ }
+{
+}
 
 Sampler::Tick Sampler::tick(AppStruct sample, SamplingSources& sources)
 {
