@@ -6,8 +6,7 @@ class CocoaInitializer::Private
 
 CocoaInitializer::CocoaInitializer()
     : d(new Private)
-{
-}
+{ }
 
 CocoaInitializer::~CocoaInitializer()
 {

@@ -2,5 +2,4 @@
 
 KorviApp::KorviApp(int& argc, char** argv)
     : QApplication(argc, argv)
-{
-}
+{ }
