@@ -68,7 +68,7 @@ bool UpdateFeed::newestRelease(const QByteArray& document, Release* newest, QStr
         }
     }
     if (xml.hasError()) {
-        *error = tr("The update feed is malformed: %1 (line %2).").arg(xml.errorString()).arg(xml.lineNumber());
+        *error = tr("The update feed is malformed (line %1): %2").arg(xml.lineNumber()).arg(xml.errorString());
         return false;
     }
     if (!found) {
