@@ -59,6 +59,7 @@ private Q_SLOTS:
     void feedAddressMustBeWeb();
     void stalledServerTimesOut();
     void oversizedFeedFails();
+    void destroyedWhileChecking();
 
 private:
     void addCases();
@@ -253,6 +254,20 @@ void TestGlintAutoUpdater::oversizedFeedFails()
     QTRY_VERIFY_WITH_TIMEOUT(shownBox(), 10000);
     QVERIFY2(shownBox()->text().contains(QStringLiteral("The update feed is larger than 1024 KiB.")),
         qPrintable(shownBox()->text()));
+}
+
+void TestGlintAutoUpdater::destroyedWhileChecking()
+{
+    LoopbackHttpServer server;
+    QVERIFY(server.listen());
+    server.setSilent(true);
+    auto* bridge = new GlintAutoUpdater(server.url(QStringLiteral("/feed.xml")).toString());
+    bridge->checkForUpdates();
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10000);
+    // The abandoned request must not come back to a bridge that is gone.
+    delete bridge;
+    QCoreApplication::processEvents();
+    QVERIFY(!shownBox());
 }
 
 QTEST_MAIN(TestGlintAutoUpdater)
