@@ -6,6 +6,7 @@
 
 #include "KorviConfig.h"
 #include "LoopbackHttpServer.h"
+#include "MessageBoxes.h"
 #include "app/GlintAutoUpdater.h"
 #include "app/UpdateCheck.h"
 #include "app/UpdateOutcome.h"
@@ -23,24 +24,6 @@ QByteArray feed(const QString& version, const QString& link = QString())
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<updates>" + item + "</item></updates>\n";
 }
 
-QMessageBox* shownBox()
-{
-    const QWidgetList widgets = QApplication::topLevelWidgets();
-    for (QWidget* widget : widgets) {
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-            return box;
-        }
-    }
-    return nullptr;
-}
-
-void closeBoxes()
-{
-    while (QMessageBox* box = shownBox()) {
-        box->close();
-    }
-}
-
 } // namespace
 
 class TestGlintAutoUpdater : public QObject
@@ -50,20 +33,14 @@ class TestGlintAutoUpdater : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
-    void userCheck_data();
-    void userCheck();
-    void backgroundCheck_data();
-    void backgroundCheck();
+    void check_data();
+    void check();
     void linkIsShownNotFetched();
     void userAskingDuringBackgroundCheckGetsAnswer();
     void feedAddressMustBeWeb();
     void stalledServerTimesOut();
     void oversizedFeedFails();
     void destroyedWhileChecking();
-
-private:
-    void addCases();
-    bool serve(LoopbackHttpServer& server, QString* feedUrl);
 };
 
 void TestGlintAutoUpdater::initTestCase()
@@ -74,11 +51,12 @@ void TestGlintAutoUpdater::initTestCase()
 
 void TestGlintAutoUpdater::cleanup()
 {
-    closeBoxes();
+    TestSupport::closeMessageBoxes();
 }
 
-void TestGlintAutoUpdater::addCases()
+void TestGlintAutoUpdater::check_data()
 {
+    QTest::addColumn<bool>("user");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("reachable");
@@ -87,94 +65,66 @@ void TestGlintAutoUpdater::addCases()
     QTest::addColumn<bool>("backgroundSpeaks");
 
     const QString current = QStringLiteral(KORVI_VERSION);
-    QTest::newRow("newer") << 200 << feed(current + ".1") << true << UpdateOutcome::NewerVersion
-                           << QStringLiteral("KorviDesk %1.1 is available; you have %1.").arg(current) << true;
-    QTest::newRow("same") << 200 << feed(current) << true << UpdateOutcome::UpToDate
-                          << QStringLiteral("KorviDesk %1 is up to date.").arg(current) << false;
-    QTest::newRow("older") << 200 << feed("0.9") << true << UpdateOutcome::UpToDate
-                           << QStringLiteral("KorviDesk %1 is up to date.").arg(current) << false;
-    QTest::newRow("malformed") << 200 << QByteArray("<updates><item><version>9.0</version>") << true
-                               << UpdateOutcome::Failed << QStringLiteral("The update feed is malformed") << false;
-    QTest::newRow("not found") << 404 << QByteArray("<html>gone</html>") << true << UpdateOutcome::Failed
-                               << QStringLiteral("The update server answered HTTP 404 Not Found.") << false;
-    QTest::newRow("unreachable") << 200 << feed("9.0") << false << UpdateOutcome::Failed
-                                 << QStringLiteral("The update server could not be reached") << false;
+    for (const bool user : {true, false}) {
+        const char* who = user ? "user" : "background";
+        QTest::addRow("%s: newer", who) << user << 200 << feed(current + ".1") << true << UpdateOutcome::NewerVersion
+                                        << QStringLiteral("KorviDesk %1.1 is available; you have %1.").arg(current)
+                                        << true;
+        QTest::addRow("%s: same", who) << user << 200 << feed(current) << true << UpdateOutcome::UpToDate
+                                       << QStringLiteral("KorviDesk %1 is up to date.").arg(current) << false;
+        QTest::addRow("%s: older", who) << user << 200 << feed("0.9") << true << UpdateOutcome::UpToDate
+                                        << QStringLiteral("KorviDesk %1 is up to date.").arg(current) << false;
+        QTest::addRow("%s: malformed", who)
+            << user << 200 << QByteArray("<updates><item><version>9.0</version>") << true << UpdateOutcome::Failed
+            << QStringLiteral("The update feed is malformed") << false;
+        QTest::addRow("%s: not found", who)
+            << user << 404 << QByteArray("<html>gone</html>") << true << UpdateOutcome::Failed
+            << QStringLiteral("The update server answered HTTP 404 Not Found.") << false;
+        QTest::addRow("%s: unreachable", who) << user << 200 << feed("9.0") << false << UpdateOutcome::Failed
+                                              << QStringLiteral("The update server could not be reached") << false;
+    }
 }
 
-bool TestGlintAutoUpdater::serve(LoopbackHttpServer& server, QString* feedUrl)
+void TestGlintAutoUpdater::check()
 {
+    QFETCH(bool, user);
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(bool, reachable);
-    server.setResponse(status, body);
-    if (!server.listen()) {
-        return false;
-    }
-    *feedUrl = server.url(QStringLiteral("/downloads/korvidesk/korvidesk-mac.xml")).toString();
-    if (!reachable) {
-        *feedUrl = QStringLiteral("http://127.0.0.1:%1/downloads/korvidesk/korvidesk-mac.xml")
-                       .arg(LoopbackHttpServer::closedPort());
-    }
-    return true;
-}
-
-void TestGlintAutoUpdater::userCheck_data()
-{
-    addCases();
-}
-
-void TestGlintAutoUpdater::userCheck()
-{
-    QFETCH(bool, reachable);
-    QFETCH(UpdateOutcome::Kind, kind);
-    QFETCH(QString, message);
-
-    LoopbackHttpServer server;
-    QString feedUrl;
-    QVERIFY(serve(server, &feedUrl));
-    GlintAutoUpdater bridge(feedUrl);
-    bridge.checkForUpdates();
-    QVERIFY(bridge.isChecking());
-
-    QTRY_VERIFY_WITH_TIMEOUT(shownBox(), 10000);
-    QVERIFY(!bridge.isChecking());
-    QMessageBox* box = shownBox();
-    QVERIFY2(box->text().contains(message), qPrintable(box->text()));
-    QCOMPARE(box->windowModality(), Qt::ApplicationModal);
-    QCOMPARE(bridge.lastOutcome().kind, kind);
-    if (reachable) {
-        QCOMPARE(server.requests().size(), 1);
-        QCOMPARE(server.requests().first().method, QByteArray("GET"));
-        QCOMPARE(server.requests().first().path, QByteArray("/downloads/korvidesk/korvidesk-mac.xml"));
-        QCOMPARE(server.requests().first().userAgent, QByteArray("KorviDesk/" KORVI_VERSION));
-    }
-}
-
-void TestGlintAutoUpdater::backgroundCheck_data()
-{
-    addCases();
-}
-
-void TestGlintAutoUpdater::backgroundCheck()
-{
     QFETCH(UpdateOutcome::Kind, kind);
     QFETCH(QString, message);
     QFETCH(bool, backgroundSpeaks);
 
+    const QString path = QStringLiteral("/downloads/korvidesk/korvidesk-mac.xml");
     LoopbackHttpServer server;
-    QString feedUrl;
-    QVERIFY(serve(server, &feedUrl));
+    QVERIFY(server.listen());
+    server.setResponse(status, body);
+    const QString feedUrl = reachable
+        ? server.url(path).toString()
+        : QStringLiteral("http://127.0.0.1:%1%2").arg(LoopbackHttpServer::closedPort()).arg(path);
     GlintAutoUpdater bridge(feedUrl);
-    bridge.checkForUpdatesInBackground();
+    if (user) {
+        bridge.checkForUpdates();
+    } else {
+        bridge.checkForUpdatesInBackground();
+    }
     QVERIFY(bridge.isChecking());
     // Nothing may come up before the answer is in.
-    QVERIFY(!shownBox());
+    QVERIFY(!TestSupport::shownMessageBox());
 
     QTRY_VERIFY_WITH_TIMEOUT(!bridge.isChecking(), 10000);
     QCOMPARE(bridge.lastOutcome().kind, kind);
-    QCOMPARE(shownBox() != nullptr, backgroundSpeaks);
-    if (backgroundSpeaks) {
-        QVERIFY2(shownBox()->text().contains(message), qPrintable(shownBox()->text()));
+    QMessageBox* box = TestSupport::shownMessageBox();
+    QCOMPARE(box != nullptr, user || backgroundSpeaks);
+    if (box) {
+        QVERIFY2(box->text().contains(message), qPrintable(box->text()));
+        QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+    }
+    if (reachable) {
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().method, QByteArray("GET"));
+        QCOMPARE(server.requests().first().path, path.toUtf8());
+        QCOMPARE(server.requests().first().userAgent, QByteArray("KorviDesk/" KORVI_VERSION));
     }
 }
 
@@ -187,14 +137,14 @@ void TestGlintAutoUpdater::linkIsShownNotFetched()
     GlintAutoUpdater bridge(server.url(QStringLiteral("/feed.xml")).toString());
     bridge.checkForUpdatesInBackground();
 
-    QTRY_VERIFY_WITH_TIMEOUT(shownBox(), 10000);
-    QVERIFY2(
-        shownBox()->text().contains(QStringLiteral("<a href=\"%1\">").arg(download)), qPrintable(shownBox()->text()));
+    QTRY_VERIFY_WITH_TIMEOUT(TestSupport::shownMessageBox(), 10000);
+    QVERIFY2(TestSupport::shownMessageBox()->text().contains(QStringLiteral("<a href=\"%1\">").arg(download)),
+        qPrintable(TestSupport::shownMessageBox()->text()));
     QCOMPARE(bridge.lastOutcome().link, QUrl(download));
     // A second full check gives a stray download of the link time to arrive.
-    closeBoxes();
+    TestSupport::closeMessageBoxes();
     bridge.checkForUpdates();
-    QTRY_VERIFY_WITH_TIMEOUT(shownBox(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(TestSupport::shownMessageBox(), 10000);
     QCOMPARE(server.requests().size(), 2);
     for (const LoopbackHttpServer::Request& request : server.requests()) {
         QCOMPARE(request.path, QByteArray("/feed.xml"));
@@ -210,8 +160,8 @@ void TestGlintAutoUpdater::userAskingDuringBackgroundCheckGetsAnswer()
     bridge.checkForUpdatesInBackground();
     bridge.checkForUpdates();
 
-    QTRY_VERIFY_WITH_TIMEOUT(shownBox(), 10000);
-    QVERIFY(shownBox()->text().contains(QStringLiteral("is up to date")));
+    QTRY_VERIFY_WITH_TIMEOUT(TestSupport::shownMessageBox(), 10000);
+    QVERIFY(TestSupport::shownMessageBox()->text().contains(QStringLiteral("is up to date")));
     QCOMPARE(server.requests().size(), 1);
 }
 
@@ -219,8 +169,9 @@ void TestGlintAutoUpdater::feedAddressMustBeWeb()
 {
     GlintAutoUpdater bridge(QStringLiteral("file:///etc/passwd"));
     bridge.checkForUpdates();
-    QTRY_VERIFY_WITH_TIMEOUT(shownBox(), 10000);
-    QVERIFY2(shownBox()->text().contains(QStringLiteral("is not a web address")), qPrintable(shownBox()->text()));
+    QTRY_VERIFY_WITH_TIMEOUT(TestSupport::shownMessageBox(), 10000);
+    QVERIFY2(TestSupport::shownMessageBox()->text().contains(QStringLiteral("is not a web address")),
+        qPrintable(TestSupport::shownMessageBox()->text()));
 }
 
 void TestGlintAutoUpdater::stalledServerTimesOut()
@@ -251,9 +202,10 @@ void TestGlintAutoUpdater::oversizedFeedFails()
     server.setResponse(200, "<updates>" + QByteArray(UpdateCheck::MaxFeedSize, ' ') + "</updates>");
     GlintAutoUpdater bridge(server.url(QStringLiteral("/feed.xml")).toString());
     bridge.checkForUpdates();
-    QTRY_VERIFY_WITH_TIMEOUT(shownBox(), 10000);
-    QVERIFY2(shownBox()->text().contains(QStringLiteral("The update feed is larger than 1024 KiB.")),
-        qPrintable(shownBox()->text()));
+    QTRY_VERIFY_WITH_TIMEOUT(TestSupport::shownMessageBox(), 10000);
+    QVERIFY2(
+        TestSupport::shownMessageBox()->text().contains(QStringLiteral("The update feed is larger than 1024 KiB.")),
+        qPrintable(TestSupport::shownMessageBox()->text()));
 }
 
 void TestGlintAutoUpdater::destroyedWhileChecking()
@@ -267,7 +219,7 @@ void TestGlintAutoUpdater::destroyedWhileChecking()
     // The abandoned request must not come back to a bridge that is gone.
     delete bridge;
     QCoreApplication::processEvents();
-    QVERIFY(!shownBox());
+    QVERIFY(!TestSupport::shownMessageBox());
 }
 
 QTEST_MAIN(TestGlintAutoUpdater)

@@ -11,24 +11,10 @@
 
 #include "KorviConfig.h"
 #include "LoopbackHttpServer.h"
+#include "MessageBoxes.h"
 #include "app/GlintAutoUpdater.h"
 #include "mainwindow/AboutDialog.h"
 #include "mainwindow/MainWindow.h"
-
-namespace {
-
-QMessageBox* shownBox()
-{
-    const QWidgetList widgets = QApplication::topLevelWidgets();
-    for (QWidget* widget : widgets) {
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-            return box;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
 
 // Stands in for the desktop's browser.
 class UrlReceiver : public QObject
@@ -81,9 +67,7 @@ void TestMainWindowAbout::cleanup()
 {
     delete updater;
     updater = nullptr;
-    while (QMessageBox* box = shownBox()) {
-        box->close();
-    }
+    TestSupport::closeMessageBoxes();
 }
 
 void TestMainWindowAbout::trigger(const char* action)
@@ -134,9 +118,9 @@ void TestMainWindowAbout::aboutButtonAndMenuAskOneCheckEach()
     bool stillOpen = false;
     const bool ran = runAboutBox([&](AboutDialog* dialog) {
         dialog->findChild<QPushButton*>(QStringLiteral("btnCheckForUpdates"))->click();
-        if (QTest::qWaitFor([] { return shownBox() != nullptr; }, 10000)) {
-            answer = shownBox()->text();
-            shownBox()->close();
+        if (QTest::qWaitFor([] { return TestSupport::shownMessageBox() != nullptr; }, 10000)) {
+            answer = TestSupport::shownMessageBox()->text();
+            TestSupport::shownMessageBox()->close();
         }
         stillOpen = dialog->isVisible();
     });
@@ -146,7 +130,7 @@ void TestMainWindowAbout::aboutButtonAndMenuAskOneCheckEach()
     QCOMPARE(server.requests().size(), 1);
 
     trigger("actionCheck_for_Updates");
-    QTRY_VERIFY_WITH_TIMEOUT(shownBox(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(TestSupport::shownMessageBox(), 10000);
     QCOMPARE(server.requests().size(), 2);
 }
 
@@ -161,7 +145,7 @@ void TestMainWindowAbout::withoutUpdaterNothingHappens()
     QVERIFY(ran);
     QVERIFY(stillOpen);
     trigger("actionCheck_for_Updates");
-    QVERIFY(!shownBox());
+    QVERIFY(!TestSupport::shownMessageBox());
     QVERIFY(!QApplication::activeModalWidget());
 }
 
