@@ -6,7 +6,8 @@ class CocoaInitializer::Private
 
 CocoaInitializer::CocoaInitializer()
     : d(new Private)
-{ }
+{
+}
 
 CocoaInitializer::~CocoaInitializer()
 {

@@ -2,4 +2,5 @@
 
 KorviApp::KorviApp(int& argc, char** argv)
     : QApplication(argc, argv)
-{ }
+{
+}
