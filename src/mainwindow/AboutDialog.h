@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+
+class Ui_AboutDialog;
+
+// The about box: name and version, the web site, and where the settings and
+// the recorded time are kept. Its button asks for the same update check as the menu.
+class AboutDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit AboutDialog(QWidget* parent = nullptr);
+    ~AboutDialog() override;
+
+Q_SIGNALS:
+    void checkForUpdates();
+
+private Q_SLOTS:
+    void on_btnCheckForUpdates_clicked();
+
+private:
+    Ui_AboutDialog* ui;
+};
