@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdlib>
+#include <memory>
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+// xcb hands out replies allocated with malloc.
+template<typename T> struct XFree
+{
+    void operator()(T* p) const { std::free(p); }
+};
+template<typename T> using XReply = std::unique_ptr<T, XFree<T>>;
+
+// The one connection to the X server that the probes share for the whole run.
+// It is opened on first use and reopened when lost; while no display can be
+// reached every probe gives its empty value and one warning goes to the log.
+class XConnection
+{
+public:
+    // An empty name means $DISPLAY.
+    explicit XConnection(const QByteArray& displayName = QByteArray());
+    ~XConnection();
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    static XConnection& shared();
+
+    // True when a usable connection is open, opening or reopening it if needed.
+    // Failed attempts are retried at most once per retry interval.
+    bool ensure();
+    // Waits, at most the reply timeout, until the server has answered every request
+    // sent so far, so that their replies can then be taken without blocking. False
+    // means the connection is gone and pending cookies must be forgotten.
+    bool roundTrip();
+
+    xcb_connection_t* connection() const { return m_connection; }
+    xcb_window_t root() const { return m_root; }
+    const xcb_ewmh_connection_t& ewmh() const { return m_ewmh; }
+    bool hasScreenSaver() const { return m_hasScreenSaver; }
+    bool hasClientIds() const { return m_hasClientIds; }
+
+    void setRetryInterval(int ms) { m_retryMs = ms; }
+    void setReplyTimeout(int ms) { m_timeoutMs = ms; }
+
+    // Counters for measuring the cost of the probes.
+    quint64 roundTrips() const { return m_roundTrips; }
+    quint64 requests() const { return m_requests; }
+
+private:
+    bool open();
+    void close();
+    void warnOnce(const QString& message);
+    bool waitFor(unsigned int sequence);
+
+    QByteArray m_displayName;
+    xcb_connection_t* m_connection = nullptr;
+    xcb_ewmh_connection_t m_ewmh {};
+    xcb_window_t m_root = XCB_NONE;
+    bool m_hasScreenSaver = false;
+    bool m_hasClientIds = false;
+    bool m_ewmhReady = false;
+
+    bool m_noDisplay = false;
+    bool m_warned = false;
+    QElapsedTimer m_lastAttempt;
+    int m_retryMs = 5000;
+    int m_timeoutMs = 500;
+
+    quint64 m_roundTrips = 0;
+    quint64 m_requests = 0;
+    unsigned int m_lastSequence = 0;
+};
