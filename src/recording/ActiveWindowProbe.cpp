@@ -57,11 +57,7 @@ QStringList ActiveWindowProbe::runningApp()
         return emptyApp();
 
     const QString name = window.wmClass;
-    QString path = ProcessInfo::executablePath(window.pid);
-    if (path.isEmpty()) {
-        // Without a path the sampler would drop the window's time; the class keeps it apart.
-        path = QStringLiteral("x11:") + (window.wmClass.isEmpty() ? window.wmInstance : window.wmClass);
-    }
+    const QString path = ProcessInfo::applicationPath(window.pid, window.wmClass, window.wmInstance);
     QString title
         = TitleWalk::frontMostTitle({StackedWindow {window.pid, window.hidden, window.title}}, window.pid, name);
     if (title.isEmpty())

@@ -23,3 +23,11 @@ QString ProcessInfo::executablePath(quint32 pid)
         path.chop(deleted.size());
     return QString::fromLocal8Bit(path);
 }
+
+QString ProcessInfo::applicationPath(quint32 pid, const QString& wmClass, const QString& wmInstance)
+{
+    const QString path = executablePath(pid);
+    if (!path.isEmpty())
+        return path;
+    return QStringLiteral("x11:") + (wmClass.isEmpty() ? wmInstance : wmClass);
+}

@@ -53,6 +53,7 @@ bool XConnection::open()
         return false;
     }
     int screenNumber = 0;
+    m_lastSequence = 0;
     m_connection = xcb_connect(name.constData(), &screenNumber);
     if (xcb_connection_has_error(m_connection)) {
         xcb_disconnect(m_connection);
@@ -76,7 +77,9 @@ bool XConnection::open()
         return false;
     }
     // Every reply is in now, so none of these block.
-    m_ewmhReady = xcb_ewmh_init_atoms_replies(&m_ewmh, atoms, nullptr);
+    const bool ewmhReady = xcb_ewmh_init_atoms_replies(&m_ewmh, atoms, nullptr);
+    if (!ewmhReady)
+        m_ewmh = xcb_ewmh_connection_t {}; // it has freed its parts already
     const xcb_query_extension_reply_t* saver = xcb_get_extension_data(m_connection, &xcb_screensaver_id);
     m_hasScreenSaver = saver && saver->present;
     const xcb_query_extension_reply_t* res = xcb_get_extension_data(m_connection, &xcb_res_id);
@@ -90,11 +93,14 @@ bool XConnection::open()
         m_hasClientIds
             = version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
     }
-    if (!m_ewmhReady || m_root == XCB_NONE) {
+    if (!ewmhReady || m_root == XCB_NONE) {
         close();
         warnOnce(QStringLiteral("X11: the X display \"%1\" gives no usable screen").arg(QString::fromLocal8Bit(name)));
         return false;
     }
+    if (!m_hasScreenSaver)
+        qWarning("X11: the X server has no screen saver extension: input idle time reads as 0, away time is "
+                 "never detected");
     if (m_warned)
         qDebug("X11: the X display \"%s\" is reachable again", name.constData());
     m_warned = false;
@@ -113,9 +119,7 @@ void XConnection::close()
 {
     if (!m_connection)
         return;
-    if (m_ewmhReady)
-        xcb_ewmh_connection_wipe(&m_ewmh);
-    m_ewmhReady = false;
+    xcb_ewmh_connection_wipe(&m_ewmh);
     m_ewmh = xcb_ewmh_connection_t {};
     xcb_disconnect(m_connection);
     m_connection = nullptr;

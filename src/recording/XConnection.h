@@ -64,7 +64,6 @@ private:
     xcb_window_t m_root = XCB_NONE;
     bool m_hasScreenSaver = false;
     bool m_hasClientIds = false;
-    bool m_ewmhReady = false;
 
     bool m_noDisplay = false;
     bool m_warned = false;

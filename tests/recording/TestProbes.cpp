@@ -102,7 +102,7 @@ void TestProbes::windowWithoutPid()
     const QStringList app = macGetRunningApp();
     QCOMPARE(app.at(0), QStringLiteral("KorviNoPid"));
     // The server names the owner when it can; otherwise the class stands in.
-    QVERIFY2(app.at(1) == helperPath() || app.at(1) == "x11:KorviNoPid", qPrintable(app.at(1)));
+    QCOMPARE(app.at(1), XConnection::shared().hasClientIds() ? helperPath() : QStringLiteral("x11:KorviNoPid"));
 }
 
 void TestProbes::emptyTitleBorrowsNothingFromOtherProcesses()
