@@ -5,11 +5,13 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <map>
 #include <memory>
 #include <xcb/xcb.h>
 
 #include "SqlRows.h"
 #include "TestSupport.h"
+#include "TestWindow.h"
 #include "recording/Probes.h"
 
 using TestSupport::sqlRows;
@@ -17,19 +19,6 @@ using TestSupport::sqlRows;
 namespace {
 const QString alpha = QStringLiteral("Korvi Alpha");
 const QString beta = QStringLiteral("Korvi Beta");
-
-bool xdotool(const QStringList& args, QString* out = nullptr)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        return false;
-    }
-    if (out) {
-        *out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-    }
-    return true;
-}
 
 // Asks the window manager to close a window, as its close button does.
 void closeWindow(quint32 window)
@@ -62,35 +51,17 @@ class TestRecordingDesktop : public QObject
 
 private:
     QString helper;
-    std::vector<std::unique_ptr<QProcess>> helpers;
-    QMap<QString, QString> windowIds;
+    std::map<QString, std::unique_ptr<TestWindow>> helpers;
 
     // Starts a helper window and waits until it is mapped.
     bool startHelper(const QString& title)
     {
-        auto p = std::make_unique<QProcess>();
-        p->start(helper, {QStringLiteral("--title"), title, QStringLiteral("--class"), QStringLiteral("KorviHelper")});
-        QString id;
-        const bool ready = QTest::qWaitFor(
-            [&] {
-                while (p->canReadLine()) {
-                    const QString line = QString::fromLocal8Bit(p->readLine()).trimmed();
-                    if (line.startsWith(QStringLiteral("ready "))) {
-                        id = line.mid(6);
-                    }
-                }
-                return !id.isEmpty();
-            },
-            10000);
-        windowIds.insert(title, id);
-        helpers.push_back(std::move(p));
-        return ready;
+        auto& window = helpers[title];
+        window = std::make_unique<TestWindow>();
+        return window->start(title, QStringLiteral("KorviHelper"));
     }
 
-    bool activate(const QString& title)
-    {
-        return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowIds.value(title)});
-    }
+    bool activate(const QString& title) { return helpers.at(title)->activate(); }
 
     static QList<QVariantMap> entries(const QString& file)
     {
@@ -126,13 +97,7 @@ private Q_SLOTS:
         }
     }
 
-    void cleanupTestCase()
-    {
-        for (auto& p : helpers) {
-            p->kill();
-            p->waitForFinished(5000);
-        }
-    }
+    void cleanupTestCase() { helpers.clear(); }
 
     void recordsSwitchesUntilTheEnd_data()
     {
@@ -169,9 +134,9 @@ private Q_SLOTS:
         QString korviWindow;
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                   QString::number(korvi.processId()), QStringLiteral("--name"),
-                                   QStringLiteral("^Korvi Desk$")},
+                return TestWindow::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--pid"), QString::number(korvi.processId()),
+                                               QStringLiteral("--name"), QStringLiteral("^Korvi Desk$")},
                            &korviWindow)
                     && !korviWindow.isEmpty();
             },
@@ -191,8 +156,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return hasTitle(dbFile, beta); }, 10000));
 
         if (byExitKey) {
-            QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), korviWindow}));
-            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+x")}));
+            QVERIFY(TestWindow::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), korviWindow}));
+            QVERIFY(TestWindow::xdotool(
+                {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+x")}));
         } else {
             // The open period of the second visit is written only by the end of the program.
             QVERIFY(!hasTitle(dbFile, alpha, 2));

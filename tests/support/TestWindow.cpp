@@ -57,17 +57,19 @@ bool TestWindow::activate() const
     return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(m_windowId)});
 }
 
-bool TestWindow::xdotool(const QStringList& arguments)
+bool TestWindow::xdotool(const QStringList& arguments, QString* out)
 {
     // --sync waits for the window manager without a limit of its own.
     QProcess tool;
-    tool.setProcessChannelMode(QProcess::ForwardedChannels);
+    tool.setProcessChannelMode(out ? QProcess::ForwardedErrorChannel : QProcess::ForwardedChannels);
     tool.start(QStringLiteral("xdotool"), arguments);
     if (!tool.waitForFinished(10000)) {
         tool.kill();
         tool.waitForFinished(1000);
         return false;
     }
+    if (out)
+        *out = QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 

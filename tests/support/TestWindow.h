@@ -26,8 +26,8 @@ public:
     // Makes the window manager activate the window and waits until it did.
     bool activate() const;
 
-    // Runs xdotool with a bound; true when it succeeded.
-    static bool xdotool(const QStringList& arguments);
+    // Runs xdotool with a bound; true when it succeeded. Its output goes to out when given.
+    static bool xdotool(const QStringList& arguments, QString* out = nullptr);
 
     quint32 windowId() const { return m_windowId; }
     qint64 pid() const;
