@@ -3,6 +3,7 @@
 // "ready <window id>" once it is mapped, and runs until it is killed or the
 // window manager closes the window.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,7 +81,10 @@ int main(int argc, char** argv)
     const xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
 
     setProperty(c, window, netWmName, utf8, 8, uint32_t(title.size()), title.data());
-    setProperty(c, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, uint32_t(title.size()), title.data());
+    // STRING means Latin-1, so a title beyond ASCII goes in typed as UTF-8.
+    const bool ascii = std::all_of(title.begin(), title.end(), [](char ch) { return (ch & 0x80) == 0; });
+    setProperty(c, window, XCB_ATOM_WM_NAME, ascii ? xcb_atom_t(XCB_ATOM_STRING) : utf8, 8, uint32_t(title.size()),
+        title.data());
     // WM_CLASS is instance and class, each ending in a NUL.
     const std::string both = windowClass + '\0' + windowClass + '\0';
     setProperty(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, uint32_t(both.size()), both.data());
