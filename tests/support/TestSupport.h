@@ -6,4 +6,11 @@
 namespace TestSupport {
 QString korvideskBinary();
 QString toolBinary(const QString& name);
+
+// Points the data and config folders at root, before anything asks
+// QStandardPaths, so a test never touches the real user's files.
+void useUserDirs(const QString& root);
+// Makes the session bus unreachable: the credential store then finds no
+// keyring, and an offscreen test cannot reach the real user's one.
+void cutSessionBus();
 } // namespace TestSupport
