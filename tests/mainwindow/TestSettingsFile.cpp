@@ -33,25 +33,10 @@ private:
     std::unique_ptr<QTemporaryDir> home;
     QMap<QString, QVariant>& registry() { return Registry::instance()->values; }
 
-    static void writeFile(const QMap<QString, QVariant>& keys)
-    {
-        QVERIFY(Paths::ensureDataDir());
-        QSettings file(Paths::settingsFile(), QSettings::IniFormat);
-        for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
-            file.setValue(it.key(), it.value());
-        }
-    }
-
     // The owner, group and other bits; the "user" bits of Qt repeat the owner's.
     static QFileDevice::Permissions ownerAndOthers(const QString& path)
     {
         return QFileInfo(path).permissions() & ~QFileDevice::Permissions(0x0700);
-    }
-
-    static QString fileText()
-    {
-        QFile file(Paths::settingsFile());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
     // Starts without a first-run dialog; fails the test if one comes.
@@ -140,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(file.value(QStringLiteral("Application/SingleClickTrayOpen")).toBool(), true);
         QCOMPARE(file.value(QStringLiteral("Proxy/Enabled")).toBool(), false);
         QVERIFY(file.contains(QStringLiteral("Proxy/Host")));
-        QVERIFY(!fileText().contains(QStringLiteral("first-secret")));
+        QVERIFY(!TestSupport::settingsText().contains(QStringLiteral("first-secret")));
         QVERIFY(!log.contains(QStringLiteral("first-secret")));
 
         // The next start shows no dialog.
@@ -195,7 +180,7 @@ private Q_SLOTS:
     void everyWrittenKeyRoundTrips()
     {
         const QByteArray header = QByteArrayLiteral("\x01\x02\x03");
-        writeFile({
+        QVERIFY(TestSupport::writeSettings({
             {QStringLiteral("API/Url"), QStringLiteral("https://hand.example/api/")},
             {QStringLiteral("API/ApiKey"), QStringLiteral("key-by-hand")},
             {QStringLiteral("API/Username"), QStringLiteral("old@example.org")},
@@ -215,7 +200,7 @@ private Q_SLOTS:
             {QStringLiteral("Extensions/AdobeEnabled"), false},
             {QStringLiteral("Window/UnlinkedListState"), header},
             {QStringLiteral("Other/Unknown"), QStringLiteral("kept")},
-        });
+        }));
 
         auto window = start();
         QVERIFY(window);
@@ -295,8 +280,8 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QVERIFY(
             MainWindow::getApiBaseUrl(QStringLiteral(KORVI_API_BASE_URL), false).startsWith(QLatin1String("http://")));
-        writeFile({{QStringLiteral("API/Url"), stored}, {QStringLiteral("API/SslEnabled"), ssl},
-            {QStringLiteral("Application/Started"), false}});
+        QVERIFY(TestSupport::writeSettings({{QStringLiteral("API/Url"), stored},
+            {QStringLiteral("API/SslEnabled"), ssl}, {QStringLiteral("Application/Started"), false}}));
         auto window = start();
         QVERIFY(window);
         QCOMPARE(registry()[QStringLiteral("RealApiBaseUrl")].toString(), expected);
@@ -315,10 +300,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, entry);
         QFETCH(bool, accept);
-        writeFile({{QStringLiteral("Application/Started"), false}, {QStringLiteral("Application/IdleLimit"), 120}});
+        QVERIFY(TestSupport::writeSettings(
+            {{QStringLiteral("Application/Started"), false}, {QStringLiteral("Application/IdleLimit"), 120}}));
         auto window = start();
         QVERIFY(window);
-        const QString before = fileText();
+        const QString before = TestSupport::settingsText();
         registry().remove(QStringLiteral("ProxyHost"));
 
         QAction* action = window->findChild<QAction*>(entry);
@@ -351,23 +337,23 @@ private Q_SLOTS:
             QCOMPARE(registry()[QStringLiteral("CloseToTray")], QVariant(true));
             QVERIFY(!QApplication::quitOnLastWindowClosed());
         }
-        QCOMPARE(fileText(), before);
+        QCOMPARE(TestSupport::settingsText(), before);
     }
 
     void missingStoreKeepsSecretsInMemory()
     {
         MessageCapture log;
         const QString secret = QStringLiteral("lëgacy-pässword");
-        writeFile({{QStringLiteral("API/Password"), secret.toUtf8().toBase64()},
+        QVERIFY(TestSupport::writeSettings({{QStringLiteral("API/Password"), secret.toUtf8().toBase64()},
             {QStringLiteral("API/AuthToken"), QStringLiteral("token-1234")},
-            {QStringLiteral("Application/Started"), false}});
+            {QStringLiteral("Application/Started"), false}}));
         auto window = start();
         QVERIFY(window);
         QCOMPARE(registry()[QStringLiteral("Password")].toString(), secret);
         QCOMPARE(registry()[QStringLiteral("AuthToken")].toString(), QStringLiteral("token-1234"));
         // Gone from the file at once, not only at the next close.
-        QVERIFY(!fileText().contains(QLatin1String("Password")));
-        QVERIFY(!fileText().contains(QLatin1String("token-1234")));
+        QVERIFY(!TestSupport::settingsText().contains(QLatin1String("Password")));
+        QVERIFY(!TestSupport::settingsText().contains(QLatin1String("token-1234")));
 
         int notices = 0;
         for (QLabel* label : window->statusBar()->findChildren<QLabel*>()) {
@@ -380,9 +366,9 @@ private Q_SLOTS:
         for (const QString& text :
             {secret, QStringLiteral("token-1234"), QString::fromLatin1(secret.toUtf8().toBase64())}) {
             QVERIFY2(!log.contains(text), qPrintable(text));
-            QVERIFY2(!fileText().contains(text), qPrintable(text));
+            QVERIFY2(!TestSupport::settingsText().contains(text), qPrintable(text));
         }
-        QVERIFY(!fileText().contains(QLatin1String("Password")));
+        QVERIFY(!TestSupport::settingsText().contains(QLatin1String("Password")));
     }
 };
 

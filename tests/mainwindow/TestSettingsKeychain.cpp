@@ -30,26 +30,10 @@ private:
     std::unique_ptr<QTemporaryDir> home;
     QMap<QString, QVariant>& registry() { return Registry::instance()->values; }
 
-    static QString fileText()
-    {
-        QFile file(Paths::settingsFile());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
     static QString stored(const QString& key)
     {
         QString secret;
         return secretToolLookup(QStringLiteral("KorviDesk"), key, &secret) ? secret : QStringLiteral("<none>");
-    }
-
-    static void writeFile(const QMap<QString, QVariant>& keys)
-    {
-        QVERIFY(Paths::ensureDataDir());
-        QSettings file(Paths::settingsFile(), QSettings::IniFormat);
-        file.setValue(QStringLiteral("Application/Started"), false);
-        for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
-            file.setValue(it.key(), it.value());
-        }
     }
 
     std::unique_ptr<MainWindow> start()
@@ -90,16 +74,17 @@ private Q_SLOTS:
         MessageCapture log;
         const QString password = QStringLiteral("pässwörd-ünïcode ✓");
         const QString base64 = QString::fromLatin1(password.toUtf8().toBase64());
-        writeFile({{QStringLiteral("API/Password"), base64},
-            {QStringLiteral("API/AuthToken"), QStringLiteral("token-5678")}});
+        QVERIFY(TestSupport::writeSettings(
+            {{QStringLiteral("Application/Started"), false}, {QStringLiteral("API/Password"), base64},
+                {QStringLiteral("API/AuthToken"), QStringLiteral("token-5678")}}));
 
         auto window = start();
         QCOMPARE(registry()[QStringLiteral("Password")].toString(), password);
         QCOMPARE(registry()[QStringLiteral("AuthToken")].toString(), QStringLiteral("token-5678"));
         QCOMPARE(stored(QStringLiteral("Password")), password);
         QCOMPARE(stored(QStringLiteral("AuthToken")), QStringLiteral("token-5678"));
-        QVERIFY(!fileText().contains(base64));
-        QVERIFY(!fileText().contains(QLatin1String("token-5678")));
+        QVERIFY(!TestSupport::settingsText().contains(base64));
+        QVERIFY(!TestSupport::settingsText().contains(QLatin1String("token-5678")));
         QVERIFY(!hasNotice(window.get()));
         stop(window);
 
@@ -110,7 +95,7 @@ private Q_SLOTS:
         stop(again);
 
         for (const QString& secret : {password, base64, QStringLiteral("token-5678")}) {
-            QVERIFY2(!fileText().contains(secret), qPrintable(secret));
+            QVERIFY2(!TestSupport::settingsText().contains(secret), qPrintable(secret));
             QVERIFY2(!log.contains(secret), qPrintable(secret));
         }
         QSettings file(Paths::settingsFile(), QSettings::IniFormat);
@@ -120,7 +105,7 @@ private Q_SLOTS:
 
     void closeWritesAndRemovesItems()
     {
-        writeFile({});
+        QVERIFY(TestSupport::writeSettings({{QStringLiteral("Application/Started"), false}}));
         auto window = start();
         QCOMPARE(registry()[QStringLiteral("Password")].toString(), QString());
         registry()[QStringLiteral("Password")] = QStringLiteral("typed later");
@@ -135,7 +120,7 @@ private Q_SLOTS:
         stop(window);
         QCOMPARE(stored(QStringLiteral("AuthToken")), QStringLiteral("<none>"));
         QCOMPARE(stored(QStringLiteral("Password")), QStringLiteral("typed later"));
-        QVERIFY(!fileText().contains(QLatin1String("typed later")));
+        QVERIFY(!TestSupport::settingsText().contains(QLatin1String("typed later")));
     }
 
     void firstRunPasswordGoesToTheStore()
@@ -150,7 +135,7 @@ private Q_SLOTS:
         QCOMPARE(stored(QStringLiteral("Password")), QStringLiteral("first ✓"));
         QCOMPARE(registry()[QStringLiteral("Password")].toString(), QStringLiteral("first ✓"));
         stop(window);
-        QVERIFY(!fileText().contains(QLatin1String("first ✓")));
+        QVERIFY(!TestSupport::settingsText().contains(QLatin1String("first ✓")));
         QVERIFY(!log.contains(QStringLiteral("first ✓")));
     }
 };

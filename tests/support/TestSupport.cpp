@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
+
+#include "core/Paths.h"
 
 namespace TestSupport {
 
@@ -26,6 +29,25 @@ void useUserDirs(const QString& root)
 void cutSessionBus()
 {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/korvi-test-bus");
+}
+
+bool writeSettings(const QMap<QString, QVariant>& keys)
+{
+    if (!Paths::ensureDataDir()) {
+        return false;
+    }
+    QSettings file(Paths::settingsFile(), QSettings::IniFormat);
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        file.setValue(it.key(), it.value());
+    }
+    file.sync();
+    return file.status() == QSettings::NoError;
+}
+
+QString settingsText()
+{
+    QFile file(Paths::settingsFile());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 } // namespace TestSupport
