@@ -1,11 +1,11 @@
 #include <QStringList>
 
+#include "KorviConfig.h"
 #include "app/CocoaInitializer.h"
 #include "app/GlintAutoUpdater.h"
 #include "app/KorviApp.h"
-#include "KorviConfig.h"
-#include "core/Paths.h"
 #include "app/SimpleLoggingHandler.h"
+#include "core/Paths.h"
 #include "mainwindow/MainWindow.h"
 
 int main(int argc, char* argv[])

@@ -6,8 +6,8 @@
 
 QString Paths::dataDir()
 {
-    return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                                    + QStringLiteral("/KorviDesk"));
+    return QDir::toNativeSeparators(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/KorviDesk"));
 }
 
 QString Paths::logFile()

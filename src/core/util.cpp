@@ -26,8 +26,8 @@ QIcon util::get_file_icon(QString path)
 
 AppStruct util::idle_app()
 {
-    return AppStruct{QStringLiteral("korvi://idle"), QStringLiteral("Away Time"), QString(),
-                     QIcon(QStringLiteral(":/icons/res/away.png"))};
+    return AppStruct {QStringLiteral("korvi://idle"), QStringLiteral("Away Time"), QString(),
+        QIcon(QStringLiteral(":/icons/res/away.png"))};
 }
 
 QDateTime util::sql_to_datetime(QString text)

@@ -8,8 +8,8 @@ class ClickableLabel : public QLabel
     Q_OBJECT
 
 public:
-    explicit ClickableLabel(const QString& text = QString(), QWidget* parent = nullptr,
-                            Qt::WindowFlags flags = Qt::WindowFlags());
+    explicit ClickableLabel(
+        const QString& text = QString(), QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
 Q_SIGNALS:
     void clicked();

@@ -17,8 +17,8 @@ LineEdit::LineEdit(QWidget* parent)
     connect(this, &QLineEdit::textChanged, this, &LineEdit::updateCloseButton);
 
     const int frameWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    setStyleSheet(QStringLiteral("QLineEdit { padding-right: %1px; } ")
-                      .arg(clearButton->sizeHint().width() + frameWidth + 1));
+    setStyleSheet(
+        QStringLiteral("QLineEdit { padding-right: %1px; } ").arg(clearButton->sizeHint().width() + frameWidth + 1));
     const QSize minimum = minimumSizeHint();
     const int buttonBound = clearButton->sizeHint().height() + frameWidth * 2 + 2;
     setMinimumSize(qMax(minimum.width(), buttonBound), qMax(minimum.height(), buttonBound));

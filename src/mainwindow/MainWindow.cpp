@@ -9,10 +9,10 @@
 #include <QStatusBar>
 #include <QWindowStateChangeEvent>
 
-#include "ui_MainWindow.h"
-#include "mainwindow/ClickableLabel.h"
 #include "core/Registry.h"
+#include "mainwindow/ClickableLabel.h"
 #include "service/ProjectsTree.h"
+#include "ui_MainWindow.h"
 #include "views/CalendarWidget.h"
 #include "views/EntriesList.h"
 #include "views/TimeTree.h"
@@ -75,8 +75,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(appTimer, &QTimer::timeout, this, &MainWindow::updateApps);
 
     recording = false;
-    const bool started =
-        iniSettings ? iniSettings->value(QStringLiteral("Application/Started"), true).toBool() : true;
+    const bool started = iniSettings ? iniSettings->value(QStringLiteral("Application/Started"), true).toBool() : true;
     ui->btnRecord->setChecked(started);
 
     QTimer::singleShot(0, this, &MainWindow::onInitialUpdate);
@@ -85,6 +84,8 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // Every way the program ends passes here; the last period must not be lost.
+    flushOpenPeriod();
     if (db) {
         db->close();
         delete db;
@@ -116,6 +117,7 @@ void MainWindow::onInitialUpdate()
 
 void MainWindow::on_actionExit_triggered()
 {
+    flushOpenPeriod();
     close();
     QCoreApplication::quit();
 }
@@ -165,7 +167,7 @@ void MainWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
     } else if (event->type() == QEvent::WindowStateChange && isMinimized() && event->spontaneous()
-               && Registry::instance()->values[QStringLiteral("MinimizeToTray")].toBool() && trayPresent()) {
+        && Registry::instance()->values[QStringLiteral("MinimizeToTray")].toBool() && trayPresent()) {
         // Without a tray a hidden window could not be brought back, so it only minimises.
         hideProgram();
         event->ignore();

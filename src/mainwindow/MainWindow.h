@@ -93,8 +93,8 @@ private Q_SLOTS:
     void onStatusLoginIndicatorDblClicked();
     void onStatusbarUpdateTimer();
     void connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes);
-    void _connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes,
-                                 bool addToLinked);
+    void _connectEntriesWithTask(
+        const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked);
     void unlinkEntries(const QStringList& entries);
 
     // Rules
@@ -128,6 +128,10 @@ private:
     // Sampling
     AppStruct getForegroundApp();
     void startStopRecording(bool on);
+    // Writes a finished period and shows it in the unlinked tree once it is stored.
+    void recordPeriod(const QDateTime& start, const QDateTime& end, const AppStruct& app);
+    // Writes the open period up to now and closes it: at a pause and where the program ends.
+    void flushOpenPeriod();
 
     // Tray
     void createActions();

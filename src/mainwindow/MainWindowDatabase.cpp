@@ -1,34 +1,107 @@
+#include <QMessageBox>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
 #include "MainWindow.h"
+#include "core/Paths.h"
+
+namespace {
+const char* const schema[] = {
+    "CREATE TABLE IF NOT EXISTS `entries`( `id` INTEGER PRIMARY KEY AUTOINCREMENT, `title` VARCHAR(255), "
+    "`application_id` INTEGER NOT NULL, `start_time` DATETIME, `end_time` DATETIME, `ext_task_id` INTEGER, "
+    "`ext_entry_id` INTEGER, `ext_project_id` INTEGER, `ext_tasklist_id` INTEGER, `ext_task_name` VARCHAR, "
+    "`ext_project_name` VARCHAR, `ext_tasklist_name` VARCHAR ) ",
+    "CREATE INDEX IF NOT EXISTS `start_idx` ON entries (start_time) ",
+    "CREATE INDEX IF NOT EXISTS `end_idx` ON entries (end_time) ",
+    "CREATE TABLE IF NOT EXISTS `applications` ( `id` INTEGER PRIMARY KEY AUTOINCREMENT, `path` VARCHAR(255), "
+    "`name` VARCHAR(255) ) ",
+    "CREATE TABLE IF NOT EXISTS `settings` ( `id` INTEGER PRIMARY KEY AUTOINCREMENT, `name` CHAR(50) NOT NULL, "
+    "`value` TEXT ) ",
+    "CREATE TABLE IF NOT EXISTS `rules`( `id` INTEGER PRIMARY KEY AUTOINCREMENT, `name` VARCHAR(255) NOT NULL, "
+    "`title_rule` VARCHAR(20) NOT NULL DEFAULT \"and\", `title` VARCHAR(255), `date_rule` VARCHAR(10) NOT NULL "
+    "DEFAULT \"after\", `date_from` DATETIME, `date_to` DATETIME, `project_id` INTEGER, `task_id` INTEGER, `seq` "
+    "INTEGER NOT NULL DEFAULT 0, `active` INTEGER NOT NULL DEFAULT 1 ) ",
+    "CREATE TABLE IF NOT EXISTS `rules_apps`( `rule_id` INTEGER NOT NULL, `app_id` INTEGER NOT NULL ) ",
+};
+
+const QString sqlTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+// A null text would bind as NULL, which no later lookup matches.
+QString asText(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+} // namespace
 
 void MainWindow::initDatabase()
 {
+    db = new QSqlDatabase(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE")));
+    const QString path = Paths::databaseFile();
+    db->setDatabaseName(path);
+    // The settings step normally made the directory already; the database must not depend on it.
+    Paths::ensureDataDir();
+    if (!db->open()) {
+        QMessageBox::warning(this, tr("Database error"),
+            tr("Could not open database: ") + path + QStringLiteral("\n") + db->lastError().databaseText(),
+            QMessageBox::Ok);
+        close();
+        return;
+    }
+    // Window titles and times of a whole working life: for the owner only.
+    Paths::restrictToOwner(path);
+    QSqlQuery query;
+    for (const char* statement : schema) {
+        query.exec(QString::fromLatin1(statement));
+    }
 }
 
 QPair<int, int> MainWindow::addDbTime(const QDateTime& start, const QDateTime& end, AppStruct app)
 {
-    Q_UNUSED(start)
-    Q_UNUSED(end)
-    Q_UNUSED(app)
-    return qMakePair(0, 0);
+    int appId = findDbApp(app);
+    if (appId == 0) {
+        appId = addDbApp(app);
+    }
+    const int entryId = addDbEntry(start, end, app, appId);
+    return qMakePair(appId, entryId);
 }
 
 int MainWindow::findDbApp(AppStruct app)
 {
-    Q_UNUSED(app)
-    return 0;
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT id FROM applications WHERE path = :path AND name = :name"));
+    query.bindValue(QStringLiteral(":path"), asText(app.appPath));
+    query.bindValue(QStringLiteral(":name"), asText(app.appName));
+    if (!query.exec() || !query.next()) {
+        return 0;
+    }
+    return query.value(0).toInt();
 }
 
 int MainWindow::addDbApp(AppStruct app)
 {
-    Q_UNUSED(app)
-    return 0;
+    QSqlQuery query;
+    query.prepare(QStringLiteral("INSERT INTO applications (path, name) VALUES (:path, :name)"));
+    query.bindValue(QStringLiteral(":path"), asText(app.appPath));
+    query.bindValue(QStringLiteral(":name"), asText(app.appName));
+    if (!query.exec()) {
+        return 0;
+    }
+    return query.lastInsertId().toInt();
 }
 
 int MainWindow::addDbEntry(const QDateTime& start, const QDateTime& end, AppStruct app, int appId)
 {
-    Q_UNUSED(start)
-    Q_UNUSED(end)
-    Q_UNUSED(app)
-    Q_UNUSED(appId)
-    return 0;
+    QSqlQuery query;
+    query.prepare(QStringLiteral("INSERT INTO entries (title, start_time, end_time, application_id) "
+                                 "VALUES (:title, :start_time, :end_time, :app_id)"));
+    query.bindValue(QStringLiteral(":title"), asText(app.windowTitle));
+    query.bindValue(QStringLiteral(":start_time"), start.toString(sqlTimeFormat));
+    query.bindValue(QStringLiteral(":end_time"), end.toString(sqlTimeFormat));
+    query.bindValue(QStringLiteral(":app_id"), appId);
+    if (!query.exec()) {
+        return 0;
+    }
+    return query.lastInsertId().toInt();
 }

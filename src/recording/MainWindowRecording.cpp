@@ -1,17 +1,117 @@
+#include <QAction>
+#include <QDebug>
+#include <QFileInfo>
+
+#include "core/Registry.h"
+#include "core/util.h"
 #include "mainwindow/MainWindow.h"
+#include "recording/Probes.h"
+#include "recording/Sampler.h"
+#include "recording/SamplingSources.h"
+#include "ui_MainWindow.h"
+#include "views/TimeTree.h"
+#include "views/TreeModel.h"
 
 AppStruct MainWindow::getForegroundApp()
 {
-    return AppStruct();
+    const QStringList running = SamplingSources::instance()->runningApp();
+    AppStruct app;
+    app.appName = running.value(0);
+    app.appPath = running.value(1);
+    app.windowTitle = running.value(2);
+    if (Registry::instance()->values[QStringLiteral("ExtensionsAdobeEnabled")].toBool()) {
+        app.windowTitle = macGetAdobeTitle(app.appPath, app.appName, app.windowTitle);
+    }
+    if (app.appName.isEmpty()) {
+        app.appName = QFileInfo(app.appPath).fileName();
+    }
+    if (app.windowTitle.isEmpty()) {
+        app.windowTitle = tr("(no title)");
+    }
+    auto cached = iconCache.constFind(app.appPath);
+    if (cached == iconCache.constEnd()) {
+        cached = iconCache.insert(app.appPath, util::get_file_icon(app.appPath));
+    }
+    app.appIcon = cached.value();
+    return app;
 }
 
 void MainWindow::updateApps()
 {
+    const AppStruct sample = getForegroundApp();
+    const Sampler::Tick tick = Sampler(currentApp, periodStart, idle).tick(sample, *SamplingSources::instance());
+    if (tick.awayEnded && trayIcon) {
+        trayIcon->showMessage(tr("Away time detected"), Sampler::awayMessage(tick.awayStart, tick.awayEnd),
+            QSystemTrayIcon::Information, 10000);
+    }
+    if (tick.ended) {
+        recordPeriod(tick.period.start, tick.period.end, tick.period.app);
+    }
+}
+
+void MainWindow::recordPeriod(const QDateTime& start, const QDateTime& end, const AppStruct& app)
+{
+    const QPair<int, int> ids = addDbTime(start, end, app);
+    if (ids.second == 0) {
+        // The tree shows only what the database holds, or time that no row has would be booked later.
+        qWarning() << "Could not record the period of" << app.appPath << "from"
+                   << start.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) << "to"
+                   << end.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return;
+    }
+    if (auto* model = qobject_cast<TreeModel*>(ui->appList->model())) {
+        model->addTime(start, end, app, ids.first, ids.second);
+    }
+}
+
+void MainWindow::flushOpenPeriod()
+{
+    Sampler::Period period;
+    if (Sampler(currentApp, periodStart, idle).stop(SamplingSources::instance()->now(), &period)) {
+        recordPeriod(period.start, period.end, period.app);
+    }
 }
 
 void MainWindow::startStopRecording(bool on)
 {
+    if (!on) {
+        // Hours in one window must not vanish because the user paused.
+        flushOpenPeriod();
+    }
     recording = on;
+    if (on) {
+        ui->btnRecord->setText(tr("Recording"));
+        ui->btnRecord->setIcon(QIcon(QStringLiteral(":/icons/res/record.png")));
+        if (appTimer) {
+            appTimer->start(1000);
+        }
+        if (trayTimer) {
+            trayTimer->start(500);
+        }
+        if (trayIcon && frameIndex >= 0 && frameIndex < frames.size()) {
+            trayIcon->setIcon(frames.at(frameIndex));
+        }
+    } else {
+        ui->btnRecord->setText(tr("Paused"));
+        ui->btnRecord->setIcon(QIcon(QStringLiteral(":/icons/res/pause.png")));
+        if (appTimer) {
+            appTimer->stop();
+        }
+        if (trayTimer) {
+            trayTimer->stop();
+        }
+        frameIndex = 0;
+        if (trayIcon) {
+            trayIcon->setIcon(pausedIcon);
+        }
+        currentApp = AppStruct();
+    }
+    if (startAction) {
+        startAction->setEnabled(!on);
+    }
+    if (pauseAction) {
+        pauseAction->setEnabled(on);
+    }
 }
 
 void MainWindow::on_btnRecord_toggled(bool checked)
@@ -21,8 +121,10 @@ void MainWindow::on_btnRecord_toggled(bool checked)
 
 void MainWindow::onStart()
 {
+    ui->btnRecord->setChecked(true);
 }
 
 void MainWindow::onStop()
 {
+    ui->btnRecord->setChecked(false);
 }

@@ -4,7 +4,7 @@
 
 QStringList macGetRunningApp()
 {
-    return QStringList{QString(), QString(), QString()};
+    return QStringList {QString(), QString(), QString()};
 }
 
 int macIdleTime()

@@ -7,8 +7,8 @@ void MainWindow::connectEntriesWithTask(const QStringList& entries, const QStrin
     _connectEntriesWithTask(entries, taskId, notes, true);
 }
 
-void MainWindow::_connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes,
-                                         bool addToLinked)
+void MainWindow::_connectEntriesWithTask(
+    const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked)
 {
     Q_UNUSED(entries)
     Q_UNUSED(taskId)

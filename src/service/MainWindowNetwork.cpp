@@ -1,5 +1,4 @@
 #include "mainwindow/MainWindow.h"
-
 #include "ui_MainWindow.h"
 
 // Network start-up and sign-in; the web service client fills these in.

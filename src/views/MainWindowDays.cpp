@@ -1,5 +1,4 @@
 #include "mainwindow/MainWindow.h"
-
 #include "ui_MainWindow.h"
 
 // Day navigation, filters and view options; the day views fill these in.

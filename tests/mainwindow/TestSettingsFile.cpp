@@ -75,7 +75,7 @@ private Q_SLOTS:
     {
         home = std::make_unique<QTemporaryDir>();
         QVERIFY(home->isValid());
-        TestSupport::useUserDirs(home->path());
+        TestSupport::useTemporaryHome(*home);
         registry().clear();
     }
 
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(file.value(QStringLiteral("Application/SingleClickTrayOpen")).toBool(), true);
         QCOMPARE(file.value(QStringLiteral("Proxy/Enabled")).toBool(), false);
         QVERIFY(file.contains(QStringLiteral("Proxy/Host")));
-        QVERIFY(!TestSupport::settingsText().contains(QStringLiteral("first-secret")));
+        QVERIFY(!TestSupport::settingsText(Paths::dataDir()).contains(QStringLiteral("first-secret")));
         QVERIFY(!log.contains(QStringLiteral("first-secret")));
 
         // The next start shows no dialog.
@@ -180,27 +180,28 @@ private Q_SLOTS:
     void everyWrittenKeyRoundTrips()
     {
         const QByteArray header = QByteArrayLiteral("\x01\x02\x03");
-        QVERIFY(TestSupport::writeSettings({
-            {QStringLiteral("API/Url"), QStringLiteral("https://hand.example/api/")},
-            {QStringLiteral("API/ApiKey"), QStringLiteral("key-by-hand")},
-            {QStringLiteral("API/Username"), QStringLiteral("old@example.org")},
-            {QStringLiteral("API/SslEnabled"), false},
-            {QStringLiteral("Application/Started"), false},
-            {QStringLiteral("Application/Ignored"), QStringList {QStringLiteral("/usr/bin/a")}},
-            {QStringLiteral("Application/IdleLimit"), 7},
-            {QStringLiteral("Application/IdleEnabled"), false},
-            {QStringLiteral("Application/HideUnder"), 60},
-            {QStringLiteral("Application/GroupByHour"), true},
-            {QStringLiteral("Application/CloseToTray"), false},
-            {QStringLiteral("Application/MinimizeToTray"), true},
-            {QStringLiteral("Application/SingleClickTrayOpen"), false},
-            {QStringLiteral("Proxy/Enabled"), true},
-            {QStringLiteral("Proxy/Host"), QStringLiteral(" proxy.local")},
-            {QStringLiteral("Proxy/Port"), QStringLiteral("3128")},
-            {QStringLiteral("Extensions/AdobeEnabled"), false},
-            {QStringLiteral("Window/UnlinkedListState"), header},
-            {QStringLiteral("Other/Unknown"), QStringLiteral("kept")},
-        }));
+        QVERIFY(TestSupport::writeSettings(Paths::dataDir(),
+            {
+                {QStringLiteral("API/Url"), QStringLiteral("https://hand.example/api/")},
+                {QStringLiteral("API/ApiKey"), QStringLiteral("key-by-hand")},
+                {QStringLiteral("API/Username"), QStringLiteral("old@example.org")},
+                {QStringLiteral("API/SslEnabled"), false},
+                {QStringLiteral("Application/Started"), false},
+                {QStringLiteral("Application/Ignored"), QStringList {QStringLiteral("/usr/bin/a")}},
+                {QStringLiteral("Application/IdleLimit"), 7},
+                {QStringLiteral("Application/IdleEnabled"), false},
+                {QStringLiteral("Application/HideUnder"), 60},
+                {QStringLiteral("Application/GroupByHour"), true},
+                {QStringLiteral("Application/CloseToTray"), false},
+                {QStringLiteral("Application/MinimizeToTray"), true},
+                {QStringLiteral("Application/SingleClickTrayOpen"), false},
+                {QStringLiteral("Proxy/Enabled"), true},
+                {QStringLiteral("Proxy/Host"), QStringLiteral(" proxy.local")},
+                {QStringLiteral("Proxy/Port"), QStringLiteral("3128")},
+                {QStringLiteral("Extensions/AdobeEnabled"), false},
+                {QStringLiteral("Window/UnlinkedListState"), header},
+                {QStringLiteral("Other/Unknown"), QStringLiteral("kept")},
+            }));
 
         auto window = start();
         QVERIFY(window);
@@ -280,8 +281,9 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QVERIFY(
             MainWindow::getApiBaseUrl(QStringLiteral(KORVI_API_BASE_URL), false).startsWith(QLatin1String("http://")));
-        QVERIFY(TestSupport::writeSettings({{QStringLiteral("API/Url"), stored},
-            {QStringLiteral("API/SslEnabled"), ssl}, {QStringLiteral("Application/Started"), false}}));
+        QVERIFY(TestSupport::writeSettings(Paths::dataDir(),
+            {{QStringLiteral("API/Url"), stored}, {QStringLiteral("API/SslEnabled"), ssl},
+                {QStringLiteral("Application/Started"), false}}));
         auto window = start();
         QVERIFY(window);
         QCOMPARE(registry()[QStringLiteral("RealApiBaseUrl")].toString(), expected);
@@ -300,11 +302,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, entry);
         QFETCH(bool, accept);
-        QVERIFY(TestSupport::writeSettings(
+        QVERIFY(TestSupport::writeSettings(Paths::dataDir(),
             {{QStringLiteral("Application/Started"), false}, {QStringLiteral("Application/IdleLimit"), 120}}));
         auto window = start();
         QVERIFY(window);
-        const QString before = TestSupport::settingsText();
+        const QString before = TestSupport::settingsText(Paths::dataDir());
         registry().remove(QStringLiteral("ProxyHost"));
 
         QAction* action = window->findChild<QAction*>(entry);
@@ -337,23 +339,24 @@ private Q_SLOTS:
             QCOMPARE(registry()[QStringLiteral("CloseToTray")], QVariant(true));
             QVERIFY(!QApplication::quitOnLastWindowClosed());
         }
-        QCOMPARE(TestSupport::settingsText(), before);
+        QCOMPARE(TestSupport::settingsText(Paths::dataDir()), before);
     }
 
     void missingStoreKeepsSecretsInMemory()
     {
         MessageCapture log;
         const QString secret = QStringLiteral("lëgacy-pässword");
-        QVERIFY(TestSupport::writeSettings({{QStringLiteral("API/Password"), secret.toUtf8().toBase64()},
-            {QStringLiteral("API/AuthToken"), QStringLiteral("token-1234")},
-            {QStringLiteral("Application/Started"), false}}));
+        QVERIFY(TestSupport::writeSettings(Paths::dataDir(),
+            {{QStringLiteral("API/Password"), secret.toUtf8().toBase64()},
+                {QStringLiteral("API/AuthToken"), QStringLiteral("token-1234")},
+                {QStringLiteral("Application/Started"), false}}));
         auto window = start();
         QVERIFY(window);
         QCOMPARE(registry()[QStringLiteral("Password")].toString(), secret);
         QCOMPARE(registry()[QStringLiteral("AuthToken")].toString(), QStringLiteral("token-1234"));
         // Gone from the file at once, not only at the next close.
-        QVERIFY(!TestSupport::settingsText().contains(QLatin1String("Password")));
-        QVERIFY(!TestSupport::settingsText().contains(QLatin1String("token-1234")));
+        QVERIFY(!TestSupport::settingsText(Paths::dataDir()).contains(QLatin1String("Password")));
+        QVERIFY(!TestSupport::settingsText(Paths::dataDir()).contains(QLatin1String("token-1234")));
 
         int notices = 0;
         for (QLabel* label : window->statusBar()->findChildren<QLabel*>()) {
@@ -366,9 +369,9 @@ private Q_SLOTS:
         for (const QString& text :
             {secret, QStringLiteral("token-1234"), QString::fromLatin1(secret.toUtf8().toBase64())}) {
             QVERIFY2(!log.contains(text), qPrintable(text));
-            QVERIFY2(!TestSupport::settingsText().contains(text), qPrintable(text));
+            QVERIFY2(!TestSupport::settingsText(Paths::dataDir()).contains(text), qPrintable(text));
         }
-        QVERIFY(!TestSupport::settingsText().contains(QLatin1String("Password")));
+        QVERIFY(!TestSupport::settingsText(Paths::dataDir()).contains(QLatin1String("Password")));
     }
 };
 

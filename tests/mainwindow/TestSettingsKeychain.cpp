@@ -63,7 +63,7 @@ private Q_SLOTS:
     {
         home = std::make_unique<QTemporaryDir>();
         QVERIFY(home->isValid());
-        TestSupport::useUserDirs(home->path());
+        TestSupport::useTemporaryHome(*home);
         CredentialStore store;
         QVERIFY(store.remove(QStringLiteral("Password")));
         QVERIFY(store.remove(QStringLiteral("AuthToken")));
@@ -74,7 +74,7 @@ private Q_SLOTS:
         MessageCapture log;
         const QString password = QStringLiteral("pässwörd-ünïcode ✓");
         const QString base64 = QString::fromLatin1(password.toUtf8().toBase64());
-        QVERIFY(TestSupport::writeSettings(
+        QVERIFY(TestSupport::writeSettings(Paths::dataDir(),
             {{QStringLiteral("Application/Started"), false}, {QStringLiteral("API/Password"), base64},
                 {QStringLiteral("API/AuthToken"), QStringLiteral("token-5678")}}));
 
@@ -83,8 +83,8 @@ private Q_SLOTS:
         QCOMPARE(registry()[QStringLiteral("AuthToken")].toString(), QStringLiteral("token-5678"));
         QCOMPARE(stored(QStringLiteral("Password")), password);
         QCOMPARE(stored(QStringLiteral("AuthToken")), QStringLiteral("token-5678"));
-        QVERIFY(!TestSupport::settingsText().contains(base64));
-        QVERIFY(!TestSupport::settingsText().contains(QLatin1String("token-5678")));
+        QVERIFY(!TestSupport::settingsText(Paths::dataDir()).contains(base64));
+        QVERIFY(!TestSupport::settingsText(Paths::dataDir()).contains(QLatin1String("token-5678")));
         QVERIFY(!hasNotice(window.get()));
         stop(window);
 
@@ -95,7 +95,7 @@ private Q_SLOTS:
         stop(again);
 
         for (const QString& secret : {password, base64, QStringLiteral("token-5678")}) {
-            QVERIFY2(!TestSupport::settingsText().contains(secret), qPrintable(secret));
+            QVERIFY2(!TestSupport::settingsText(Paths::dataDir()).contains(secret), qPrintable(secret));
             QVERIFY2(!log.contains(secret), qPrintable(secret));
         }
         QSettings file(Paths::settingsFile(), QSettings::IniFormat);
@@ -105,7 +105,7 @@ private Q_SLOTS:
 
     void closeWritesAndRemovesItems()
     {
-        QVERIFY(TestSupport::writeSettings({{QStringLiteral("Application/Started"), false}}));
+        QVERIFY(TestSupport::writeSettings(Paths::dataDir(), {{QStringLiteral("Application/Started"), false}}));
         auto window = start();
         QCOMPARE(registry()[QStringLiteral("Password")].toString(), QString());
         registry()[QStringLiteral("Password")] = QStringLiteral("typed later");
@@ -120,7 +120,7 @@ private Q_SLOTS:
         stop(window);
         QCOMPARE(stored(QStringLiteral("AuthToken")), QStringLiteral("<none>"));
         QCOMPARE(stored(QStringLiteral("Password")), QStringLiteral("typed later"));
-        QVERIFY(!TestSupport::settingsText().contains(QLatin1String("typed later")));
+        QVERIFY(!TestSupport::settingsText(Paths::dataDir()).contains(QLatin1String("typed later")));
     }
 
     void firstRunPasswordGoesToTheStore()
@@ -135,7 +135,7 @@ private Q_SLOTS:
         QCOMPARE(stored(QStringLiteral("Password")), QStringLiteral("first ✓"));
         QCOMPARE(registry()[QStringLiteral("Password")].toString(), QStringLiteral("first ✓"));
         stop(window);
-        QVERIFY(!TestSupport::settingsText().contains(QLatin1String("first ✓")));
+        QVERIFY(!TestSupport::settingsText(Paths::dataDir()).contains(QLatin1String("first ✓")));
         QVERIFY(!log.contains(QStringLiteral("first ✓")));
     }
 };

@@ -40,7 +40,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(home.isValid());
-        TestSupport::useUserDirs(home.path());
+        TestSupport::useTemporaryHome(home);
         // Paused, so that only the test moves the animation.
         QVERIFY(Paths::ensureDataDir());
         QSettings(Paths::settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("Application/Started"), false);

@@ -3,8 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-
-#include "core/Paths.h"
+#include <QTemporaryDir>
 
 namespace TestSupport {
 
@@ -18,36 +17,39 @@ QString toolBinary(const QString& name)
     return QStringLiteral(KORVI_BINARY_DIR "/tools/") + name + QLatin1Char('/') + name;
 }
 
-void useUserDirs(const QString& root)
+QString useTemporaryHome(const QTemporaryDir& dir)
 {
-    QDir().mkpath(root + QStringLiteral("/data"));
-    QDir().mkpath(root + QStringLiteral("/config"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    const QString data = dir.path() + QStringLiteral("/data");
+    const QString config = dir.path() + QStringLiteral("/config");
+    QDir().mkpath(data);
+    QDir().mkpath(config);
+    qputenv("XDG_DATA_HOME", data.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+    return data + QStringLiteral("/KorviDesk");
+}
+
+bool writeSettings(const QString& dataDir, const QVariantMap& values)
+{
+    if (!QDir().mkpath(dataDir)) {
+        return false;
+    }
+    QSettings settings(dataDir + QStringLiteral("/korvidesk.ini"), QSettings::IniFormat);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        settings.setValue(it.key(), it.value());
+    }
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+QString settingsText(const QString& dataDir)
+{
+    QFile file(dataDir + QStringLiteral("/korvidesk.ini"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 void cutSessionBus()
 {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/korvi-test-bus");
-}
-
-bool writeSettings(const QMap<QString, QVariant>& keys)
-{
-    if (!Paths::ensureDataDir()) {
-        return false;
-    }
-    QSettings file(Paths::settingsFile(), QSettings::IniFormat);
-    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
-        file.setValue(it.key(), it.value());
-    }
-    file.sync();
-    return file.status() == QSettings::NoError;
-}
-
-QString settingsText()
-{
-    QFile file(Paths::settingsFile());
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 } // namespace TestSupport

@@ -1,23 +1,27 @@
 #pragma once
 
-#include <QMap>
 #include <QString>
-#include <QVariant>
+#include <QVariantMap>
 
-// Paths of the programs a test starts.
+class QTemporaryDir;
+
+// Paths of the programs a test starts, and a private data directory.
 namespace TestSupport {
 QString korvideskBinary();
 QString toolBinary(const QString& name);
 
-// Points the data and config folders at root, before anything asks
-// QStandardPaths, so a test never touches the real user's files.
-void useUserDirs(const QString& root);
+// Points XDG_DATA_HOME and XDG_CONFIG_HOME of this process at `dir`, so that
+// nothing touches the real user's files; returns the data directory path
+// ("<dir>/data/KorviDesk").
+QString useTemporaryHome(const QTemporaryDir& dir);
+
+// Writes korvidesk.ini into `dataDir` ("Group/Key" → value), creating the folder.
+// With a settings file in place the program starts without its first-run dialog.
+bool writeSettings(const QString& dataDir, const QVariantMap& values);
+// The settings file of the data directory as it stands on disk.
+QString settingsText(const QString& dataDir);
+
 // Makes the session bus unreachable: the credential store then finds no
 // keyring, and an offscreen test cannot reach the real user's one.
 void cutSessionBus();
-
-// Writes the keys into the program's settings file, making its folder first.
-bool writeSettings(const QMap<QString, QVariant>& keys);
-// The settings file as it stands on disk.
-QString settingsText();
 } // namespace TestSupport

@@ -1,0 +1,34 @@
+#include "SamplingSources.h"
+
+#include "core/util.h"
+#include "recording/Probes.h"
+
+namespace {
+SamplingSources* installed = nullptr;
+}
+
+QStringList SamplingSources::runningApp()
+{
+    return macGetRunningApp();
+}
+
+int SamplingSources::idleSeconds()
+{
+    return util::get_idle_time();
+}
+
+QDateTime SamplingSources::now()
+{
+    return QDateTime::currentDateTime();
+}
+
+SamplingSources* SamplingSources::instance()
+{
+    static SamplingSources desktop;
+    return installed ? installed : &desktop;
+}
+
+void SamplingSources::setInstance(SamplingSources* sources)
+{
+    installed = sources;
+}

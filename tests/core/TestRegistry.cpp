@@ -1,0 +1,56 @@
+#include <QTest>
+#include <QThread>
+
+#include "core/Registry.h"
+
+class TestRegistry : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void oneObject();
+    void missingKeyReadsEmptyAndStays();
+};
+
+void TestRegistry::oneObject()
+{
+    // Many threads asking at once for the first time still share one object.
+    QList<QThread*> threads;
+    QList<Registry*> seen(16, nullptr);
+    for (int i = 0; i < seen.size(); ++i) {
+        threads << QThread::create([&seen, i] { seen[i] = Registry::instance(); });
+    }
+    for (QThread* thread : threads) {
+        thread->start();
+    }
+    for (QThread* thread : threads) {
+        QVERIFY(thread->wait(10000));
+        delete thread;
+    }
+    QVERIFY(seen[0] != nullptr);
+    for (Registry* registry : seen) {
+        QCOMPARE(registry, seen[0]);
+    }
+    QCOMPARE(Registry::instance(), seen[0]);
+    QVERIFY(Registry::instance()->networkManager == nullptr);
+}
+
+void TestRegistry::missingKeyReadsEmptyAndStays()
+{
+    auto& values = Registry::instance()->values;
+    QVERIFY(!values.contains(QStringLiteral("isLoggedIn")));
+    QCOMPARE(values[QStringLiteral("isLoggedIn")].toBool(), false);
+    QVERIFY(values.contains(QStringLiteral("isLoggedIn")));
+    QVERIFY(!values.value(QStringLiteral("isLoggedIn")).isValid());
+    QCOMPARE(values[QStringLiteral("IdleLimit")].toInt(), 0);
+    QCOMPARE(values[QStringLiteral("Username")].toString(), QString());
+    QCOMPARE(values[QStringLiteral("IgnoredApps")].toStringList(), QStringList());
+    QVERIFY(values[QStringLiteral("AuthUser")].toMap().isEmpty());
+    QVERIFY(values[QStringLiteral("mapTaskNames")].toMap().isEmpty());
+    QVERIFY(values[QStringLiteral("UnlinkedListState")].toByteArray().isEmpty());
+    // Reading again gives the same.
+    QCOMPARE(values[QStringLiteral("isLoggedIn")].toBool(), false);
+}
+
+QTEST_GUILESS_MAIN(TestRegistry)
+#include "TestRegistry.moc"

@@ -1,0 +1,205 @@
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+
+#include "RecordingRig.h"
+#include "SqlRows.h"
+#include "TestSupport.h"
+#include "core/Paths.h"
+#include "core/Registry.h"
+#include "mainwindow/MainWindow.h"
+
+using TestSupport::sqlRows;
+
+// The database as the recording window leaves it: schema, rows, failures.
+class TestMainWindowDatabase : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RecordingRig> rig;
+
+    void openWindow() { rig->openWindow(); }
+    void tick(int seconds = 1) { QVERIFY(rig->tick(seconds)); }
+    // The window's next write fails, and the log says so.
+    void expectLostPeriod()
+    {
+        tick(0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not record the period of")));
+        QVERIFY(rig->switchTo(QStringLiteral("todo.txt"), 5));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not record the period of")));
+        rig->closeWindow();
+    }
+    QList<QVariantMap> entries()
+    {
+        return sqlRows(Paths::databaseFile(),
+            QStringLiteral("SELECT e.*, a.path, a.name FROM entries e LEFT JOIN applications a "
+                           "ON a.id = e.application_id ORDER BY e.id"));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        rig = std::make_unique<RecordingRig>();
+        QVERIFY(rig->isValid());
+        Registry::instance()->values[QStringLiteral("IdleEnabled")] = false;
+        Registry::instance()->values[QStringLiteral("IdleLimit")] = 5;
+    }
+
+    void cleanup() { rig.reset(); }
+
+    void firstStartCreatesSchema()
+    {
+        QVERIFY(!QFile::exists(Paths::databaseFile()));
+        openWindow();
+        QVERIFY(QFile::exists(Paths::databaseFile()));
+        const QFileDevice::Permissions unixBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+            | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(
+            QFile::permissions(Paths::databaseFile()) & unixBits, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QStringList names;
+        for (const QVariantMap& row : sqlRows(Paths::databaseFile(),
+                 QStringLiteral("SELECT name FROM sqlite_master WHERE type IN "
+                                "('table', 'index') AND name NOT LIKE 'sqlite_%'"))) {
+            names << row.value(QStringLiteral("name")).toString();
+        }
+        names.sort();
+        QCOMPARE(
+            names, QStringList({"applications", "end_idx", "entries", "rules", "rules_apps", "settings", "start_idx"}));
+        QVERIFY(entries().isEmpty());
+    }
+
+    void laterStartKeepsRows()
+    {
+        openWindow();
+        tick(0);
+        rig->sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("todo.txt"));
+        tick(10);
+        rig->closeWindow(); // writes the open period as well
+        QCOMPARE(entries().size(), 2);
+        openWindow();
+        QCOMPARE(entries().size(), 2);
+    }
+
+    void storedPeriod()
+    {
+        openWindow();
+        const QString longTitle = QString(300, QLatin1Char('t'));
+        rig->sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), longTitle);
+        rig->sources.clock = QDateTime(QDate(2026, 3, 9), QTime(13, 5, 7, 950));
+        tick(0);
+        rig->sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("b"));
+        rig->sources.clock = QDateTime(QDate(2026, 3, 9), QTime(13, 5, 12, 100));
+        tick(0);
+        const QList<QVariantMap> rows = entries();
+        QCOMPARE(rows.size(), 1);
+        const QVariantMap row = rows.first();
+        QCOMPARE(row.value("title").toString(), longTitle);
+        QCOMPARE(row.value("start_time").toString(), QStringLiteral("2026-03-09 13:05:07"));
+        QCOMPARE(row.value("end_time").toString(), QStringLiteral("2026-03-09 13:05:12"));
+        QCOMPARE(row.value("path").toString(), QStringLiteral("/usr/bin/editor"));
+        QCOMPARE(row.value("name").toString(), QStringLiteral("Editor"));
+        for (const char* column : {"ext_task_id", "ext_entry_id", "ext_project_id", "ext_tasklist_id", "ext_task_name",
+                 "ext_project_name", "ext_tasklist_name"}) {
+            QVERIFY2(row.contains(column) && row.value(column).isNull(), column);
+        }
+    }
+
+    void applicationIdentity_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("sameRow");
+        QTest::newRow("same path and name") << "Editor"
+                                            << "/usr/bin/editor" << true;
+        QTest::newRow("other name") << "Writer"
+                                    << "/usr/bin/editor" << false;
+        QTest::newRow("name in other case") << "EDITOR"
+                                            << "/usr/bin/editor" << false;
+        QTest::newRow("path in other case") << "Editor"
+                                            << "/usr/bin/Editor" << false;
+    }
+
+    void applicationIdentity()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, path);
+        QFETCH(bool, sameRow);
+        openWindow();
+        tick(0);
+        rig->sources.front(name, path, QStringLiteral("second"));
+        tick(5);
+        rig->sources.front(QStringLiteral("Browser"), QStringLiteral("/usr/bin/browser"), QStringLiteral("third"));
+        tick(5);
+        const QList<QVariantMap> rows = entries();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).value("application_id") == rows.at(1).value("application_id"), sameRow);
+        QCOMPARE(rows.at(1).value("path").toString(), path);
+        QCOMPARE(rows.at(1).value("name").toString(), name);
+        QCOMPARE(sqlRows(Paths::databaseFile(), QStringLiteral("SELECT id FROM applications")).size(), sameRow ? 1 : 2);
+    }
+
+    void awayPeriodUsesPseudoApplication()
+    {
+        Registry::instance()->values[QStringLiteral("IdleEnabled")] = true;
+        Registry::instance()->values[QStringLiteral("IdleLimit")] = 1;
+        openWindow();
+        tick(0);
+        rig->sources.idle = 60;
+        tick(90);
+        rig->sources.idle = 0;
+        tick(30); // back: no tray icon here, so no balloon either
+        const QList<QVariantMap> rows = entries();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).value("end_time").toString(), QStringLiteral("2026-03-09 10:00:30"));
+        QCOMPARE(rows.at(1).value("path").toString(), QStringLiteral("korvi://idle"));
+        QCOMPARE(rows.at(1).value("name").toString(), QStringLiteral("Away Time"));
+        QCOMPARE(rows.at(1).value("title").toString(), QStringLiteral("at 10:00:30"));
+        QCOMPARE(rows.at(1).value("start_time").toString(), QStringLiteral("2026-03-09 10:00:30"));
+        QCOMPARE(rows.at(1).value("end_time").toString(), QStringLiteral("2026-03-09 10:02:00"));
+    }
+
+    void failedInsertIsWarned()
+    {
+        openWindow();
+        QVERIFY(QSqlQuery().exec(QStringLiteral("DROP TABLE entries")));
+        expectLostPeriod();
+    }
+
+    void failedOpenShowsBox()
+    {
+        // A folder where the database file should be cannot be opened as one.
+        QVERIFY(TestSupport::writeSettings(
+            rig->dataHome() + QStringLiteral("/KorviDesk"), {{QStringLiteral("Application/Started"), true}}));
+        QVERIFY(QDir().mkpath(rig->dataHome() + QStringLiteral("/KorviDesk/korvidesk.sqlite")));
+        qputenv("XDG_DATA_HOME", rig->dataHome().toLocal8Bit());
+
+        QString title;
+        QString text;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                title = box->windowTitle();
+                text = box->text();
+                box->accept();
+            }
+        });
+        closer.start(20);
+        rig->window = std::make_unique<MainWindow>();
+        closer.stop();
+        QCOMPARE(title, QStringLiteral("Database error"));
+        QVERIFY2(text.startsWith(QStringLiteral("Could not open database: ") + Paths::databaseFile() + "\n"),
+            qPrintable(text));
+
+        // The program goes on; periods are lost, and the log says so.
+        expectLostPeriod();
+    }
+};
+
+QTEST_MAIN(TestMainWindowDatabase)
+#include "TestMainWindowDatabase.moc"

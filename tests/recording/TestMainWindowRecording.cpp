@@ -1,0 +1,122 @@
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+#include "RecordingRig.h"
+#include "SqlRows.h"
+#include "core/Paths.h"
+#include "core/Registry.h"
+#include "mainwindow/MainWindow.h"
+
+using TestSupport::sqlRows;
+
+// Switching recording on and off, and what becomes of the open period when the
+// user pauses or the program ends.
+class TestMainWindowRecording : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RecordingRig> rig;
+
+    QPushButton* recordButton() { return rig->window->findChild<QPushButton*>(QStringLiteral("btnRecord")); }
+    void tick(int seconds = 1) { QVERIFY(rig->tick(seconds)); }
+    void invoke(const char* slot) { QVERIFY(QMetaObject::invokeMethod(rig->window.get(), slot)); }
+    QStringList periods()
+    {
+        QStringList result;
+        for (const QVariantMap& row : sqlRows(Paths::databaseFile(),
+                 QStringLiteral("SELECT title, start_time, end_time FROM entries "
+                                "ORDER BY id"))) {
+            result << row.value("title").toString() + QLatin1Char(' ') + row.value("start_time").toString().mid(11)
+                    + QLatin1Char('-') + row.value("end_time").toString().mid(11);
+        }
+        return result;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        rig = std::make_unique<RecordingRig>();
+        QVERIFY(rig->isValid());
+        Registry::instance()->values[QStringLiteral("IdleEnabled")] = false;
+        rig->openWindow();
+    }
+
+    void cleanup() { rig.reset(); }
+
+    void startsRecording()
+    {
+        // No settings say otherwise, so the program starts recording.
+        QVERIFY(recordButton()->isChecked());
+        QCOMPARE(recordButton()->text(), QStringLiteral("Recording"));
+    }
+
+    void pauseWritesOpenPeriod()
+    {
+        tick(0);
+        for (int i = 0; i < 30; ++i) {
+            tick();
+        }
+        QVERIFY(periods().isEmpty()); // unchanged ticks write nothing
+        invoke("onStart"); // already recording: no change
+        QVERIFY(periods().isEmpty());
+
+        rig->sources.advance(30);
+        invoke("onStop");
+        QVERIFY(!recordButton()->isChecked());
+        QCOMPARE(recordButton()->text(), QStringLiteral("Paused"));
+        QCOMPARE(periods(), QStringList {"notes.txt 10:00:00-10:01:00"});
+        invoke("onStop"); // already paused: no change
+        QCOMPARE(periods().size(), 1);
+
+        // A new start opens a new period at its first tick.
+        rig->sources.advance(600);
+        recordButton()->setChecked(true);
+        QCOMPARE(recordButton()->text(), QStringLiteral("Recording"));
+        tick();
+        rig->sources.advance(20);
+        recordButton()->setChecked(false);
+        QCOMPARE(periods(), QStringList({"notes.txt 10:00:00-10:01:00", "notes.txt 10:11:01-10:11:21"}));
+    }
+
+    void exitWritesOpenPeriod()
+    {
+        tick(0);
+        rig->sources.advance(45);
+        invoke("on_actionExit_triggered");
+        QCOMPARE(periods(), QStringList {"notes.txt 10:00:00-10:00:45"});
+        rig->sources.advance(10);
+        rig->closeWindow(); // the period was written once, not again
+        QCOMPARE(periods().size(), 1);
+    }
+
+    void endOfProgramWritesOpenPeriod()
+    {
+        tick(0);
+        rig->sources.front(QStringLiteral("Browser"), QStringLiteral("/usr/bin/browser"), QStringLiteral("news"));
+        tick(5);
+        rig->sources.advance(7200);
+        rig->window->close(); // no tray here, so the close ends the program
+        rig->closeWindow();
+        QCOMPARE(periods(), QStringList({"notes.txt 10:00:00-10:00:05", "news 10:00:05-12:00:05"}));
+    }
+
+    void sampleFallbacks()
+    {
+        rig->sources.front(QString(), QStringLiteral("/opt/tool/bin/tool"), QString());
+        tick(0);
+        rig->sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("notes.txt"));
+        tick(3);
+        const QList<QVariantMap> rows = sqlRows(Paths::databaseFile(),
+            QStringLiteral("SELECT e.title, a.name FROM entries e JOIN applications a ON a.id = "
+                           "e.application_id"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value("name").toString(), QStringLiteral("tool"));
+        QCOMPARE(rows.first().value("title").toString(), QStringLiteral("(no title)"));
+    }
+};
+
+QTEST_MAIN(TestMainWindowRecording)
+#include "TestMainWindowRecording.moc"

@@ -1,0 +1,235 @@
+// test-env: desktop
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QtTest>
+
+#include <memory>
+#include <xcb/xcb.h>
+
+#include "SqlRows.h"
+#include "TestSupport.h"
+#include "recording/Probes.h"
+
+using TestSupport::sqlRows;
+
+namespace {
+const QString alpha = QStringLiteral("Korvi Alpha");
+const QString beta = QStringLiteral("Korvi Beta");
+
+bool xdotool(const QStringList& args, QString* out = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        return false;
+    }
+    if (out) {
+        *out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    }
+    return true;
+}
+
+// Asks the window manager to close a window, as its close button does.
+void closeWindow(quint32 window)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const QByteArray name("_NET_CLOSE_WINDOW");
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
+    xcb_client_message_event_t ev = {};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = atom ? atom->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    ev.data.data32[0] = XCB_CURRENT_TIME;
+    ev.data.data32[1] = 2; // from a pager-like tool
+    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+    free(atom);
+    xcb_disconnect(c);
+}
+} // namespace
+
+// The real program records while the front window changes between two helper
+// windows; afterwards its database holds those periods.
+class TestRecordingDesktop : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString helper;
+    std::vector<std::unique_ptr<QProcess>> helpers;
+    QMap<QString, QString> windowIds;
+
+    // Starts a helper window and waits until it is mapped.
+    bool startHelper(const QString& title)
+    {
+        auto p = std::make_unique<QProcess>();
+        p->start(helper, {QStringLiteral("--title"), title, QStringLiteral("--class"), QStringLiteral("KorviHelper")});
+        QString id;
+        const bool ready = QTest::qWaitFor(
+            [&] {
+                while (p->canReadLine()) {
+                    const QString line = QString::fromLocal8Bit(p->readLine()).trimmed();
+                    if (line.startsWith(QStringLiteral("ready "))) {
+                        id = line.mid(6);
+                    }
+                }
+                return !id.isEmpty();
+            },
+            10000);
+        windowIds.insert(title, id);
+        helpers.push_back(std::move(p));
+        return ready;
+    }
+
+    bool activate(const QString& title)
+    {
+        return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowIds.value(title)});
+    }
+
+    static QList<QVariantMap> entries(const QString& file)
+    {
+        return sqlRows(file,
+            QStringLiteral("SELECT e.*, a.path, a.name FROM entries e JOIN applications a "
+                           "ON a.id = e.application_id ORDER BY e.id"));
+    }
+
+    static bool hasTitle(const QString& file, const QString& title, int count = 1)
+    {
+        int seen = 0;
+        for (const QVariantMap& row : entries(file)) {
+            seen += row.value("title").toString() == title;
+        }
+        return seen >= count;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        helper = TestSupport::toolBinary(QStringLiteral("korvi-testwindow"));
+        if (!QFileInfo(helper).isExecutable()) {
+            QSKIP("korvi-testwindow is not built");
+        }
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            QSKIP("xdotool is missing");
+        }
+        QVERIFY(startHelper(alpha));
+        QVERIFY(startHelper(beta));
+        QVERIFY(activate(alpha));
+        if (!QTest::qWaitFor([] { return !macGetRunningApp().value(1).isEmpty(); }, 5000)) {
+            QSKIP("the front-application probe finds no application here");
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        for (auto& p : helpers) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+
+    void recordsSwitchesUntilTheEnd_data()
+    {
+        QTest::addColumn<bool>("byExitKey");
+        QTest::newRow("window closed") << false;
+        QTest::newRow("Alt+X") << true;
+    }
+
+    void recordsSwitchesUntilTheEnd()
+    {
+        QFETCH(bool, byExitKey);
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        QVERIFY(QDir().mkpath(data.filePath(QStringLiteral("KorviDesk"))));
+        const QString dbFile = data.filePath(QStringLiteral("KorviDesk/korvidesk.sqlite"));
+        {
+            QSettings ini(data.filePath(QStringLiteral("KorviDesk/korvidesk.ini")), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Application/Started"), true);
+            ini.setValue(QStringLiteral("Application/IdleEnabled"), false);
+            ini.setValue(QStringLiteral("Application/CloseToTray"), false);
+            ini.setValue(QStringLiteral("Extensions/AdobeEnabled"), false);
+            // Nothing but loopback, which refuses: the test never reaches a real service.
+            ini.setValue(QStringLiteral("API/Url"), QStringLiteral("http://127.0.0.1:9/"));
+            ini.setValue(QStringLiteral("API/SslEnabled"), false);
+        }
+
+        QProcess korvi;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        korvi.setProcessEnvironment(env);
+        korvi.setProcessChannelMode(QProcess::ForwardedChannels);
+        korvi.start(TestSupport::korvideskBinary(), {});
+        QVERIFY(korvi.waitForStarted(10000));
+        QString korviWindow;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                   QString::number(korvi.processId()), QStringLiteral("--name"),
+                                   QStringLiteral("^Korvi Desk$")},
+                           &korviWindow)
+                    && !korviWindow.isEmpty();
+            },
+            15000));
+        korviWindow = korviWindow.section(QLatin1Char('\n'), 0, 0);
+
+        QVERIFY(activate(alpha));
+        // Ticks are seen from outside only by the rows they write. The program's own
+        // window, if a tick saw it, is written once a tick sees the first helper;
+        // otherwise the first ticks open the first helper's period themselves.
+        if (!QTest::qWaitFor([&] { return !entries(dbFile).isEmpty(); }, 2500)) {
+            qInfo() << "the first ticks saw the first helper";
+        }
+        QVERIFY(activate(beta));
+        QVERIFY(QTest::qWaitFor([&] { return hasTitle(dbFile, alpha); }, 10000));
+        QVERIFY(activate(alpha));
+        QVERIFY(QTest::qWaitFor([&] { return hasTitle(dbFile, beta); }, 10000));
+
+        if (byExitKey) {
+            QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), korviWindow}));
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+x")}));
+        } else {
+            // The open period of the second visit is written only by the end of the program.
+            QVERIFY(!hasTitle(dbFile, alpha, 2));
+            closeWindow(korviWindow.toUInt());
+        }
+        // A start-up still waiting for the network may hold the exit for a while.
+        QVERIFY(korvi.waitForFinished(90000));
+        QCOMPARE(korvi.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(korvi.exitCode(), 0);
+
+        const QString helperPath = QFileInfo(helper).canonicalFilePath();
+        const QRegularExpression timeText(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+        QList<QVariantMap> ours;
+        for (const QVariantMap& row : entries(dbFile)) {
+            QVERIFY(timeText.match(row.value("start_time").toString()).hasMatch());
+            QVERIFY(timeText.match(row.value("end_time").toString()).hasMatch());
+            QVERIFY(row.value("start_time").toString() <= row.value("end_time").toString());
+            for (const char* column : {"ext_task_id", "ext_entry_id", "ext_project_id", "ext_tasklist_id",
+                     "ext_task_name", "ext_project_name", "ext_tasklist_name"}) {
+                QVERIFY2(row.value(column).isNull(), column);
+            }
+            if (row.value("path").toString() == helperPath) {
+                ours.append(row);
+            }
+        }
+        QCOMPARE(ours.size(), 3);
+        QCOMPARE(ours.at(0).value("title").toString(), alpha);
+        QCOMPARE(ours.at(1).value("title").toString(), beta);
+        QCOMPARE(ours.at(2).value("title").toString(), alpha);
+        QCOMPARE(ours.at(1).value("start_time"), ours.at(0).value("end_time"));
+        QCOMPARE(ours.at(2).value("start_time"), ours.at(1).value("end_time"));
+        QCOMPARE(ours.at(0).value("application_id"), ours.at(2).value("application_id"));
+        QCOMPARE(ours.at(1).value("application_id"), ours.at(0).value("application_id"));
+        QCOMPARE(
+            sqlRows(dbFile, QStringLiteral("SELECT id FROM applications WHERE path = '%1'").arg(helperPath)).size(), 1);
+    }
+};
+
+QTEST_MAIN(TestRecordingDesktop)
+#include "TestRecordingDesktop.moc"
