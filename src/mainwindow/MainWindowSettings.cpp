@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
-#include <QTreeView>
 
 #include <cstdlib>
 
@@ -16,6 +15,9 @@
 #include "core/Paths.h"
 #include "core/Registry.h"
 #include "mainwindow/SettingsDialog.h"
+#include "ui_MainWindow.h"
+#include "views/EntriesList.h"
+#include "views/TimeTree.h"
 
 namespace {
 
@@ -55,19 +57,6 @@ QString takeSecret(
     // The secret must not stay in the file until the next close.
     settings->sync();
     return value;
-}
-
-// The views are looked up by name: a panel still left in the form's first
-// central widget goes with it when the window installs its own central widget.
-void saveHeader(
-    MainWindow* window, QSettings* settings, const char* view, const QString& geometryKey, const QString& stateKey)
-{
-    auto* tree = window->findChild<QTreeView*>(QLatin1String(view));
-    if (!tree) {
-        return;
-    }
-    settings->setValue(geometryKey, tree->header()->saveGeometry());
-    settings->setValue(stateKey, tree->header()->saveState());
 }
 
 void announceMissingStore(MainWindow* window, CredentialStore& store)
@@ -199,10 +188,10 @@ void MainWindow::cleanup()
     credentialStore.write(kAuthTokenItem, values[QStringLiteral("AuthToken")].toString());
     settings->setValue(QStringLiteral("Window/Geometry"), saveGeometry());
     settings->setValue(QStringLiteral("Window/State"), saveState(0));
-    saveHeader(this, settings, "appList", QStringLiteral("Window/UnlinkedListGeometry"),
-        QStringLiteral("Window/UnlinkedListState"));
-    saveHeader(this, settings, "linkedEntries", QStringLiteral("Window/LinkedListGeometry"),
-        QStringLiteral("Window/LinkedListState"));
+    settings->setValue(QStringLiteral("Window/UnlinkedListGeometry"), ui->appList->header()->saveGeometry());
+    settings->setValue(QStringLiteral("Window/UnlinkedListState"), ui->appList->header()->saveState());
+    settings->setValue(QStringLiteral("Window/LinkedListGeometry"), ui->linkedEntries->header()->saveGeometry());
+    settings->setValue(QStringLiteral("Window/LinkedListState"), ui->linkedEntries->header()->saveState());
     settings->setValue(QStringLiteral("Application/GroupByHour"), values[QStringLiteral("GroupByHour")]);
     settings->setValue(QStringLiteral("Proxy/Enabled"), values[QStringLiteral("ProxyEnabled")]);
     settings->setValue(QStringLiteral("Proxy/Host"), values[QStringLiteral("ProxyHost")]);
