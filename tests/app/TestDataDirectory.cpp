@@ -1,4 +1,5 @@
 // test-env: desktop
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,17 +30,20 @@ private Q_SLOTS:
         program.start(TestSupport::korvideskBinary(), {});
         QVERIFY(program.waitForStarted());
 
-        // The user answers the box.
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                QStringLiteral("--pid"), QString::number(program.processId()), QStringLiteral("--name"),
-                QStringLiteral("^Error$"), QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                QStringLiteral("key"), QStringLiteral("Return")});
-        QVERIFY(xdotool.waitForFinished(20000));
-        QCOMPARE(xdotool.exitCode(), 0);
-
-        QVERIFY(program.waitForFinished(20000));
+        // The user answers the box. Tried again until the program ends: the box's
+        // window may be replaced while it is being mapped.
+        QDeadlineTimer deadline(20000);
+        while (program.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            QProcess xdotool;
+            xdotool.start(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                    QString::number(program.processId()), QStringLiteral("--name"), QStringLiteral("^Error$"),
+                    QStringLiteral("windowactivate"), QStringLiteral("--sync"), QStringLiteral("key"),
+                    QStringLiteral("Return")});
+            xdotool.waitForFinished(5000);
+            program.waitForFinished(200);
+        }
+        QCOMPARE(program.state(), QProcess::NotRunning);
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 255);
         QVERIFY(!QFile::exists(blocker.fileName() + QStringLiteral("/KorviDesk")));
