@@ -80,13 +80,10 @@ private Q_SLOTS:
 
         // The user closes the window with the window manager's Alt+F4.
         QProcess xdotool;
-        const QString windowId
-            = run({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                      QStringLiteral("--pid"), QString::number(program.processId())},
-                xdotool);
+        const QString windowId = TestSupport::findMainWindow(program.processId());
         QVERIFY2(!windowId.isEmpty(), "the program's window did not appear");
-        run({QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowId.section(QLatin1Char('\n'), 0, 0),
-                QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")},
+        run({QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowId, QStringLiteral("key"),
+                QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")},
             xdotool);
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);

@@ -24,4 +24,9 @@ QString settingsText(const QString& dataDir);
 // Makes the session bus unreachable: the credential store then finds no
 // keyring, and an offscreen test cannot reach the real user's one.
 void cutSessionBus();
+
+// The X11 id of the program's visible main window, found with xdotool; empty
+// when it does not appear within the time. The tray icon's small window of the
+// same process is passed over, also while it briefly carries the window's title.
+QString findMainWindow(qint64 pid, int timeoutMs = 20000);
 } // namespace TestSupport
