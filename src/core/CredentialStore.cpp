@@ -9,7 +9,8 @@
 CredentialStore::CredentialStore(const QString& service, int timeoutMs)
     : service(service)
     , timeoutMs(timeoutMs)
-{ }
+{
+}
 
 QString CredentialStore::read(const QString& key)
 {
