@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "core/AppStruct.h"
+#include "core/CredentialStore.h"
 
 class ClickableLabel;
 class QAction;
@@ -185,6 +186,9 @@ private:
     QDateTime reconnectTime;
     QTimer filterTimer;
     QTimer filterProjectsTimer;
+
+    // Password and session token; they never go into the settings file.
+    CredentialStore credentialStore;
 
     // Set when the constructor has finished: a window closed before that (a
     // database that cannot be opened) must not write its half-built state back.

@@ -48,16 +48,8 @@ void TestSmoke::startsAndExitsWithAltX()
     korvidesk.start(TestSupport::korvideskBinary(), QStringList());
     QVERIFY(korvidesk.waitForStarted());
 
-    QString window;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            window = xdotool(
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                    QString::number(korvidesk.processId()), QStringLiteral("--name"), QStringLiteral("^Korvi Desk$")})
-                         .section(QLatin1Char('\n'), 0, 0);
-            return !window.isEmpty();
-        },
-        20000));
+    const QString window = TestSupport::findMainWindow(korvidesk.processId());
+    QVERIFY(!window.isEmpty());
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
     xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+x")});
 

@@ -8,6 +8,7 @@
 
 #include "RecordingRig.h"
 #include "SqlRows.h"
+#include "TestSupport.h"
 #include "core/Paths.h"
 #include "core/Registry.h"
 #include "mainwindow/MainWindow.h"
@@ -172,11 +173,11 @@ private Q_SLOTS:
 
     void failedOpenShowsBox()
     {
-        // The data directory cannot be made below a plain file.
-        QFile blocker(rig->dataHome() + QStringLiteral("/blocker"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        qputenv("XDG_DATA_HOME", blocker.fileName().toLocal8Bit());
+        // A folder where the database file should be cannot be opened as one.
+        QVERIFY(TestSupport::writeSettings(
+            rig->dataHome() + QStringLiteral("/KorviDesk"), {{QStringLiteral("Application/Started"), true}}));
+        QVERIFY(QDir().mkpath(rig->dataHome() + QStringLiteral("/KorviDesk/korvidesk.sqlite")));
+        qputenv("XDG_DATA_HOME", rig->dataHome().toLocal8Bit());
 
         QString title;
         QString text;

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "TestSupport.h"
+#include "core/Registry.h"
 #include "mainwindow/MainWindow.h"
 
 RecordingRig::RecordingRig(const QString& parent)
@@ -20,6 +22,17 @@ void RecordingRig::openWindow()
 {
     closeWindow();
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    // The window takes its options from the settings file: the away options a
+    // test has set go there, and a file in place keeps the first-run dialog away.
+    QVariantMap options {{QStringLiteral("Application/Started"), true}};
+    const QMap<QString, QVariant>& values = Registry::instance()->values;
+    if (values.value(QStringLiteral("IdleEnabled")).isValid()) {
+        options.insert(QStringLiteral("Application/IdleEnabled"), values.value(QStringLiteral("IdleEnabled")));
+    }
+    if (values.value(QStringLiteral("IdleLimit")).isValid()) {
+        options.insert(QStringLiteral("Application/IdleLimit"), values.value(QStringLiteral("IdleLimit")));
+    }
+    TestSupport::writeSettings(home.path() + QStringLiteral("/KorviDesk"), options);
     SamplingSources::setInstance(&sources);
     window = std::make_unique<MainWindow>();
 }

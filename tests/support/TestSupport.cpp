@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -38,6 +41,49 @@ bool writeSettings(const QString& dataDir, const QVariantMap& values)
     }
     settings.sync();
     return settings.status() == QSettings::NoError;
+}
+
+QString settingsText(const QString& dataDir)
+{
+    QFile file(dataDir + QStringLiteral("/korvidesk.ini"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void cutSessionBus()
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/korvi-test-bus");
+}
+
+static QString runXdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+        return QString();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString findMainWindow(qint64 pid, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        const QStringList candidates
+            = runXdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                             QString::number(pid), QStringLiteral("--name"), QStringLiteral("^Korvi Desk$")})
+                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& id : candidates) {
+            const QString shell = runXdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+            for (const QString& line : shell.split(QLatin1Char('\n'))) {
+                if (line.startsWith(QLatin1String("WIDTH=")) && line.mid(6).toInt() > 100) {
+                    return id;
+                }
+            }
+        }
+    } while (!deadline.hasExpired());
+    return QString();
 }
 
 } // namespace TestSupport

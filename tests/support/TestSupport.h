@@ -18,4 +18,15 @@ QString useTemporaryHome(const QTemporaryDir& dir);
 // Writes korvidesk.ini into `dataDir` ("Group/Key" → value), creating the folder.
 // With a settings file in place the program starts without its first-run dialog.
 bool writeSettings(const QString& dataDir, const QVariantMap& values);
+// The settings file of the data directory as it stands on disk.
+QString settingsText(const QString& dataDir);
+
+// Makes the session bus unreachable: the credential store then finds no
+// keyring, and an offscreen test cannot reach the real user's one.
+void cutSessionBus();
+
+// The X11 id of the program's visible main window, found with xdotool; empty
+// when it does not appear within the time. The tray icon's small window of the
+// same process is passed over, also while it briefly carries the window's title.
+QString findMainWindow(qint64 pid, int timeoutMs = 20000);
 } // namespace TestSupport
