@@ -12,6 +12,7 @@
 #include "KorviConfig.h"
 #include "LoopbackHttpServer.h"
 #include "MessageBoxes.h"
+#include "TestSupport.h"
 #include "app/GlintAutoUpdater.h"
 #include "mainwindow/AboutDialog.h"
 #include "mainwindow/MainWindow.h"
@@ -52,8 +53,10 @@ private:
 void TestMainWindowAbout::initTestCase()
 {
     QVERIFY(home.isValid());
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    // A settings file in place: no first-run dialog, no recording, no keyring.
+    QVERIFY(TestSupport::writeSettings(
+        TestSupport::useTemporaryHome(home), {{QStringLiteral("Application/Started"), false}}));
+    TestSupport::cutSessionBus();
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     window = new MainWindow;
 }

@@ -131,17 +131,9 @@ private Q_SLOTS:
         korvi.setProcessChannelMode(QProcess::ForwardedChannels);
         korvi.start(TestSupport::korvideskBinary(), {});
         QVERIFY(korvi.waitForStarted(10000));
-        QString korviWindow;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                return TestWindow::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                               QStringLiteral("--pid"), QString::number(korvi.processId()),
-                                               QStringLiteral("--name"), QStringLiteral("^Korvi Desk$")},
-                           &korviWindow)
-                    && !korviWindow.isEmpty();
-            },
-            15000));
-        korviWindow = korviWindow.section(QLatin1Char('\n'), 0, 0);
+        // The tray icon's own small window may carry the same title for a moment.
+        const QString korviWindow = TestSupport::findMainWindow(korvi.processId(), 15000);
+        QVERIFY(!korviWindow.isEmpty());
 
         QVERIFY(activate(alpha));
         // Ticks are seen from outside only by the rows they write. The program's own
