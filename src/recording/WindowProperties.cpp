@@ -38,8 +38,8 @@ WindowProperties::WindowProperties(const XConnection& x, xcb_window_t window, in
     if (fields & Pid) {
         m_pid = request(ewmh._NET_WM_PID, XCB_ATOM_CARDINAL, 1);
         if (x.hasClientIds()) {
-            xcb_res_client_id_spec_t spec {window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            m_clientPid = xcb_res_query_client_ids(x.connection(), 1, &spec);
+            xcb_res_client_id_spec_t wanted {window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            m_clientPid = xcb_res_query_client_ids(x.connection(), 1, &wanted);
             m_askedClientPid = true;
         }
     }
