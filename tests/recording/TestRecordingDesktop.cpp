@@ -7,7 +7,6 @@
 
 #include <map>
 #include <memory>
-#include <xcb/xcb.h>
 
 #include "SqlRows.h"
 #include "TestSupport.h"
@@ -20,27 +19,6 @@ namespace {
 const QString alpha = QStringLiteral("Korvi Alpha");
 const QString beta = QStringLiteral("Korvi Beta");
 
-// Asks the window manager to close a window, as its close button does.
-void closeWindow(quint32 window)
-{
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const QByteArray name("_NET_CLOSE_WINDOW");
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
-    xcb_client_message_event_t ev = {};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = atom ? atom->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    ev.data.data32[0] = XCB_CURRENT_TIME;
-    ev.data.data32[1] = 2; // from a pager-like tool
-    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-        reinterpret_cast<const char*>(&ev));
-    xcb_flush(c);
-    free(atom);
-    xcb_disconnect(c);
-}
 } // namespace
 
 // The real program records while the front window changes between two helper
@@ -154,7 +132,7 @@ private Q_SLOTS:
         } else {
             // The open period of the second visit is written only by the end of the program.
             QVERIFY(!hasTitle(dbFile, alpha, 2));
-            closeWindow(korviWindow.toUInt());
+            TestSupport::closeWithWindowManager(korviWindow.toUInt());
         }
         // A start-up still waiting for the network may hold the exit for a while.
         QVERIFY(korvi.waitForFinished(90000));

@@ -29,4 +29,8 @@ void cutSessionBus();
 // when it does not appear within the time. The tray icon's small window of the
 // same process is passed over, also while it briefly carries the window's title.
 QString findMainWindow(qint64 pid, int timeoutMs = 20000);
+
+// Asks the window manager to close a window, as its close button does; the
+// program sees a spontaneous close.
+void closeWithWindowManager(quint32 window);
 } // namespace TestSupport
