@@ -18,7 +18,6 @@ using TestSupport::sqlRows;
 namespace {
 const QString alpha = QStringLiteral("Korvi Alpha");
 const QString beta = QStringLiteral("Korvi Beta");
-
 } // namespace
 
 // The real program records while the front window changes between two helper
