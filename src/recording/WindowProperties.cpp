@@ -87,7 +87,8 @@ XWindowInfo WindowProperties::take()
             if (ids) {
                 for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem > 0;
                      xcb_res_client_id_value_next(&it)) {
-                    if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && it.data->length >= 4)
+                    const auto& [clientId, length] = *it.data;
+                    if ((clientId.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && length >= 4)
                         clientPid = *xcb_res_client_id_value_value(it.data);
                 }
             }
