@@ -2,7 +2,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QtTest>
 
 #include <map>
@@ -88,18 +87,13 @@ private Q_SLOTS:
         QFETCH(bool, byExitKey);
         QTemporaryDir data;
         QVERIFY(data.isValid());
-        QVERIFY(QDir().mkpath(data.filePath(QStringLiteral("KorviDesk"))));
         const QString dbFile = data.filePath(QStringLiteral("KorviDesk/korvidesk.sqlite"));
-        {
-            QSettings ini(data.filePath(QStringLiteral("KorviDesk/korvidesk.ini")), QSettings::IniFormat);
-            ini.setValue(QStringLiteral("Application/Started"), true);
-            ini.setValue(QStringLiteral("Application/IdleEnabled"), false);
-            ini.setValue(QStringLiteral("Application/CloseToTray"), false);
-            ini.setValue(QStringLiteral("Extensions/AdobeEnabled"), false);
-            // Nothing but loopback, which refuses: the test never reaches a real service.
-            ini.setValue(QStringLiteral("API/Url"), QStringLiteral("http://127.0.0.1:9/"));
-            ini.setValue(QStringLiteral("API/SslEnabled"), false);
-        }
+        // Nothing but loopback, which refuses: the test never reaches a real service.
+        QVERIFY(TestSupport::writeSettings(data.filePath(QStringLiteral("KorviDesk")),
+            {{QStringLiteral("Application/Started"), true}, {QStringLiteral("Application/IdleEnabled"), false},
+                {QStringLiteral("Application/CloseToTray"), false}, {QStringLiteral("Extensions/AdobeEnabled"), false},
+                {QStringLiteral("API/Url"), QStringLiteral("http://127.0.0.1:9/")},
+                {QStringLiteral("API/SslEnabled"), false}}));
 
         QProcess korvi;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
