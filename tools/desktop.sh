@@ -58,8 +58,13 @@ set -a
 . "$tmp/keyring.env"
 set +a
 [ -n "${GNOME_KEYRING_CONTROL:-}" ] || true
-kpid=$(pgrep -u "$(id -u)" -n gnome-keyring-d || true)
-[ -n "$kpid" ] && pids+=("$kpid")
+# The daemon forks away from us; end only the one that carries this desktop's
+# folder in its environment, never another desktop's.
+for kpid in $(pgrep -u "$(id -u)" gnome-keyring-d || true); do
+    if tr '\0' '\n' <"/proc/$kpid/environ" 2>/dev/null | grep -qxF "KORVI_DESKTOP_TMP=$tmp"; then
+        pids+=("$kpid")
+    fi
+done
 
 if [ "${KORVI_DESKTOP_TRAY:-1}" != 0 ]; then
     trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel --height 24 \

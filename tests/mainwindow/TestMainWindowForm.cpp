@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -62,7 +63,10 @@ QImage iconImage(const QIcon& icon, QIcon::State state)
 
 QImage resourceImage(const QString& name)
 {
-    return QImage(QStringLiteral(":/icons/res/%1.png").arg(name)).convertToFormat(QImage::Format_ARGB32);
+    // Through a pixmap like the icon's side: the premultiplied round trip rounds
+    // semi-transparent pixels differently on different CPUs.
+    const QImage file(QStringLiteral(":/icons/res/%1.png").arg(name));
+    return QPixmap::fromImage(file).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace
