@@ -6,4 +6,4 @@ build=${KORVI_BUILD_DIR:-$root/build}
 bash "$root/tools/setup.sh"
 bash "$root/tools/build.sh"
 cd "$build"
-exec bash "$root/tools/desktop.sh" ctest --output-on-failure --parallel "$(nproc)" --timeout 120 "$@"
+exec bash "$root/tools/desktop.sh" ctest --output-on-failure --parallel "${KORVI_JOBS:-$(nproc)}" --timeout 120 "$@"
