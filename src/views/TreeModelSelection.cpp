@@ -5,6 +5,7 @@
 
 #include "TreeItem.h"
 #include "TreeModel.h"
+#include "core/SqlIds.h"
 #include "core/util.h"
 
 namespace {
@@ -13,21 +14,6 @@ bool isKind(const TreeModel* model, const QModelIndex& index, const char* type)
     return model->hiddenData(index, QStringLiteral("type")).toString() == QLatin1String(type);
 }
 
-// Ids reach us through drags that any program can offer: only positive whole numbers
-// go into the statement, written by us.
-QString idList(const QStringList& ids)
-{
-    QStringList numbers;
-    for (const QString& id : ids) {
-        bool ok = false;
-        const qlonglong value = id.trimmed().toLongLong(&ok);
-        if (ok && value > 0)
-            numbers.append(QString::number(value));
-        else
-            qWarning() << "not an entry id:" << id;
-    }
-    return numbers.join(QLatin1Char(','));
-}
 } // namespace
 
 QList<QModelIndex> TreeModel::distinctColumn0(const QList<QModelIndex>& list) const
@@ -156,7 +142,7 @@ bool TreeModel::deleteDbEntries(const QStringList& ids)
     for (const QString& id : ids)
         quoted.append(QLatin1Char('"') + id + QLatin1Char('"'));
     qDebug().noquote() << "deleting db entries: " << QStringLiteral("(") + quoted.join(QStringLiteral(", ")) + ")";
-    const QString list = idList(ids);
+    const QString list = SqlIds::inList(ids);
     if (list.isEmpty())
         return false;
     QSqlQuery query;
@@ -171,7 +157,7 @@ bool TreeModel::updateDbEntriesTitle(const QStringList& ids, const QString& titl
 {
     if (ids.isEmpty())
         return false;
-    const QString list = idList(ids);
+    const QString list = SqlIds::inList(ids);
     if (list.isEmpty())
         return false;
     QSqlQuery query;
