@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QSqlQuery>
 
+#include "core/SqlIds.h"
 #include "core/util.h"
 #include "ui_AwayEditDialog.h"
 
@@ -30,16 +31,7 @@ void AwayEditDialog::populateData()
 void AwayEditDialog::putData()
 {
     // The ids reach the statement text, so only whole positive numbers go in.
-    QStringList ids;
-    for (const QString& id : std::as_const(entryIds)) {
-        bool ok = false;
-        const qlonglong value = id.toLongLong(&ok);
-        if (ok && value > 0) {
-            ids.append(QString::number(value));
-        } else {
-            qDebug() << "not an entry id: " << id;
-        }
-    }
+    const QString ids = SqlIds::inList(entryIds);
 
     QDateTime start;
     QDateTime end;
@@ -48,8 +40,7 @@ void AwayEditDialog::putData()
     int count = 0;
     if (!ids.isEmpty()) {
         QSqlQuery query;
-        if (query.exec(QStringLiteral("SELECT start_time, end_time, title FROM entries WHERE id IN (%1)")
-                           .arg(ids.join(QLatin1Char(','))))) {
+        if (query.exec(QStringLiteral("SELECT start_time, end_time, title FROM entries WHERE id IN (%1)").arg(ids))) {
             while (query.next()) {
                 start = util::sql_to_datetime(query.value(0).toString());
                 end = util::sql_to_datetime(query.value(1).toString());
