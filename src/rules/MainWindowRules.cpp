@@ -128,18 +128,22 @@ void saveExpandedRows(Ui_MainWindow* ui)
 
 void refreshUnlinked(Ui_MainWindow* ui)
 {
-    Q_UNUSED(ui)
+    if (auto* model = qobject_cast<TreeModel*>(ui->appList->model()))
+        model->refreshTree();
 }
 
 void refreshLinked(Ui_MainWindow* ui)
 {
-    Q_UNUSED(ui)
+    if (auto* model = qobject_cast<TreeModel*>(ui->linkedEntries->model()))
+        model->refreshTree();
 }
 
 QList<int> selectedApps(Ui_MainWindow* ui)
 {
-    Q_UNUSED(ui)
-    return QList<int>();
+    auto* model = qobject_cast<TreeModel*>(ui->appList->model());
+    if (!model || !ui->appList->selectionModel())
+        return QList<int>();
+    return model->extractAppIdsFromSelection(ui->appList->selectionModel()->selectedIndexes());
 }
 
 void targetFromProjects(Ui_MainWindow* ui, NewRule& rule)
