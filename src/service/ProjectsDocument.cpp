@@ -1,0 +1,42 @@
+#include "ProjectsDocument.h"
+
+#include <QDomNodeList>
+
+namespace {
+
+// The service's text ends at the first zero byte, as the reply itself does.
+QByteArray upToZero(QByteArray bytes)
+{
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0) {
+        bytes.truncate(zero);
+    }
+    return bytes;
+}
+
+} // namespace
+
+bool ProjectsDocument::parse(const QString& xml, QDomDocument& doc)
+{
+    if (!doc.setContent(xml, false)) {
+        doc.clear();
+        return false;
+    }
+    return doc.documentElement().attribute(QStringLiteral("status")) == QLatin1String("ok");
+}
+
+QString ProjectsDocument::decode(const QString& stored)
+{
+    return QString::fromUtf8(upToZero(stored.toLatin1()));
+}
+
+QString ProjectsDocument::encode(const QString& text)
+{
+    return QString::fromLatin1(upToZero(text.toUtf8()));
+}
+
+QDomElement ProjectsDocument::first(const QDomElement& parent, const QString& tag)
+{
+    const QDomNodeList found = parent.elementsByTagName(tag);
+    return found.isEmpty() ? QDomElement() : found.at(0).toElement();
+}
