@@ -1,7 +1,6 @@
 #include "AddTaskDialog.h"
 
 #include <QDebug>
-#include <QDomNodeList>
 
 #include "service/ProjectChoice.h"
 #include "service/ProjectsDocument.h"
@@ -36,19 +35,14 @@ void AddTaskDialog::populateTaskLists(int projectId)
     }
     QComboBox* box = ui->cbTaskLists;
     box->clear();
-    const QDomElement projects = ProjectsDocument::first(doc.documentElement(), QStringLiteral("projects"));
-    const QDomNodeList list
-        = projects.isNull() ? QDomNodeList() : projects.elementsByTagName(QStringLiteral("project"));
-    for (int i = 0; i < list.count(); ++i) {
-        const QDomElement project = list.at(i).toElement();
+    const QList<QDomElement> projects = ProjectsDocument::projects(doc);
+    for (const QDomElement& project : projects) {
         if (project.attribute(QStringLiteral("id")).toInt() != projectId) {
             continue;
         }
-        const QDomElement taskLists = ProjectsDocument::first(project, QStringLiteral("task_lists"));
-        const QDomNodeList lists
-            = taskLists.isNull() ? QDomNodeList() : taskLists.elementsByTagName(QStringLiteral("task_list"));
-        for (int l = 0; l < lists.count(); ++l) {
-            const QDomElement taskList = lists.at(l).toElement();
+        const QList<QDomElement> lists = ProjectsDocument::all(
+            ProjectsDocument::first(project, QStringLiteral("task_lists")), QStringLiteral("task_list"));
+        for (const QDomElement& taskList : lists) {
             box->insertItem(box->count(), ProjectsDocument::decode(taskList.attribute(QStringLiteral("name"))),
                 taskList.attribute(QStringLiteral("id")).toInt());
         }

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDebug>
-#include <QDomNodeList>
 #include <QLineEdit>
 
 #include "service/ProjectsDocument.h"
@@ -17,13 +16,11 @@ bool ProjectChoice::fill(QComboBox* box, const QString& xml)
     // Rows added here must not count as the user's choice of a project.
     const QSignalBlocker blocker(box);
     box->clear();
-    const QDomElement projects = ProjectsDocument::first(doc.documentElement(), QStringLiteral("projects"));
-    if (projects.isNull()) {
+    if (ProjectsDocument::first(doc.documentElement(), QStringLiteral("projects")).isNull()) {
         return false;
     }
-    const QDomNodeList list = projects.elementsByTagName(QStringLiteral("project"));
-    for (int i = 0; i < list.count(); ++i) {
-        const QDomElement project = list.at(i).toElement();
+    const QList<QDomElement> projects = ProjectsDocument::projects(doc);
+    for (const QDomElement& project : projects) {
         box->insertItem(box->count(), ProjectsDocument::decode(project.attribute(QStringLiteral("name"))),
             project.attribute(QStringLiteral("id")).toInt());
     }

@@ -37,6 +37,27 @@ QString ProjectsDocument::encode(const QString& text)
 
 QDomElement ProjectsDocument::first(const QDomElement& parent, const QString& tag)
 {
+    if (parent.isNull()) {
+        return QDomElement();
+    }
     const QDomNodeList found = parent.elementsByTagName(tag);
     return found.isEmpty() ? QDomElement() : found.at(0).toElement();
+}
+
+QList<QDomElement> ProjectsDocument::all(const QDomElement& parent, const QString& tag)
+{
+    QList<QDomElement> elements;
+    if (parent.isNull()) {
+        return elements;
+    }
+    const QDomNodeList found = parent.elementsByTagName(tag);
+    for (int i = 0; i < found.count(); ++i) {
+        elements << found.at(i).toElement();
+    }
+    return elements;
+}
+
+QList<QDomElement> ProjectsDocument::projects(const QDomDocument& doc)
+{
+    return all(first(doc.documentElement(), QStringLiteral("projects")), QStringLiteral("project"));
 }

@@ -2,6 +2,7 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QList>
 #include <QString>
 
 // The projects document as the service sends it: XML whose text holds the
@@ -20,4 +21,8 @@ public:
 
     // The first element of that name anywhere below parent, in document order; null when none.
     static QDomElement first(const QDomElement& parent, const QString& tag);
+    // Every element of that name anywhere below parent, in document order; none below a null element.
+    static QList<QDomElement> all(const QDomElement& parent, const QString& tag);
+    // The "project" elements of the document's first "projects" element.
+    static QList<QDomElement> projects(const QDomDocument& doc);
 };

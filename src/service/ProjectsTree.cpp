@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDebug>
-#include <QDomNodeList>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -59,17 +58,12 @@ QTreeWidgetItem* childOfType(QTreeWidgetItem* parent, const QString& type, int i
     return nullptr;
 }
 
-// The first container of that name below each project whose id reads as projectId.
+// The first "task_lists" of each project whose id reads as projectId.
 QList<QDomElement> containersOfProject(const QDomDocument& doc, int projectId)
 {
     QList<QDomElement> containers;
-    const QDomElement projects = ProjectsDocument::first(doc.documentElement(), QStringLiteral("projects"));
-    if (projects.isNull()) {
-        return containers;
-    }
-    const QDomNodeList list = projects.elementsByTagName(QStringLiteral("project"));
-    for (int i = 0; i < list.count(); ++i) {
-        const QDomElement project = list.at(i).toElement();
+    const QList<QDomElement> projects = ProjectsDocument::projects(doc);
+    for (const QDomElement& project : projects) {
         if (project.attribute(QStringLiteral("id")).toInt() != projectId) {
             continue;
         }
@@ -84,6 +78,12 @@ QList<QDomElement> containersOfProject(const QDomDocument& doc, int projectId)
 QString writeOut(const QDomDocument& doc)
 {
     return doc.toString(1);
+}
+
+QTreeWidgetItem* appendTo(QTreeWidgetItem* parent, QTreeWidgetItem* item)
+{
+    parent->addChild(item);
+    return item;
 }
 
 } // namespace
@@ -138,25 +138,19 @@ QTreeWidgetItem* ProjectsTree::addClientItem(const QString& id, const QString& n
 QTreeWidgetItem* ProjectsTree::addProjectItem(
     QTreeWidgetItem* parent, const QString& id, const QString& name, const QIcon& icon)
 {
-    QTreeWidgetItem* item = makeItem(kProject, id, name, icon);
-    parent->addChild(item);
-    return item;
+    return appendTo(parent, makeItem(kProject, id, name, icon));
 }
 
 QTreeWidgetItem* ProjectsTree::addTaskListItem(
     QTreeWidgetItem* parent, const QString& id, const QString& name, const QIcon& icon)
 {
-    QTreeWidgetItem* item = makeItem(kTaskList, id, name, icon);
-    parent->addChild(item);
-    return item;
+    return appendTo(parent, makeItem(kTaskList, id, name, icon));
 }
 
 QTreeWidgetItem* ProjectsTree::addTaskItem(
     QTreeWidgetItem* parent, const QString& id, const QString& name, const QIcon& icon)
 {
-    QTreeWidgetItem* item = makeItem(kTask, id, name, icon);
-    parent->addChild(item);
-    return item;
+    return appendTo(parent, makeItem(kTask, id, name, icon));
 }
 
 QTreeWidgetItem* ProjectsTree::locateProjectInClientSubitems(QTreeWidgetItem* client, int projectId)
@@ -244,11 +238,8 @@ void ProjectsTree::initTree(const QString& xml)
     const QIcon taskIcon(QStringLiteral(":/icons/res/task.png"));
     const QStringList words = util::extractWords(filter);
 
-    const QDomElement projects = ProjectsDocument::first(doc.documentElement(), QStringLiteral("projects"));
-    const QDomNodeList projectList
-        = projects.isNull() ? QDomNodeList() : projects.elementsByTagName(QStringLiteral("project"));
-    for (int p = 0; p < projectList.count(); ++p) {
-        const QDomElement project = projectList.at(p).toElement();
+    const QList<QDomElement> projects = ProjectsDocument::projects(doc);
+    for (const QDomElement& project : projects) {
         const QString projectId = project.attribute(QStringLiteral("id"));
         const QString projectName = ProjectsDocument::decode(project.attribute(QStringLiteral("name")));
         projectNames[projectId] = projectName;
@@ -262,9 +253,8 @@ void ProjectsTree::initTree(const QString& xml)
             continue;
         }
         QTreeWidgetItem* projectRow = nullptr;
-        const QDomNodeList taskListList = taskLists.elementsByTagName(QStringLiteral("task_list"));
-        for (int l = 0; l < taskListList.count(); ++l) {
-            const QDomElement taskList = taskListList.at(l).toElement();
+        const QList<QDomElement> lists = ProjectsDocument::all(taskLists, QStringLiteral("task_list"));
+        for (const QDomElement& taskList : lists) {
             const QString taskListId = taskList.attribute(QStringLiteral("id"));
             const QString taskListName = ProjectsDocument::decode(taskList.attribute(QStringLiteral("name")));
             taskListNames[taskListId] = taskListName;
@@ -289,9 +279,8 @@ void ProjectsTree::initTree(const QString& xml)
                 }
             };
             bool taskShown = false;
-            const QDomNodeList taskList2 = tasks.elementsByTagName(QStringLiteral("task"));
-            for (int t = 0; t < taskList2.count(); ++t) {
-                const QDomElement task = taskList2.at(t).toElement();
+            const QList<QDomElement> taskElements = ProjectsDocument::all(tasks, QStringLiteral("task"));
+            for (const QDomElement& task : taskElements) {
                 const QString taskId = task.attribute(QStringLiteral("id"));
                 if (task.attribute(QStringLiteral("complete")).toLatin1() != "0") {
                     continue;
@@ -340,9 +329,8 @@ QString ProjectsTree::addTaskToXml(
     doc.setContent(xml, false);
     const QList<QDomElement> containers = containersOfProject(doc, projectId);
     for (const QDomElement& taskLists : containers) {
-        const QDomNodeList lists = taskLists.elementsByTagName(QStringLiteral("task_list"));
-        for (int i = 0; i < lists.count(); ++i) {
-            const QDomElement list = lists.at(i).toElement();
+        const QList<QDomElement> lists = ProjectsDocument::all(taskLists, QStringLiteral("task_list"));
+        for (const QDomElement& list : lists) {
             if (list.attribute(QStringLiteral("id")).toInt() != taskListId) {
                 continue;
             }
