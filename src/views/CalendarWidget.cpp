@@ -4,18 +4,45 @@
 
 CalendarWidget::CalendarWidget(QWidget* parent)
     : QCalendarWidget(parent)
-    , m_currentDate(QDate::currentDate())
+    , currentDate(QDate::currentDate())
 {
+    // A cosmetic pen stays one device pixel wide at any scale.
+    outlinePen.setWidth(0);
+    outlinePen.setColor(Qt::red);
+    outlineBrush.setColor(Qt::transparent);
+}
+
+QColor CalendarWidget::getColor() const
+{
+    return outlinePen.color();
+}
+
+void CalendarWidget::setColor(QColor& color)
+{
+    outlinePen.setColor(color);
+}
+
+QDate CalendarWidget::getCurrentDate() const
+{
+    return currentDate;
+}
+
+void CalendarWidget::updateCurrentDate(const QDate& date)
+{
+    if (date == currentDate) {
+        return;
+    }
+    currentDate = date;
+    update();
 }
 
 void CalendarWidget::paintCell(QPainter* painter, const QRect& rect, QDate date) const
 {
     QCalendarWidget::paintCell(painter, rect, date);
-    if (date == m_currentDate) {
-        painter->save();
-        painter->setPen(Qt::red);
-        painter->setBrush(Qt::transparent);
-        painter->drawRect(rect.adjusted(0, 0, -1, -1));
-        painter->restore();
+    if (date != currentDate) {
+        return;
     }
+    painter->setPen(outlinePen);
+    painter->setBrush(outlineBrush);
+    painter->drawRect(rect.adjusted(0, 0, -1, -1));
 }
