@@ -148,9 +148,8 @@ QList<int> selectedApps(Ui_MainWindow* ui)
 
 void targetFromProjects(Ui_MainWindow* ui, NewRule& rule)
 {
-    Q_UNUSED(ui)
-    rule.projectId = 0;
-    rule.taskId = 0;
+    rule.projectId = ui->projects->getSelectedProjectId();
+    rule.taskId = ui->projects->getSelectedTaskId();
 }
 } // namespace
 
