@@ -120,22 +120,18 @@ QStringList stillUnlinked(const QStringList& ids)
     }
     return result;
 }
-// Bridges to the views and the projects tree, which are built elsewhere.
-void saveExpandedRows(Ui_MainWindow* ui)
-{
-    Q_UNUSED(ui)
-}
-
 void refreshUnlinked(Ui_MainWindow* ui)
 {
     if (auto* model = qobject_cast<TreeModel*>(ui->appList->model()))
         model->refreshTree();
+    ui->appList->restoreExpandedNodes();
 }
 
 void refreshLinked(Ui_MainWindow* ui)
 {
     if (auto* model = qobject_cast<TreeModel*>(ui->linkedEntries->model()))
         model->refreshTree();
+    ui->linkedEntries->restoreExpandedNodes();
 }
 
 QList<int> selectedApps(Ui_MainWindow* ui)
@@ -184,7 +180,8 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
         qDebug() << "rules are being applied already";
         return;
     }
-    saveExpandedRows(ui);
+    ui->appList->saveExpandedNodes();
+    ui->linkedEntries->saveExpandedNodes();
 
     QList<QMap<QString, QVariant>> rules;
     bool anyActive = false;
