@@ -89,10 +89,15 @@ QList<int> selectedApps(Ui_MainWindow* ui)
     return model->extractAppIdsFromSelection(ui->appList->selectionModel()->selectedIndexes());
 }
 
-void targetFromProjects(Ui_MainWindow* ui, NewRule& rule)
+// A new rule starts on the calendar's day with the task chosen in the projects tree.
+NewRule newRule(Ui_MainWindow* ui, const QString& titleRule)
 {
+    NewRule rule;
+    rule.titleRule = titleRule;
+    rule.day = ui->calendar->selectedDate();
     rule.projectId = ui->projects->getSelectedProjectId();
     rule.taskId = ui->projects->getSelectedTaskId();
+    return rule;
 }
 } // namespace
 
@@ -245,24 +250,18 @@ void MainWindow::on_action_Add_Rule_triggered()
 
 void MainWindow::onAddRuleDialog()
 {
-    NewRule rule;
+    NewRule rule = newRule(ui, QStringLiteral("and"));
     rule.apps = selectedApps(ui);
     rule.title = ui->editFilter->text();
-    rule.titleRule = QStringLiteral("and");
-    rule.day = ui->calendar->selectedDate();
-    targetFromProjects(ui, rule);
     bool accepted = false;
     createRule(this, rule, &accepted);
 }
 
 void MainWindow::onCreateRuleFromEntry(int appId, const QString& title)
 {
-    NewRule rule;
+    NewRule rule = newRule(ui, QStringLiteral("exact"));
     rule.apps << appId;
     rule.title = title;
-    rule.titleRule = QStringLiteral("exact");
-    rule.day = ui->calendar->selectedDate();
-    targetFromProjects(ui, rule);
     bool accepted = false;
     const int id = createRule(this, rule, &accepted);
     if (accepted)
@@ -271,11 +270,8 @@ void MainWindow::onCreateRuleFromEntry(int appId, const QString& title)
 
 void MainWindow::onCreateRuleFromApp(int appId)
 {
-    NewRule rule;
+    NewRule rule = newRule(ui, QStringLiteral("or"));
     rule.apps << appId;
-    rule.titleRule = QStringLiteral("or");
-    rule.day = ui->calendar->selectedDate();
-    targetFromProjects(ui, rule);
     bool accepted = false;
     const int id = createRule(this, rule, &accepted);
     if (accepted)
