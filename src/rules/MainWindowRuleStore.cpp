@@ -50,6 +50,36 @@ QVariant dateValue(const QDate& date)
     return date.isValid() ? QVariant(date.toString(dateFormat)) : QVariant();
 }
 
+// The fields that a new and an edited rule write alike.
+void bindRuleFields(QSqlQuery& query, const QString& name, const QString& title_rule, const QString& title,
+    const QString& date_rule, const QDate& date_from, const QDate& date_to, int project_id, int task_id)
+{
+    query.bindValue(QStringLiteral(":name"), name);
+    query.bindValue(QStringLiteral(":title_rule"), title_rule);
+    query.bindValue(QStringLiteral(":title"), title);
+    query.bindValue(QStringLiteral(":date_rule"), date_rule);
+    query.bindValue(QStringLiteral(":date_from"), dateValue(date_from));
+    query.bindValue(QStringLiteral(":date_to"), dateValue(date_to));
+    query.bindValue(QStringLiteral(":project_id"), project_id);
+    query.bindValue(QStringLiteral(":task_id"), task_id);
+}
+
+// Writes one row per application; false, after the debug line, at the first that fails.
+bool insertRuleApps(int rule_id, const QList<int>& apps, const char* failure)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("INSERT INTO rules_apps (rule_id, app_id) VALUES (:rule_id, :app_id) "));
+    for (int app : apps) {
+        query.bindValue(QStringLiteral(":rule_id"), rule_id);
+        query.bindValue(QStringLiteral(":app_id"), app);
+        if (!query.exec()) {
+            qDebug() << failure << query.lastError().databaseText();
+            return false;
+        }
+    }
+    return true;
+}
+
 QMap<QString, QVariant> ruleRecord(const QSqlQuery& query, bool idAsInt)
 {
     QMap<QString, QVariant> rule;
@@ -81,14 +111,7 @@ int MainWindow::addDbRule(const QString& name, const QList<int>& apps, const QSt
         "INSERT INTO rules (name, title_rule, title, date_rule, date_from, date_to, project_id, task_id, seq, "
         "active) VALUES (:name, :title_rule, :title, :date_rule, :date_from, :date_to, :project_id, :task_id, :seq, "
         ":active) "));
-    query.bindValue(QStringLiteral(":name"), name);
-    query.bindValue(QStringLiteral(":title_rule"), title_rule);
-    query.bindValue(QStringLiteral(":title"), title);
-    query.bindValue(QStringLiteral(":date_rule"), date_rule);
-    query.bindValue(QStringLiteral(":date_from"), dateValue(date_from));
-    query.bindValue(QStringLiteral(":date_to"), dateValue(date_to));
-    query.bindValue(QStringLiteral(":project_id"), project_id);
-    query.bindValue(QStringLiteral(":task_id"), task_id);
+    bindRuleFields(query, name, title_rule, title, date_rule, date_from, date_to, project_id, task_id);
     query.bindValue(QStringLiteral(":seq"), seq);
     query.bindValue(QStringLiteral(":active"), 1);
     if (!query.exec()) {
@@ -97,16 +120,8 @@ int MainWindow::addDbRule(const QString& name, const QList<int>& apps, const QSt
     }
     const int id = query.lastInsertId().toInt();
 
-    QSqlQuery appQuery;
-    appQuery.prepare(QStringLiteral("INSERT INTO rules_apps (rule_id, app_id) VALUES (:rule_id, :app_id) "));
-    for (int app : apps) {
-        appQuery.bindValue(QStringLiteral(":rule_id"), id);
-        appQuery.bindValue(QStringLiteral(":app_id"), app);
-        if (!appQuery.exec()) {
-            qDebug() << "add rule db error (add to rules_apps): " << appQuery.lastError().databaseText();
-            return 0;
-        }
-    }
+    if (!insertRuleApps(id, apps, "add rule db error (add to rules_apps): "))
+        return 0;
     return transaction.commit() ? id : 0;
 }
 
@@ -160,14 +175,7 @@ void MainWindow::updateDbRule(int rule_id, const QString& name, const QList<int>
     query.prepare(QStringLiteral(
         "UPDATE rules SET name = :name, title_rule = :title_rule, title = :title, date_rule = :date_rule, date_from "
         "= :date_from, date_to = :date_to, project_id = :project_id, task_id = :task_id WHERE id = :rule_id "));
-    query.bindValue(QStringLiteral(":name"), name);
-    query.bindValue(QStringLiteral(":title_rule"), title_rule);
-    query.bindValue(QStringLiteral(":title"), title);
-    query.bindValue(QStringLiteral(":date_rule"), date_rule);
-    query.bindValue(QStringLiteral(":date_from"), dateValue(date_from));
-    query.bindValue(QStringLiteral(":date_to"), dateValue(date_to));
-    query.bindValue(QStringLiteral(":project_id"), project_id);
-    query.bindValue(QStringLiteral(":task_id"), task_id);
+    bindRuleFields(query, name, title_rule, title, date_rule, date_from, date_to, project_id, task_id);
     query.bindValue(QStringLiteral(":rule_id"), rule_id);
     if (!query.exec()) {
         qDebug() << "update db rule err: " << query.lastError().databaseText();
@@ -181,17 +189,8 @@ void MainWindow::updateDbRule(int rule_id, const QString& name, const QList<int>
         return;
     }
 
-    QSqlQuery appQuery;
-    appQuery.prepare(QStringLiteral("INSERT INTO rules_apps (rule_id, app_id) VALUES (:rule_id, :app_id) "));
-    for (int app : apps) {
-        appQuery.bindValue(QStringLiteral(":rule_id"), rule_id);
-        appQuery.bindValue(QStringLiteral(":app_id"), app);
-        if (!appQuery.exec()) {
-            qDebug() << "add app rule err: " << appQuery.lastError().databaseText();
-            return;
-        }
-    }
-    transaction.commit();
+    if (insertRuleApps(rule_id, apps, "add app rule err: "))
+        transaction.commit();
 }
 
 void MainWindow::removeDbRule(int rule_id)
