@@ -1,8 +1,28 @@
+#include <QHash>
 #include <QRegularExpression>
 #include <QVariant>
 
 #include "core/util.h"
 #include "mainwindow/MainWindow.h"
+
+namespace {
+// Compiling a pattern costs far more than matching it, and a run asks the same
+// few patterns about thousands of titles.
+const QRegularExpression& compiled(const QString& pattern)
+{
+    static QHash<QString, QRegularExpression> cache;
+    auto found = cache.constFind(pattern);
+    if (found != cache.constEnd())
+        return found.value();
+    if (cache.size() >= 256)
+        cache.clear();
+    return cache
+        .insert(pattern,
+            QRegularExpression(
+                pattern, QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption))
+        .value();
+}
+} // namespace
 
 bool MainWindow::ruleApplies(
     const QMap<QString, QVariant>& rule, const QString& title, QString appId, const QDateTime& moment)
@@ -14,17 +34,17 @@ bool MainWindow::ruleApplies(
     const QDate from = util::sql_to_date(rule.value(QStringLiteral("date_from")).toDate().toString(dateFormat));
     const QDate to = util::sql_to_date(rule.value(QStringLiteral("date_to")).toDate().toString(dateFormat));
     // A missing day puts no limit on its side.
-    const bool afterFrom = !from.isValid() || moment >= QDateTime(from, QTime(0, 0, 0, 0));
-    const bool beforeTo = !to.isValid() || moment <= QDateTime(to, QTime(23, 59, 59, 0));
+    const auto afterFrom = [&] { return !from.isValid() || moment >= QDateTime(from, QTime(0, 0, 0, 0)); };
+    const auto beforeTo = [&] { return !to.isValid() || moment <= QDateTime(to, QTime(23, 59, 59, 0)); };
     const QString dateRule = rule.value(QStringLiteral("date_rule")).toString();
     if (dateRule == QLatin1String("after")) {
-        if (!afterFrom)
+        if (!afterFrom())
             return false;
     } else if (dateRule == QLatin1String("between")) {
-        if (!afterFrom || !beforeTo)
+        if (!afterFrom() || !beforeTo())
             return false;
     } else if (dateRule == QLatin1String("before")) {
-        if (!beforeTo)
+        if (!beforeTo())
             return false;
     }
 
@@ -50,8 +70,7 @@ bool MainWindow::ruleApplies(
         return title == ruleTitle;
     if (titleRule == QLatin1String("regexp")) {
         // A pattern that is invalid, or that runs into the engine's match limit, matches nothing.
-        const QRegularExpression pattern(
-            ruleTitle, QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+        const QRegularExpression& pattern = compiled(ruleTitle);
         return pattern.isValid() && pattern.match(title).hasMatch();
     }
     return true;

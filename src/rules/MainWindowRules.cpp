@@ -1,3 +1,4 @@
+#include <QHash>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSqlError>
@@ -152,7 +153,20 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
     }
     ui->btnApplyRules->setEnabled(false);
 
+    // A rule is asked only about groups of its own applications, which it alone
+    // could accept; the order among the rules of one application stays theirs.
+    QHash<QString, QList<qsizetype>> rulesOfApp;
+    for (qsizetype i = 0; i < rules.size(); ++i) {
+        for (const QString& app : rules.at(i).value(QStringLiteral("app_ids")).toStringList()) {
+            QList<qsizetype>& list = rulesOfApp[app];
+            if (list.isEmpty() || list.last() != i)
+                list << i;
+        }
+    }
+
     QMap<QString, QStringList> tasks;
+    // Local times are costly to make, and a range holds few days.
+    QHash<QString, QDateTime> days;
     QSqlQuery query;
     query.prepare(QStringLiteral(
         "SELECT title, application_id, DATE(start_time) AS start_day, GROUP_CONCAT(id) AS entries_ids FROM entries "
@@ -165,9 +179,13 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
             const QString title = query.value(QStringLiteral("title")).toString();
             const QString appId = query.value(QStringLiteral("application_id")).toString();
             const QString ids = query.value(QStringLiteral("entries_ids")).toString();
-            const QDateTime day(
-                util::sql_to_date(query.value(QStringLiteral("start_day")).toString()), QTime(0, 0, 0, 0));
-            for (const QMap<QString, QVariant>& rule : rules) {
+            const QString startDay = query.value(QStringLiteral("start_day")).toString();
+            auto known = days.constFind(startDay);
+            if (known == days.constEnd())
+                known = days.insert(startDay, QDateTime(util::sql_to_date(startDay), QTime(0, 0, 0, 0)));
+            const QDateTime& day = known.value();
+            for (qsizetype i : rulesOfApp.value(appId)) {
+                const QMap<QString, QVariant>& rule = rules.at(i);
                 if (ruleApplies(rule, title, appId, day)) {
                     tasks[rule.value(QStringLiteral("task_id")).toString()]
                         << ids.split(QLatin1Char(','), Qt::SkipEmptyParts);
