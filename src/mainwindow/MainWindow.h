@@ -6,7 +6,9 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QNetworkReply>
 #include <QPair>
+#include <QSslError>
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -37,6 +39,9 @@ public:
 
     // Pure address rule, so it needs no window.
     static QString getApiBaseUrl(const QString& url, bool sslEnabled);
+    // The network start-up's wait between connection tests and its countdown
+    // tick (30000 and 1000 ms); tests shorten them.
+    static void setNetworkWaits(int retryMs, int countdownMs);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -93,6 +98,10 @@ private Q_SLOTS:
     void on_actionLogout_triggered();
     void onStatusLoginIndicatorDblClicked();
     void onStatusbarUpdateTimer();
+    // Never connected: web calls report their own failures.
+    void onNetworkError(QNetworkReply::NetworkError code);
+    void onNetworkSslError(const QList<QSslError>& errors);
+    void replyFinished(QNetworkReply* reply);
     void connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes);
     void _connectEntriesWithTask(
         const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked);
@@ -150,6 +159,7 @@ private:
 
     // Network and sign-in
     void initNetwork();
+    void networkTest();
     void initLogin();
     void login();
     void logout();

@@ -9,6 +9,8 @@
 
 #include <xcb/xcb.h>
 
+#include "mainwindow/MainWindow.h"
+
 namespace TestSupport {
 
 QString korvideskBinary()
@@ -29,6 +31,9 @@ QString useTemporaryHome(const QTemporaryDir& dir)
     QDir().mkpath(config);
     qputenv("XDG_DATA_HOME", data.toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+    // A main window made here tests the connection at start; without a service
+    // the waits between its three tries would hold the test for a minute.
+    MainWindow::setNetworkWaits(20, 5);
     return data + QStringLiteral("/KorviDesk");
 }
 
