@@ -15,8 +15,26 @@
 // Network start-up, the API base address and the offline countdown.
 
 namespace {
-int retryWaitMs = 30000;
-int countdownTickMs = 1000;
+// Negative: not set by a test.
+int retryWaitMs = -1;
+int countdownTickMs = -1;
+
+// Tests shorten the waits, also of a program they start, through
+// KORVI_TEST_NETWORK_WAITS="<retry ms>,<tick ms>".
+void networkWaits(int& retryMs, int& tickMs)
+{
+    retryMs = 30000;
+    tickMs = 1000;
+    const QList<QByteArray> fromTest = qgetenv("KORVI_TEST_NETWORK_WAITS").split(',');
+    if (fromTest.size() == 2 && fromTest.at(0).toInt() > 0 && fromTest.at(1).toInt() > 0) {
+        retryMs = fromTest.at(0).toInt();
+        tickMs = fromTest.at(1).toInt();
+    }
+    if (retryWaitMs > 0 && countdownTickMs > 0) {
+        retryMs = retryWaitMs;
+        tickMs = countdownTickMs;
+    }
+}
 } // namespace
 
 QString MainWindow::getApiBaseUrl(const QString& url, bool sslEnabled)
@@ -67,6 +85,9 @@ void MainWindow::initNetwork()
         statusBar()->addPermanentWidget(warning);
     }
 
+    int retryMs = 0;
+    int tickMs = 0;
+    networkWaits(retryMs, tickMs);
     for (int attempt = 1;; ++attempt) {
         statusBar()->showMessage(tr("Connecting to Korvi..."), 0);
         qDebug("connecting...");
@@ -75,13 +96,13 @@ void MainWindow::initNetwork()
             statusBar()->showMessage(tr("Could not connect to Korvi"), 0);
             QTimer countdown;
             connect(&countdown, &QTimer::timeout, this, &MainWindow::onStatusbarUpdateTimer);
-            reconnectTime = QDateTime::currentDateTime().addMSecs(retryWaitMs);
-            countdown.start(countdownTickMs);
+            reconnectTime = QDateTime::currentDateTime().addMSecs(retryMs);
+            countdown.start(tickMs);
             QEventLoop loop;
             QTimer wait;
             wait.setSingleShot(true);
             connect(&wait, &QTimer::timeout, &loop, &QEventLoop::quit);
-            wait.start(retryWaitMs);
+            wait.start(retryMs);
             loop.exec(QEventLoop::AllEvents);
             countdown.stop();
         }

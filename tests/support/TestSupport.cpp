@@ -9,8 +9,6 @@
 
 #include <xcb/xcb.h>
 
-#include "mainwindow/MainWindow.h"
-
 namespace TestSupport {
 
 QString korvideskBinary()
@@ -31,9 +29,6 @@ QString useTemporaryHome(const QTemporaryDir& dir)
     QDir().mkpath(config);
     qputenv("XDG_DATA_HOME", data.toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
-    // A main window made here tests the connection at start; without a service
-    // the waits between its three tries would hold the test for a minute.
-    MainWindow::setNetworkWaits(20, 5);
     return data + QStringLiteral("/KorviDesk");
 }
 

@@ -12,8 +12,7 @@ QString toolBinary(const QString& name);
 
 // Points XDG_DATA_HOME and XDG_CONFIG_HOME of this process at `dir`, so that
 // nothing touches the real user's files; returns the data directory path
-// ("<dir>/data/KorviDesk"). It also shortens the network start-up's waits
-// of a main window made in this process to a few milliseconds.
+// ("<dir>/data/KorviDesk").
 QString useTemporaryHome(const QTemporaryDir& dir);
 
 // Writes korvidesk.ini into `dataDir` ("Group/Key" → value), creating the folder.
