@@ -128,7 +128,7 @@ private:
     QAction* action(const char* name) { return window->findChild<QAction*>(QLatin1String(name)); }
     ProjectsTree* tree() { return window->findChild<ProjectsTree*>(QStringLiteral("projects")); }
     ClickableLabel* indicator() { return window->statusBar()->findChild<ClickableLabel*>(); }
-    void setPassword(const QString& password);
+    void setDemoUser(const QString& field, const QString& value);
 
     QTemporaryDir home;
     QString dataDir;
@@ -172,12 +172,12 @@ void TestSignIn::startWindow()
     QVERIFY(!values()["isLoggedIn"].toBool());
 }
 
-void TestSignIn::setPassword(const QString& password)
+void TestSignIn::setDemoUser(const QString& field, const QString& value)
 {
     QJsonObject data = ServiceState::defaultData();
     QJsonArray users = data["users"].toArray();
     QJsonObject demo = users[0].toObject();
-    demo["password"] = password;
+    demo[field] = value;
     users[0] = demo;
     data["users"] = users;
     korvi.load(data);
@@ -203,7 +203,7 @@ void TestSignIn::signInFromDialog_data()
 void TestSignIn::signInFromDialog()
 {
     QFETCH(QString, password);
-    setPassword(password);
+    setDemoUser("password", password);
     DialogScript script;
     script.add(typing(korvi.demoEmail(), password));
     MessageCapture log;
@@ -353,13 +353,7 @@ void TestSignIn::indicatorShowsNamesAsText()
 {
     QFETCH(QString, realname);
     QFETCH(QString, shown);
-    QJsonObject data = ServiceState::defaultData();
-    QJsonArray users = data["users"].toArray();
-    QJsonObject demo = users[0].toObject();
-    demo["realname"] = realname;
-    users[0] = demo;
-    data["users"] = users;
-    korvi.load(data);
+    setDemoUser("realname", realname);
     signIn();
     QCOMPARE(indicator()->text(), "Signed in as " + shown + kOnline);
 }
