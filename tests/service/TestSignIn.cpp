@@ -402,6 +402,8 @@ void TestSignIn::refreshFailuresKeepProjects_data()
     QTest::newRow("cut short") << int(F::TruncatedXml) << none << unread;
     QTest::newRow("ok in capitals") << int(F::Canned) << QByteArray("<rsp status=\"OK\"><projects/></rsp>") << unread;
     QTest::newRow("empty body") << int(F::Canned) << QByteArray() << unread;
+    // Not a failure of the method: the encrypted listener's certificate is trusted by nobody.
+    QTest::newRow("untrusted certificate") << int(F::None) << none << QStringList {"Network error"};
 }
 
 void TestSignIn::refreshFailuresKeepProjects()
@@ -417,6 +419,9 @@ void TestSignIn::refreshFailuresKeepProjects()
     const auto mode = KorviService::Failure(failure);
     if (mode == KorviService::Failure::Canned) {
         korvi.service().failWithBody("korvi.projects.findByUser", body);
+    } else if (mode == KorviService::Failure::None) {
+        QVERIFY(korvi.service().tlsPort() || korvi.service().listenTls());
+        values()["RealApiBaseUrl"] = korvi.baseUrl(true);
     } else {
         korvi.service().fail("korvi.projects.findByUser", mode);
     }
