@@ -7,10 +7,12 @@
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 #include <memory>
@@ -24,6 +26,7 @@
 #include "mainwindow/MainWindow.h"
 #include "service/LoginDialog.h"
 #include "service/ProjectsTree.h"
+#include "views/TreeModel.h"
 
 namespace {
 
@@ -121,6 +124,7 @@ private Q_SLOTS:
     void refreshFailuresKeepProjects_data();
     void refreshFailuresKeepProjects();
     void refreshPicksUpChanges();
+    void linkedListTakesNewNames();
 
 private:
     void startWindow();
@@ -453,6 +457,42 @@ void TestSignIn::refreshPicksUpChanges()
     for (QTreeWidgetItemIterator it(tree()); *it; ++it) {
         QVERIFY((*it)->childCount() == 0 || (*it)->isExpanded());
     }
+}
+
+void TestSignIn::linkedListTakesNewNames()
+{
+    // An entry booked in an earlier run, with the names of that time.
+    QSqlQuery query;
+    QVERIFY(query.exec("INSERT INTO applications (path, name) VALUES ('/usr/bin/ed', 'ed')"));
+    const QVariant appId = query.lastInsertId();
+    QVERIFY(query.prepare("INSERT INTO entries (title, application_id, start_time, end_time, ext_task_id, "
+                          "ext_entry_id, ext_project_id, ext_tasklist_id, ext_task_name, ext_project_name, "
+                          "ext_tasklist_name) VALUES ('notes', :app, :start, :end, 500, 9, 42, 100, 'Old task', "
+                          "'Old project', 'Old list')"));
+    const QString day = QDate::currentDate().toString("yyyy-MM-dd");
+    query.bindValue(":app", appId);
+    query.bindValue(":start", day + " 10:00:00");
+    query.bindValue(":end", day + " 10:30:00");
+    QVERIFY(query.exec());
+
+    auto* list = window->findChild<QTreeView*>(QStringLiteral("linkedEntries"));
+    auto* model = qobject_cast<TreeModel*>(list->model());
+    if (!model) {
+        model = new TreeModel(true, window.get());
+        list->setModel(model);
+    }
+    model->initTree(QDate::currentDate(), 0);
+    const auto labels = [model] {
+        QStringList texts;
+        const QModelIndex project = model->index(0, 0);
+        const QModelIndex taskList = model->index(0, 0, project);
+        texts << project.data().toString() << taskList.data().toString()
+              << model->index(0, 0, taskList).data().toString();
+        return texts;
+    };
+    QCOMPARE(labels(), QStringList({"Old project", "Old list", "Old task"}));
+    signIn();
+    QCOMPARE(labels(), QStringList({"Website", "Design", "Mockups"}));
 }
 
 QTEST_MAIN(TestSignIn)
