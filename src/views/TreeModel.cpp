@@ -1,48 +1,272 @@
 #include "TreeModel.h"
 
-TreeModel::TreeModel(QObject* parent)
+#include <QBrush>
+#include <QColor>
+#include <QIcon>
+
+#include "TreeItem.h"
+#include "core/util.h"
+
+TreeModel::TreeModel(bool displayLinked, QObject* parent)
     : QAbstractItemModel(parent)
+    , displayLinked(displayLinked)
 {
 }
 
-void TreeModel::addTime(QDateTime start, QDateTime end, AppStruct app, int appId, int entryId)
+TreeModel::~TreeModel()
 {
-    Q_UNUSED(start)
-    Q_UNUSED(end)
-    Q_UNUSED(app)
-    Q_UNUSED(appId)
-    Q_UNUSED(entryId)
+    delete rootItem;
 }
 
 QModelIndex TreeModel::index(int row, int column, const QModelIndex& parent) const
 {
-    Q_UNUSED(row)
-    Q_UNUSED(column)
-    Q_UNUSED(parent)
-    return QModelIndex();
+    if (!rootItem || row < 0 || column < 0 || column >= rootItem->columnCount())
+        return QModelIndex();
+    if (parent.isValid() && parent.column() != 0)
+        return QModelIndex();
+    TreeItem* child = getItem(parent)->child(row);
+    if (!child)
+        return QModelIndex();
+    return createIndex(row, column, child);
 }
 
-QModelIndex TreeModel::parent(const QModelIndex& child) const
+QModelIndex TreeModel::parent(const QModelIndex& index) const
 {
-    Q_UNUSED(child)
-    return QModelIndex();
+    if (!index.isValid() || !index.internalPointer())
+        return QModelIndex();
+    TreeItem* parentItem = static_cast<TreeItem*>(index.internalPointer())->parent();
+    if (!parentItem || parentItem == rootItem)
+        return QModelIndex();
+    return createIndex(parentItem->row(), 0, parentItem);
 }
 
 int TreeModel::rowCount(const QModelIndex& parent) const
 {
-    Q_UNUSED(parent)
-    return 0;
+    if (!rootItem || parent.column() > 0)
+        return 0;
+    return getItem(parent)->childCount();
 }
 
 int TreeModel::columnCount(const QModelIndex& parent) const
 {
     Q_UNUSED(parent)
-    return 4;
+    return rootItem ? rootItem->columnCount() : 0;
 }
 
 QVariant TreeModel::data(const QModelIndex& index, int role) const
 {
-    Q_UNUSED(index)
-    Q_UNUSED(role)
+    if (!index.isValid() || !index.internalPointer())
+        return QVariant();
+    const TreeItem* item = static_cast<TreeItem*>(index.internalPointer());
+    switch (role) {
+    case Qt::DisplayRole:
+        return item->data(index.column());
+    case Qt::DecorationRole:
+        return index.column() == 0 ? item->hiddenData(QStringLiteral("icon")) : QVariant();
+    case Qt::TextAlignmentRole:
+        return index.column() == 1 ? QVariant(int(Qt::AlignRight)) : QVariant();
+    case Qt::ForegroundRole:
+        if (index.column() == 1 && item->hiddenData(QStringLiteral("type")).toString() == QLatin1String("entry"))
+            return QBrush(QColor(127, 127, 127, 255), Qt::SolidPattern);
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+bool TreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !rootItem)
+        return false;
+    if (!getItem(index)->setData(index.column(), value))
+        return false;
+    if (index.isValid())
+        emit dataChanged(index, index);
+    return true;
+}
+
+QVariant TreeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (rootItem && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return rootItem->data(section);
     return QVariant();
+}
+
+bool TreeModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    if (!rootItem || role != Qt::EditRole || orientation != Qt::Horizontal)
+        return false;
+    if (!rootItem->setData(section, value))
+        return false;
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+bool TreeModel::insertRows(int position, int rows, const QModelIndex& parent)
+{
+    if (!rootItem)
+        return false;
+    TreeItem* parentItem = getItem(parent);
+    if (position < 0 || position > parentItem->childCount() || rows < 1)
+        return false;
+    beginInsertRows(parent, position, position + rows - 1);
+    const bool success = parentItem->insertChildren(position, rows, rootItem->columnCount());
+    endInsertRows();
+    return success;
+}
+
+bool TreeModel::removeRows(int position, int rows, const QModelIndex& parent)
+{
+    if (!rootItem)
+        return false;
+    TreeItem* parentItem = getItem(parent);
+    if (position < 0 || rows < 1 || position + rows > parentItem->childCount())
+        return false;
+    beginRemoveRows(parent, position, position + rows - 1);
+    const bool success = parentItem->removeChildren(position, rows);
+    endRemoveRows();
+    return success;
+}
+
+Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsEnabled;
+}
+
+void TreeModel::sort(int column, Qt::SortOrder order)
+{
+    if (!rootItem)
+        return;
+    emit sortStarting();
+    emit layoutAboutToBeChanged();
+    // Selections and drags hold persistent indexes: they must follow their rows, or a
+    // delete after a header click would remove the rows that now stand in the old places.
+    const QModelIndexList before = persistentIndexList();
+    QList<QPair<TreeItem*, int>> nodes;
+    nodes.reserve(before.size());
+    for (const QModelIndex& index : before)
+        nodes.append(qMakePair(static_cast<TreeItem*>(index.internalPointer()), index.column()));
+    rootItem->sortChildItems(column, order);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const auto& node : qAsConst(nodes))
+        after.append(node.first ? createIndex(node.first->row(), node.second, node.first) : QModelIndex());
+    changePersistentIndexList(before, after);
+    emit collapseAll();
+    emit layoutChanged();
+    emit sortDone();
+}
+
+TreeItem* TreeModel::getItem(const QModelIndex& index) const
+{
+    if (index.isValid() && index.internalPointer())
+        return static_cast<TreeItem*>(index.internalPointer());
+    return rootItem;
+}
+
+QVariant TreeModel::hiddenData(const QModelIndex& index, const QString& key) const
+{
+    if (!index.isValid() || !index.internalPointer())
+        return QVariant();
+    return static_cast<TreeItem*>(index.internalPointer())->hiddenData(key);
+}
+
+bool TreeModel::setHiddenData(const QModelIndex& index, const QString& key, const QVariant& value)
+{
+    TreeItem* item = getItem(index);
+    if (item)
+        item->setHiddenData(key, value);
+    // The root is no row: announcing it would name no cell.
+    if (index.isValid())
+        emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
+    return true;
+}
+
+int TreeModel::getTotalTime() const
+{
+    return totalTime;
+}
+
+QDate TreeModel::getDisplayedDate() const
+{
+    return displayedDate;
+}
+
+bool TreeModel::getDisplayLinked() const
+{
+    return displayLinked;
+}
+
+void TreeModel::setDisplayLinked(bool linked)
+{
+    displayLinked = linked;
+}
+
+QModelIndex TreeModel::indexOfItem(TreeItem* item, int column) const
+{
+    if (!item || item == rootItem)
+        return QModelIndex();
+    return createIndex(item->row(), column, item);
+}
+
+QModelIndex TreeModel::findItemIndex(
+    const QString& type, const QString& key, const QString& value, const QModelIndex& parent)
+{
+    if (!rootItem)
+        return QModelIndex();
+    return indexOfItem(findItem(type, key, value, getItem(parent)));
+}
+
+TreeItem* TreeModel::findItem(const QString& type, const QString& key, const QString& value, TreeItem* parent)
+{
+    if (!parent)
+        parent = rootItem;
+    if (!parent)
+        return nullptr;
+    const int count = parent->childCount();
+    for (int i = 0; i < count; ++i) {
+        TreeItem* child = parent->child(i);
+        if (child->hiddenData(QStringLiteral("type")).toString() == type) {
+            if (child->hiddenData(key).toString() == value)
+                return child;
+            continue;
+        }
+        if (TreeItem* found = findItem(type, key, value, child))
+            return found;
+    }
+    return nullptr;
+}
+
+void TreeModel::updateTimeInParentNodes(const QModelIndex& index, int seconds)
+{
+    for (QModelIndex ancestor = index.parent(); ancestor.isValid(); ancestor = ancestor.parent()) {
+        const int time = hiddenData(ancestor, QStringLiteral("time")).toInt() + seconds;
+        setHiddenData(ancestor, QStringLiteral("time"), time);
+        setData(ancestor.siblingAtColumn(1), util::format_time(time), Qt::EditRole);
+    }
+}
+
+void TreeModel::updateTotalTime(int seconds)
+{
+    const bool wasZero = totalTime == 0;
+    totalTime += seconds;
+    emit setTotalTimeText(util::format_time(totalTime));
+    if ((wasZero && totalTime > 0) || (!wasZero && totalTime == 0))
+        emit datesWithZeroTimeChanged();
+}
+
+void TreeModel::propagateRemoveRow(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    QModelIndex row = index.siblingAtColumn(0);
+    while (row.isValid()) {
+        const QModelIndex parent = row.parent();
+        removeRows(row.row(), 1, parent);
+        if (!parent.isValid() || rowCount(parent) > 0)
+            break;
+        row = parent;
+    }
 }

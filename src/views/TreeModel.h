@@ -1,24 +1,139 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QDate>
 #include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QModelIndex>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include "core/AppStruct.h"
 
-// Item model of one calendar day of entries. Until the day views are built it
-// holds no rows, and a recorded period is only offered to it.
+class TreeItem;
+
+// Item model of one calendar day of entries. The unlinked mode shows entries
+// not yet booked (hour, app, entry rows); the linked mode shows booked ones
+// (project, tasklist, task, app, entry rows).
+//
+// Every row carries hidden values: "type" (the kind), "time" (seconds; of a
+// parent row the sum of its children), "hour", "id" (service id text),
+// "app_id", "app_path", "icon", "title" and "entries" (the ids of the entries
+// rows that an entry row stands for, readable as a list of decimal texts).
 class TreeModel : public QAbstractItemModel
 {
     Q_OBJECT
 
 public:
-    explicit TreeModel(QObject* parent = nullptr);
-
-    void addTime(QDateTime start, QDateTime end, AppStruct app, int appId, int entryId);
+    explicit TreeModel(bool displayLinked, QObject* parent = nullptr);
+    ~TreeModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
+    QModelIndex parent(const QModelIndex& index) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(
+        int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
+    bool insertRows(int position, int rows, const QModelIndex& parent = QModelIndex()) override;
+    bool removeRows(int position, int rows, const QModelIndex& parent = QModelIndex()) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    TreeItem* getItem(const QModelIndex& index) const;
+    QVariant hiddenData(const QModelIndex& index, const QString& key) const;
+    bool setHiddenData(const QModelIndex& index, const QString& key, const QVariant& value);
+    int getTotalTime() const;
+    QDate getDisplayedDate() const;
+    bool getDisplayLinked() const;
+    void setDisplayLinked(bool linked);
+
+    // Loading a day.
+    void initTree(QDate date, int hideUnder);
+    void refreshTree();
+    void clearAll();
+    void setupModelData(QDate date, int hideUnder, TreeItem* parent);
+    TreeItem* findProjectItem(const QString& id, TreeItem* parent);
+    TreeItem* findTasklistItem(const QString& id, TreeItem* parent);
+    TreeItem* findTaskItem(const QString& id, TreeItem* parent);
+    TreeItem* findAppItem(const QString& path, TreeItem* parent);
+    TreeItem* findEntryItem(const QString& title, TreeItem* parent);
+    TreeItem* findHourItem(int hour, TreeItem* parent);
+    void updateTimeInParentTreeItems(TreeItem* item, int seconds);
+
+    // Recorded periods arriving while their day is shown.
+    void addTime(QDateTime start, QDateTime end, AppStruct app, int appId, int entryId);
+    QModelIndex appendRow(const QModelIndex& parent, const QList<QVariant>& values);
+    int getTotalTimeForTitle(QDate date, const QString& title, int appId, bool linked);
+    QStringList getEntriesWithTitle(QDate date, const QString& title, int appId, bool linked);
+
+    // Locating rows and carrying time.
+    QModelIndex findItemIndex(
+        const QString& type, const QString& key, const QString& value, const QModelIndex& parent = QModelIndex());
+    TreeItem* findItem(const QString& type, const QString& key, const QString& value, TreeItem* parent = nullptr);
+    void updateTimeInParentNodes(const QModelIndex& index, int seconds);
+    void updateTotalTime(int seconds);
+    void propagateRemoveRow(const QModelIndex& index);
+
+    // Entries just booked to a task.
+    bool addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries, const QString& taskId);
+    bool addLinkedTime(const QString& entryId, const QString& taskId);
+
+    // Reading a selection. A row that the list holds more than once is read once.
+    int countItemsInSelectionMatching(const QList<QModelIndex>& list, const QString& key, const QString& value);
+    static bool modelIndexGreaterThan(const QModelIndex& a, const QModelIndex& b);
+    int getTimeForSelection(const QList<QModelIndex>& list);
+    QList<int> extractAllAppIds();
+    QList<int> extractAppIdsFromSelection(const QList<QModelIndex>& list);
+    QList<QModelIndex> extractEntriesFromSelection(const QList<QModelIndex>& list);
+    QStringList extractAppNamesFromSelection(const QList<QModelIndex>& list);
+    QStringList getEntriesIdsForSelection(const QList<QModelIndex>& list);
+    QString getDescriptionForSelection(const QList<QModelIndex>& list);
+
+    // Changes of stored periods; the caller brings the tree up to date.
+    bool deleteDbEntries(const QStringList& ids);
+    bool updateDbEntriesTitle(const QStringList& ids, const QString& title);
+
+    QDate displayedDate;
+    bool groupByHour = false;
+    QString filter;
+    int hideUnder = 0;
+
+Q_SIGNALS:
+    void expandNode(const QModelIndex& index);
+    void expandAll();
+    void expandToDepth(int depth);
+    void collapseAll();
+    void setTotalTimeText(const QString& text);
+    void datesWithZeroTimeChanged();
+    void sortStarting();
+    void sortDone();
+
+private:
+    struct StoredPeriod
+    {
+        QString id;
+        int seconds;
+        int hour;
+    };
+
+    static QString hourRowLabel(int hour);
+    QModelIndex indexOfItem(TreeItem* item, int column = 0) const;
+    QModelIndex makeRow(const QModelIndex& parent, const QString& label, int seconds);
+    QModelIndex hourRow(int hour);
+    QModelIndex appRow(const QModelIndex& parent, const AppStruct& app, int appId);
+    QModelIndex makeEntryRow(const QModelIndex& app, const QString& title, int seconds, const QStringList& ids);
+    void addToEntryRow(const QModelIndex& entry, int seconds, const QStringList& ids);
+    QList<TreeItem*> entryRowsOf(const QString& appPath, const QString& title) const;
+    QList<StoredPeriod> periodsWithTitle(
+        QDate date, const QString& title, int appId, bool linked, const QString& taskId = QString());
+    QList<QModelIndex> distinctColumn0(const QList<QModelIndex>& list) const;
+
+    TreeItem* rootItem = nullptr;
+    bool displayLinked;
+    int totalTime = 0;
 };
