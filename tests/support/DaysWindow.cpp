@@ -10,9 +10,11 @@
 
 namespace {
 
-void appendRows(const QTreeView* view, const QModelIndex& parent, int depth, QStringList* lines)
+// One block of lines per row: the row's own line, then its children's blocks.
+QStringList rowBlocks(const QTreeView* view, const QModelIndex& parent, int depth, bool byLabel)
 {
     const QAbstractItemModel* model = view->model();
+    QList<QStringList> blocks;
     for (int row = 0; row < model->rowCount(parent); ++row) {
         const QModelIndex index = model->index(row, 0, parent);
         QString line = QString(depth * 2, QLatin1Char(' ')) + index.data().toString() + QLatin1Char('|')
@@ -20,9 +22,17 @@ void appendRows(const QTreeView* view, const QModelIndex& parent, int depth, QSt
         if (model->rowCount(index) > 0 && view->isExpanded(index)) {
             line += QLatin1Char('+');
         }
-        lines->append(line);
-        appendRows(view, index, depth + 1, lines);
+        blocks.append(QStringList {line} + rowBlocks(view, index, depth + 1, byLabel));
     }
+    if (byLabel) {
+        std::stable_sort(blocks.begin(), blocks.end(),
+            [](const QStringList& a, const QStringList& b) { return a.first() < b.first(); });
+    }
+    QStringList lines;
+    for (const QStringList& block : std::as_const(blocks)) {
+        lines += block;
+    }
+    return lines;
 }
 
 } // namespace
@@ -76,11 +86,7 @@ TreeModel* DaysWindow::linked() const
     return view ? qobject_cast<TreeModel*>(view->model()) : nullptr;
 }
 
-QStringList DaysWindow::rows(const QTreeView* view)
+QStringList DaysWindow::rows(const QTreeView* view, bool byLabel)
 {
-    QStringList lines;
-    if (view && view->model()) {
-        appendRows(view, QModelIndex(), 0, &lines);
-    }
-    return lines;
+    return view && view->model() ? rowBlocks(view, QModelIndex(), 0, byLabel) : QStringList();
 }

@@ -38,8 +38,9 @@ public:
     TreeModel* linked() const;
 
     // The rows of a view, depth first, one line each: indentation by level,
-    // label, "|", time text, and "+" for an expanded row with children.
-    static QStringList rows(const QTreeView* view);
+    // label, "|", time text, and "+" for an expanded row with children. A
+    // reload keeps the database's order, so `byLabel` orders siblings by label.
+    static QStringList rows(const QTreeView* view, bool byLabel = false);
 
     std::unique_ptr<EntriesDatabase> db;
     std::unique_ptr<MainWindow> window;

@@ -87,12 +87,12 @@ private Q_SLOTS:
                                  << QRect(QPoint(7, 7), QPoint(95, 10));
         QTest::newRow("unknown kind") << "Entry" << 100 << 100 << QSize(100, 18) << green
                                       << QRect(QPoint(7, 7), QPoint(95, 10));
-        QTest::newRow("just over a hundredth") << "app" << 2 << 100 << QSize(100, 18) << green
-                                               << QRect(QPoint(7, 7), QPoint(8, 10));
+        QTest::newRow("just over a hundredth")
+            << "app" << 2 << 100 << QSize(100, 18) << green << QRect(QPoint(7, 7), QPoint(8, 10));
         QTest::newRow("a hundredth") << "app" << 1 << 100 << QSize(100, 18) << green << QRect();
         QTest::newRow("empty day") << "app" << 0 << 0 << QSize(100, 18) << green << QRect();
-        QTest::newRow("more than the day") << "app" << 200 << 100 << QSize(100, 18) << green
-                                           << QRect(QPoint(7, 7), QPoint(99, 10));
+        QTest::newRow("more than the day")
+            << "app" << 200 << 100 << QSize(100, 18) << green << QRect(QPoint(7, 7), QPoint(99, 10));
     }
 
     void bar()

@@ -74,6 +74,25 @@ private:
         db.addEntry(editor, "late", at(today.addDays(-6), "23:50:00"), at(today.addDays(-5), "00:10:00"));
     }
 
+    // Unless a test says otherwise, the tool is excluded.
+    bool open(QVariantMap settings = QVariantMap())
+    {
+        if (!settings.contains(QStringLiteral("Application/Ignored"))) {
+            settings.insert(QStringLiteral("Application/Ignored"), QStringList {excludable});
+        }
+        return rig->open(settings);
+    }
+
+    // Today after a reload, siblings by label.
+    const QStringList todayByLabel {
+        "Browser|20 m 20 s+",
+        "  Mail|20 s",
+        "  News|20 m 0 s",
+        "Editor|15 m 40 s+",
+        "  main.cpp|40 s",
+        "  notes.txt|15 m 0 s",
+    };
+
     const QStringList todayRows {
         "Browser|20 m 20 s+",
         "  News|20 m 0 s",
@@ -107,7 +126,7 @@ private Q_SLOTS:
 
     void treesOpenOnToday()
     {
-        QVERIFY(rig->open({{"Application/Ignored", QStringList {excludable, "/opt/case"}}}));
+        QVERIFY(open({{"Application/Ignored", QStringList {excludable, "/opt/case"}}}));
         QCOMPARE(DaysWindow::rows(appList()), todayRows);
         QCOMPARE(DaysWindow::rows(linkedEntries()),
             QStringList({
@@ -145,7 +164,7 @@ private Q_SLOTS:
     void emptyDayShowsOnlyHeaders()
     {
         QVERIFY(rig->db->exec(QStringLiteral("DELETE FROM entries")));
-        QVERIFY(rig->open());
+        QVERIFY(open());
         QVERIFY(DaysWindow::rows(appList()).isEmpty());
         QVERIFY(DaysWindow::rows(linkedEntries()).isEmpty());
         QCOMPARE(appList()->model()->headerData(0, Qt::Horizontal).toString(),
@@ -174,7 +193,7 @@ private Q_SLOTS:
         QFETCH(bool, groupByHour);
         QFETCH(int, current);
         QFETCH(QStringList, topRows);
-        QVERIFY(rig->open({{"Application/HideUnder", hideUnder}, {"Application/GroupByHour", groupByHour},
+        QVERIFY(open({{"Application/HideUnder", hideUnder}, {"Application/GroupByHour", groupByHour},
             {"Application/Ignored", QStringList {excludable}}}));
         auto* box = rig->child<QComboBox>("cbHideUnder");
         QCOMPARE(box->count(), 6);
@@ -204,7 +223,7 @@ private Q_SLOTS:
 
     void headerFollowsTheDay()
     {
-        QVERIFY(rig->open());
+        QVERIFY(open());
         auto* header = rig->child<QLabel>("headerBar");
         auto* todayButton = rig->child<QPushButton>("btToday");
         QCOMPARE(header->text(), QLocale::system().toString(today, QLocale::LongFormat));
@@ -223,47 +242,48 @@ private Q_SLOTS:
         todayButton->click();
         QCOMPARE(calendar()->selectedDate(), today);
         QVERIFY(todayButton->isHidden());
-        QCOMPARE(DaysWindow::rows(appList()), todayRows);
+        QCOMPARE(DaysWindow::rows(appList(), true), todayByLabel);
     }
 
     void activatingTheShownDayLoadsItAgain()
     {
-        QVERIFY(rig->open());
+        QVERIFY(open());
         QSignalSpy resets(rig->unlinked(), &QAbstractItemModel::rowsRemoved);
         emit calendar()->activated(today);
         QVERIFY(resets.count() >= 1);
-        QCOMPARE(DaysWindow::rows(appList()), todayRows);
+        QCOMPARE(DaysWindow::rows(appList(), true), todayByLabel);
     }
 
     void thresholdChoiceReloadsBothViews()
     {
-        QVERIFY(rig->open());
+        QVERIFY(open());
         auto* box = rig->child<QComboBox>("cbHideUnder");
         QSignalSpy linkedResets(rig->linked(), &QAbstractItemModel::rowsRemoved);
         QVERIFY(QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 4)));
         QCOMPARE(Registry::instance()->values.value("HideUnder"), QVariant(300));
         QCOMPARE(rig->unlinked()->hideUnder, 300);
         QCOMPARE(rig->linked()->hideUnder, 300);
-        QCOMPARE(DaysWindow::rows(appList()),
+        QCOMPARE(DaysWindow::rows(appList(), true),
             QStringList({"Browser|20 m 0 s+", "  News|20 m 0 s", "Editor|15 m 0 s+", "  notes.txt|15 m 0 s"}));
         QCOMPARE(linkedResets.count(), 1);
-        QCOMPARE(DaysWindow::rows(linkedEntries()).value(3), QStringLiteral("      Editor|30 m 0 s"));
+        QVERIFY(DaysWindow::rows(linkedEntries()).contains(QStringLiteral("      Editor|30 m 0 s")));
+        QVERIFY(DaysWindow::rows(linkedEntries()).contains(QStringLiteral("    Task 5|40 m 0 s+")));
     }
 
     void groupingReloadsOnlyTheUnlinkedTree()
     {
-        QVERIFY(rig->open());
+        QVERIFY(open());
         linkedEntries()->expandAll();
         QSignalSpy linkedResets(rig->linked(), &QAbstractItemModel::rowsRemoved);
         auto* box = rig->child<QCheckBox>("checkGroupByHour");
         box->click();
         QVERIFY(rig->unlinked()->groupByHour);
         QCOMPARE(Registry::instance()->values.value("GroupByHour"), QVariant(true));
-        QCOMPARE(DaysWindow::rows(appList()).value(0), QStringLiteral("10:00 - 11:00|20 m 20 s+"));
+        QCOMPARE(DaysWindow::rows(appList(), true).value(0), QStringLiteral("10:00 - 11:00|20 m 20 s+"));
         QCOMPARE(linkedResets.count(), 0);
         QCOMPARE(DaysWindow::rows(linkedEntries()).value(3), QStringLiteral("      Editor|30 m 0 s+"));
         box->click();
-        QCOMPARE(DaysWindow::rows(appList()), todayRows);
+        QCOMPARE(DaysWindow::rows(appList(), true), todayByLabel);
     }
 
     void handlersBeforeTheTreesDoNothing()
@@ -280,7 +300,7 @@ private Q_SLOTS:
 
     void marksDaysWithUnbookedTime()
     {
-        QVERIFY(rig->open({{"Application/Ignored", QStringList {excludable, "/opt/case"}}}));
+        QVERIFY(open({{"Application/Ignored", QStringList {excludable, "/opt/case"}}}));
         QVERIFY(marked(today));
         QVERIFY(marked(today.addDays(-1)));
         QVERIFY(!marked(today.addDays(-2))); // all booked
@@ -297,14 +317,14 @@ private Q_SLOTS:
 
     void marksWithoutExclusions()
     {
-        QVERIFY(rig->open());
+        QVERIFY(open({{"Application/Ignored", QStringList()}}));
         QVERIFY(marked(today.addDays(-3)));
         QVERIFY(!marked(today.addDays(-2)));
     }
 
     void failedMarkQueryLeavesNoMarks()
     {
-        QVERIFY(rig->open());
+        QVERIFY(open());
         QVERIFY(marked(today));
         QVERIFY(rig->db->exec(QStringLiteral("ALTER TABLE entries RENAME TO gone")));
         QVERIFY(QMetaObject::invokeMethod(rig->window.get(), "initCalendarDaysWithEntries"));
@@ -313,7 +333,7 @@ private Q_SLOTS:
 
     void failedLoadShowsNoTotal()
     {
-        QVERIFY(rig->open());
+        QVERIFY(open());
         QCOMPARE(label("labelTotalTime"), QStringLiteral("36 m 0 s"));
         QVERIFY(rig->db->exec(QStringLiteral("ALTER TABLE entries RENAME TO gone")));
         calendar()->setSelectedDate(today.addDays(-1));
@@ -324,7 +344,7 @@ private Q_SLOTS:
 
     void keystrokesApplyTheFilterOnce()
     {
-        QVERIFY(rig->open());
+        QVERIFY(open());
         auto* field = rig->child<LineEdit>("editFilter");
         QSignalSpy resets(rig->unlinked(), &QAbstractItemModel::rowsRemoved);
         MessageCapture messages;
@@ -349,7 +369,7 @@ private Q_SLOTS:
 
     void returnAppliesAtOnce()
     {
-        QVERIFY(rig->open());
+        QVERIFY(open());
         auto* field = rig->child<LineEdit>("editFilter");
         MessageCapture messages;
         field->setText(QStringLiteral("mail"));
@@ -362,12 +382,12 @@ private Q_SLOTS:
 
         field->clear();
         QTRY_COMPARE_WITH_TIMEOUT(count(messages, "filter apply"), 2, 5000);
-        QCOMPARE(DaysWindow::rows(appList()), todayRows);
+        QCOMPARE(DaysWindow::rows(appList(), true), todayByLabel);
     }
 
     void couplingCopiesOnce()
     {
-        QVERIFY(rig->open());
+        QVERIFY(open());
         auto* entries = rig->child<LineEdit>("editFilter");
         auto* projects = rig->child<LineEdit>("editFilterProjects");
         auto* sync = rig->child<QPushButton>("btnSyncFilters");
@@ -381,7 +401,7 @@ private Q_SLOTS:
         QVERIFY(sync->isChecked());
         QCOMPARE(entries->text(), QString());
         QCOMPARE(rig->unlinked()->filter, QString());
-        QCOMPARE(DaysWindow::rows(appList()), todayRows);
+        QCOMPARE(DaysWindow::rows(appList(), true), todayByLabel);
 
         QSignalSpy entryChanges(entries, &QLineEdit::textChanged);
         QSignalSpy projectChanges(projects, &QLineEdit::textChanged);
@@ -393,8 +413,8 @@ private Q_SLOTS:
         QCOMPARE(entries->text(), QStringLiteral("wiki"));
         QCOMPARE(entryChanges.count(), 2);
         QCOMPARE(projectChanges.count(), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(count(messages, "filter apply") >= 1 && count(messages, "filter projects apply") >= 1,
-            5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            count(messages, "filter apply") >= 1 && count(messages, "filter projects apply") >= 1, 5000);
         QCOMPARE(rig->unlinked()->filter, QStringLiteral("wiki"));
 
         // Uncoupling leaves both fields and trees alone.
@@ -407,7 +427,7 @@ private Q_SLOTS:
 
     void couplingEqualFieldsReloadsNothing()
     {
-        QVERIFY(rig->open());
+        QVERIFY(open());
         QSignalSpy resets(rig->unlinked(), &QAbstractItemModel::rowsRemoved);
         rig->child<QPushButton>("btnSyncFilters")->click();
         QCOMPARE(resets.count(), 0);
@@ -415,7 +435,7 @@ private Q_SLOTS:
 
     void excludingKeepsOpenRows()
     {
-        QVERIFY(rig->open());
+        QVERIFY(open({{"Application/Ignored", QStringList()}}));
         // The calendar is on today: the excluded application's day mark goes with it.
         QVERIFY(marked(today.addDays(-3)));
         const QModelIndex browser = appList()->model()->index(0, 0);
@@ -431,7 +451,8 @@ private Q_SLOTS:
         });
         QVERIFY(QMetaObject::invokeMethod(rig->window.get(), "on_action_Ignored_Applications_triggered"));
         QVERIFY(answerer.answered());
-        QCOMPARE(DaysWindow::rows(appList()), QStringList({"Browser|20 m 20 s", "  News|20 m 0 s", "  Mail|20 s"}));
+        QCOMPARE(
+            DaysWindow::rows(appList(), true), QStringList({"Browser|20 m 20 s", "  Mail|20 s", "  News|20 m 0 s"}));
         QCOMPARE(label("labelTotalTime"), QStringLiteral("20 m 20 s"));
         QCOMPARE(DaysWindow::rows(linkedEntries()),
             QStringList({
@@ -447,7 +468,7 @@ private Q_SLOTS:
 
     void unchangedExclusionsRebuildNothing()
     {
-        QVERIFY(rig->open());
+        QVERIFY(open());
         appList()->collapseAll();
         QSignalSpy resets(rig->unlinked(), &QAbstractItemModel::rowsRemoved);
         ModalAnswerer answerer([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
@@ -458,7 +479,7 @@ private Q_SLOTS:
 
     void timestampsOfTheSelectedDay()
     {
-        QVERIFY(rig->open());
+        QVERIFY(open());
         calendar()->setSelectedDate(today.addDays(-1));
         QDate shown;
         int rows = -1;
@@ -477,7 +498,7 @@ private Q_SLOTS:
 
     void totalReachingZeroRenewsTheMarks()
     {
-        QVERIFY(rig->open());
+        QVERIFY(open());
         QVERIFY(marked(today));
         QVERIFY(rig->db->exec(QStringLiteral("UPDATE entries SET ext_task_id = 9 WHERE ext_task_id IS NULL")));
         rig->unlinked()->updateTotalTime(-rig->unlinked()->getTotalTime());
