@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class Ui_LinkTimeDialog;
+
+// Asks where recorded time is to be booked: a project, one of its open tasks
+// and the notes that go with the time entry. The caller fills the public
+// fields, calls putData() and exec(), and after OK getData().
+class LinkTimeDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit LinkTimeDialog(QWidget* parent = nullptr);
+    ~LinkTimeDialog() override;
+
+    QString notes;
+    int projectId = 0;
+    int taskId = 0;
+    int time = 0;
+
+    void populateData(const QString& xml);
+    void populateTasks(int projectId);
+    void putData();
+    void getData();
+
+    // A name as the projects document holds it (its UTF-8 bytes, one character
+    // each) back to the text it stands for.
+    static QString decodeName(const QString& stored);
+
+private Q_SLOTS:
+    void on_cbTasks_currentIndexChanged(int index);
+    void on_cbProjects_activated(int index);
+
+private:
+    Ui_LinkTimeDialog* ui;
+    QString xml;
+};

@@ -1,0 +1,79 @@
+#include "KorviServiceFixture.h"
+
+#include <QDomDocument>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+
+#include "core/Registry.h"
+
+KorviServiceFixture::KorviServiceFixture() = default;
+
+KorviServiceFixture::~KorviServiceFixture()
+{
+    Registry* registry = Registry::instance();
+    if (ownManager && registry->networkManager == ownManager) {
+        registry->networkManager = nullptr;
+    }
+    delete ownManager;
+}
+
+bool KorviServiceFixture::start()
+{
+    if (korvi.listenLocal() == 0) {
+        return false;
+    }
+    Registry* registry = Registry::instance();
+    registry->values[QStringLiteral("RealApiBaseUrl")] = korvi.baseUrl();
+    if (registry->values.value(QStringLiteral("UserAgent")).toString().isEmpty()) {
+        registry->values[QStringLiteral("UserAgent")] = QStringLiteral("KorviDesk/test");
+    }
+    if (!registry->networkManager) {
+        ownManager = new QNetworkAccessManager;
+        registry->networkManager = ownManager;
+    }
+    return true;
+}
+
+bool KorviServiceFixture::startTls()
+{
+    if (korvi.listenTls() == 0) {
+        return false;
+    }
+    Registry::instance()->values[QStringLiteral("RealApiBaseUrl")] = korvi.baseUrl(true);
+    return true;
+}
+
+QString KorviServiceFixture::signIn(const QString& email)
+{
+    const QJsonArray users = korvi.dump()[QStringLiteral("users")].toArray();
+    for (const QJsonValue& value : users) {
+        const QJsonObject user = value.toObject();
+        if (user[QStringLiteral("email")].toString() != email) {
+            continue;
+        }
+        const QByteArray reply = korvi.state().call(QStringLiteral("korvi.auth.login"), QByteArrayLiteral("GET"),
+            {{QStringLiteral("email"), email},
+                {QStringLiteral("password"), user[QStringLiteral("password")].toString()}});
+        QDomDocument document;
+        if (!document.setContent(reply)) {
+            return QString();
+        }
+        const QString token
+            = document.documentElement().elementsByTagName(QStringLiteral("token")).at(0).toElement().text();
+        Registry* registry = Registry::instance();
+        registry->values[QStringLiteral("ApiKey")] = user[QStringLiteral("api_key")].toString();
+        registry->values[QStringLiteral("AuthToken")] = token;
+        return token;
+    }
+    return QString();
+}
+
+QList<KorviService::Request> KorviServiceFixture::requests(const QString& method) const
+{
+    return method.isEmpty() ? korvi.requests() : korvi.requests(method);
+}
+
+KorviService::Request KorviServiceFixture::lastRequest() const
+{
+    return korvi.requests().isEmpty() ? KorviService::Request() : korvi.requests().constLast();
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// What the stand-in of the Korvi service knows and how it answers each web
+// method. The state is one JSON object of flat tables, the same form that a
+// starting-data file holds and that dump() gives back:
+//
+//   users       [{id, email, password, username, realname, api_key, token?}]
+//               token: the session token sign-in hands out (made up when absent)
+//   clients     [{id, name}]
+//   projects    [{id, name, client_id, user_ids: [..]}]
+//   task_lists  [{id, name, project_id}]
+//   tasks       [{id, name, tasklist_id, description, complete, billable}]
+//   entries     [{id, user_id, task_id, date, duration, start, end, description}]
+//               start and end as "yyyy-MM-dd hh:mm:ss"
+//   tokens      {token: user id} of the open sessions
+//   next_id     the next id handed out for a new task, list or entry
+//
+// Replies are UTF-8 XML under a root <rsp status="ok|error">; an error carries
+// <error code message>. Error codes: 100 missing or bad parameter, 101 wrong
+// e-mail or password, 102 unknown API key, 103 unknown session token,
+// 104 no such object, 105 not the user's object, 106 wrong HTTP verb,
+// 107 unknown method.
+class ServiceState
+{
+public:
+    using Params = QList<QPair<QString, QString>>;
+
+    ServiceState();
+
+    // A small account: one user with projects of two clients, one client shared
+    // by two projects, a completed task and names outside ASCII; a second user
+    // owns a project the first must not see.
+    static QJsonObject defaultData();
+
+    void load(const QJsonObject& data);
+    QJsonObject dump() const { return data; }
+
+    // The twelve methods; verb is "GET" or "POST". Returns the reply body.
+    QByteArray call(const QString& method, const QByteArray& verb, const Params& params);
+
+    static bool knownMethod(const QString& method);
+    static QByteArray errorReply(const QString& code, const QString& message);
+
+private:
+    struct Session
+    {
+        int userId = 0;
+        QByteArray error;
+    };
+
+    Session session(const Params& params, bool needApiKey = true) const;
+    int indexOf(const QString& table, int id) const;
+    QJsonObject row(const QString& table, int id) const;
+    void setRow(const QString& table, const QJsonObject& value);
+    void removeRow(const QString& table, int id);
+    void append(const QString& table, const QJsonObject& value);
+    int takeId();
+    bool ownsProject(int userId, int projectId) const;
+
+    QByteArray testNull();
+    QByteArray login(const Params& params);
+    QByteArray checkToken(const Params& params);
+    QByteArray logout(const Params& params);
+    QByteArray findByUser(const Params& params);
+    QByteArray addTask(const Params& params);
+    QByteArray addTaskList(const Params& params);
+    QByteArray updateTask(const Params& params);
+    QByteArray addBulk(const Params& params);
+    QByteArray entryInfo(const Params& params);
+    QByteArray updateEntry(const Params& params);
+    QByteArray deleteEntry(const Params& params);
+
+    QJsonObject data;
+};
