@@ -4,6 +4,8 @@
 #include <QStatusBar>
 #include <QTextCharFormat>
 
+#include <functional>
+
 #include "core/Registry.h"
 #include "core/util.h"
 #include "mainwindow/MainWindow.h"
@@ -41,6 +43,23 @@ void layoutEntryHeader(QHeaderView* header)
     header->resizeSection(1, 70);
     header->resizeSection(2, 100);
     header->resizeSection(3, 5);
+}
+
+// Changes what both views show and reloads them; a view without its model yet is
+// passed over. A reload leaves every row collapsed: the unlinked tree opens
+// fully, the linked list down to its task rows.
+void reloadViews(QTreeView* unlinkedView, QTreeView* linkedView, const std::function<void(TreeModel*)>& change)
+{
+    if (TreeModel* unlinked = modelOf(unlinkedView)) {
+        change(unlinked);
+        unlinked->refreshTree();
+        unlinkedView->expandAll();
+    }
+    if (TreeModel* linked = modelOf(linkedView)) {
+        change(linked);
+        linked->refreshTree();
+        linkedView->expandToDepth(2);
+    }
 }
 
 // Placeholders are made here, never from the values, and each value is bound.
@@ -212,16 +231,7 @@ void MainWindow::initLinkedEntriesList()
 void MainWindow::onCalendarDateChanged(const QDate& date)
 {
     setHeaderDate(date);
-    if (TreeModel* unlinked = modelOf(ui->appList)) {
-        unlinked->displayedDate = date;
-        unlinked->refreshTree();
-        ui->appList->expandAll();
-    }
-    if (TreeModel* linked = modelOf(ui->linkedEntries)) {
-        linked->displayedDate = date;
-        linked->refreshTree();
-        ui->linkedEntries->expandToDepth(2);
-    }
+    reloadViews(ui->appList, ui->linkedEntries, [&date](TreeModel* model) { model->displayedDate = date; });
 }
 
 void MainWindow::onCalendarSelectionChanged()
@@ -238,16 +248,7 @@ void MainWindow::on_cbHideUnder_activated(int index)
 {
     const int seconds = ui->cbHideUnder->itemData(index, Qt::UserRole).toInt();
     Registry::instance()->values[hideUnderKey] = seconds;
-    if (TreeModel* unlinked = modelOf(ui->appList)) {
-        unlinked->hideUnder = seconds;
-        unlinked->refreshTree();
-        ui->appList->expandAll();
-    }
-    if (TreeModel* linked = modelOf(ui->linkedEntries)) {
-        linked->hideUnder = seconds;
-        linked->refreshTree();
-        ui->linkedEntries->expandToDepth(2);
-    }
+    reloadViews(ui->appList, ui->linkedEntries, [seconds](TreeModel* model) { model->hideUnder = seconds; });
 }
 
 void MainWindow::on_checkGroupByHour_clicked(bool checked)
@@ -305,20 +306,15 @@ void MainWindow::filterApply()
     ui->appList->expandAll();
     if (ui->btnSyncFilters->isChecked()) {
         ui->editFilterProjects->setText(text);
-        const QString document = Registry::instance()->values[QStringLiteral("XmlProjectsList")].toString();
-        // PENDING        ui->projects->filter = text;
-        // PENDING        ui->projects->initTree(document);
-        ui->projects->expandAll();
+        ui->projects->applyFilter(text);
     }
 }
 
 void MainWindow::filterProjectsApply()
 {
+    // Rebuilt from the stored projects document; signed out there is nothing to show.
     const QString text = ui->editFilterProjects->text();
-    const QString document = Registry::instance()->values[QStringLiteral("XmlProjectsList")].toString();
-    // PENDING    ui->projects->filter = text;
-    // PENDING    ui->projects->initTree(document);
-    ui->projects->expandAll();
+    ui->projects->applyFilter(text);
     if (ui->btnSyncFilters->isChecked()) {
         ui->editFilter->setText(text);
         if (TreeModel* unlinked = modelOf(ui->appList)) {

@@ -18,6 +18,7 @@
 #include "ModalAnswerer.h"
 #include "core/Registry.h"
 #include "mainwindow/LineEdit.h"
+#include "service/ProjectsTree.h"
 #include "views/CalendarWidget.h"
 #include "views/IgnoredAppsDialog.h"
 #include "views/ListItemDelegate.h"
@@ -416,6 +417,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             count(messages, "filter apply") >= 1 && count(messages, "filter projects apply") >= 1, 5000);
         QCOMPARE(rig->unlinked()->filter, QStringLiteral("wiki"));
+        QCOMPARE(rig->child<ProjectsTree>("projects")->filter, QStringLiteral("wiki"));
 
         // Uncoupling leaves both fields and trees alone.
         sync->click();
