@@ -185,13 +185,12 @@ void MainWindow::initEntriesTree()
     model->groupByHour = Registry::instance()->values[groupByHourKey].toBool();
     connect(model, &TreeModel::setTotalTimeText, ui->labelTotalTime, &QLabel::setText, Qt::DirectConnection);
     connect(model, &TreeModel::datesWithZeroTimeChanged, this, &MainWindow::initCalendarDaysWithEntries);
-    // PENDING    connect(ui->appList, &TimeTree::datesWithZeroTimeChanged, this,
-    // &MainWindow::initCalendarDaysWithEntries);
+    connect(ui->appList, &TimeTree::datesWithZeroTimeChanged, this, &MainWindow::initCalendarDaysWithEntries);
     connect(model, &TreeModel::expandNode, ui->appList, &QTreeView::expand);
     connect(model, &TreeModel::expandAll, ui->appList, &QTreeView::expandAll);
     connect(model, &TreeModel::collapseAll, ui->appList, &QTreeView::collapseAll);
-    // PENDING    connect(model, &TreeModel::sortStarting, ui->appList, &TimeTree::saveExpandedNodes);
-    // PENDING    connect(model, &TreeModel::sortDone, ui->appList, &TimeTree::restoreExpandedNodes);
+    connect(model, &TreeModel::sortStarting, ui->appList, &TimeTree::saveExpandedNodes);
+    connect(model, &TreeModel::sortDone, ui->appList, &TimeTree::restoreExpandedNodes);
 
     model->initTree(today, threshold);
     header->setSortIndicator(1, Qt::DescendingOrder);
@@ -213,8 +212,8 @@ void MainWindow::initLinkedEntriesList()
     auto* model = new TreeModel(true, nullptr);
     connect(model, &TreeModel::setTotalTimeText, ui->labelTotalLinkedTime, &QLabel::setText, Qt::DirectConnection);
     connect(model, &TreeModel::collapseAll, ui->linkedEntries, &QTreeView::collapseAll);
-    // PENDING    connect(model, &TreeModel::sortStarting, ui->linkedEntries, &EntriesList::saveExpandedNodes);
-    // PENDING    connect(model, &TreeModel::sortDone, ui->linkedEntries, &EntriesList::restoreExpandedNodes);
+    connect(model, &TreeModel::sortStarting, ui->linkedEntries, &EntriesList::saveExpandedNodes);
+    connect(model, &TreeModel::sortDone, ui->linkedEntries, &EntriesList::restoreExpandedNodes);
 
     model->initTree(today, threshold);
     header->setSortIndicator(1, Qt::DescendingOrder);
@@ -318,10 +317,10 @@ void MainWindow::filterProjectsApply()
     if (ui->btnSyncFilters->isChecked()) {
         ui->editFilter->setText(text);
         if (TreeModel* unlinked = modelOf(ui->appList)) {
-            // PENDING            ui->appList->saveExpandedNodes();
+            ui->appList->saveExpandedNodes();
             unlinked->filter = text;
             unlinked->refreshTree();
-            // PENDING            ui->appList->restoreExpandedNodes();
+            ui->appList->restoreExpandedNodes();
         }
     }
 }
@@ -342,15 +341,15 @@ void MainWindow::on_action_Ignored_Applications_triggered()
     if (!dialog.changed) {
         return;
     }
-    // PENDING    ui->appList->saveExpandedNodes();
-    // PENDING    ui->linkedEntries->saveExpandedNodes();
+    ui->appList->saveExpandedNodes();
+    ui->linkedEntries->saveExpandedNodes();
     if (TreeModel* unlinked = modelOf(ui->appList)) {
         unlinked->refreshTree();
     }
     initCalendarDaysWithEntries();
-    // PENDING    ui->appList->restoreExpandedNodes();
+    ui->appList->restoreExpandedNodes();
     if (TreeModel* linked = modelOf(ui->linkedEntries)) {
         linked->refreshTree();
     }
-    // PENDING    ui->linkedEntries->restoreExpandedNodes();
+    ui->linkedEntries->restoreExpandedNodes();
 }

@@ -150,7 +150,9 @@ private Q_SLOTS:
             QCOMPARE(header->sectionResizeMode(2), QHeaderView::Interactive);
             QCOMPARE(header->sectionResizeMode(3), QHeaderView::Stretch);
             QCOMPARE(header->sectionSize(0), 400);
-            // LATER-WIDTH
+            // The views' own width step follows and wins over 70 and 100.
+            QCOMPARE(header->sectionSize(1), 80);
+            QCOMPARE(header->sectionSize(2), 120);
             QVERIFY(qobject_cast<ListItemDelegate*>(view->itemDelegateForColumn(2)));
             QVERIFY(!qobject_cast<ListItemDelegate*>(view->itemDelegateForColumn(0)));
             QCOMPARE(view->itemDelegateForColumn(2)->parent(), nullptr);
@@ -454,7 +456,14 @@ private Q_SLOTS:
         QCOMPARE(
             DaysWindow::rows(appList(), true), QStringList({"Browser|20 m 20 s", "  Mail|20 s", "  News|20 m 0 s"}));
         QCOMPARE(label("labelTotalTime"), QStringLiteral("20 m 20 s"));
-        // LATER-LINKED
+        QCOMPARE(DaysWindow::rows(linkedEntries()),
+            QStringList({
+                "Project 105|10 m 0 s+",
+                "  List 205|10 m 0 s+",
+                "    Task 5|10 m 0 s+",
+                "      Browser|10 m 0 s+",
+                "        Wiki|10 m 0 s",
+            }));
         QVERIFY(!marked(today.addDays(-3)));
         QVERIFY(!marked(today.addDays(-1)));
     }
