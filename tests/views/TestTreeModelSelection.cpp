@@ -184,7 +184,7 @@ private Q_SLOTS:
         std::stable_sort(entries.begin(), entries.end(), TreeModel::modelIndexGreaterThan);
         for (int i = 1; i < entries.size(); ++i)
             QVERIFY(!TreeModel::modelIndexGreaterThan(entries.at(i), entries.at(i - 1)));
-        // Read before removing: the removed rows' indexes point at deleted nodes.
+        // Read before the rows go: the removed indexes point at freed nodes.
         const int seconds = model->getTimeForSelection(entries);
         for (const QModelIndex& row : qAsConst(entries)) {
             model->updateTimeInParentNodes(row, -model->hiddenData(row, "time").toInt());
