@@ -23,6 +23,7 @@
 #include "ModalAnswerer.h"
 #include "SqlRows.h"
 #include "core/Registry.h"
+#include "service/EntryDragPayload.h"
 #include "service/LinkOutcome.h"
 #include "service/LinkTimeDialog.h"
 #include "views/AwayEditDialog.h"
@@ -421,6 +422,12 @@ void TestTimeTree::payloadOfSelection()
     QCOMPARE(view->drags, 1);
     QCOMPARE(view->payload,
         hex("00 00 00 03  00 00 00 02 00 32  00 00 00 02 00 31  00 00 00 02 00 33  00 00 00 00  00 00 00 87"));
+    // And the drop side reads it back whole.
+    EntryDragPayload read;
+    QVERIFY(read.read(view->payload));
+    QCOMPARE(read.entries, QStringList({"2", "1", "3"}));
+    QCOMPARE(read.notes, QString(""));
+    QCOMPARE(read.seconds, 135);
 }
 
 void TestTimeTree::dragStart_data()
