@@ -129,15 +129,15 @@ void benchAdd(const char* label, int hideUnder)
         const int title = (i * 7) % 300;
         const QDateTime start(shownDay, QTime(23, 0, 0).addSecs(i * 2));
         const QDateTime end = start.addSecs(2);
-        insert.bindValue(QStringLiteral(":title"), QStringLiteral("Window title number %1").arg(title));
+        insert.bindValue(QStringLiteral(":title"), QStringLiteral("Window title %1").arg(title));
         insert.bindValue(QStringLiteral(":app"), 1 + title % 40);
         insert.bindValue(QStringLiteral(":start"), start.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
         insert.bindValue(QStringLiteral(":end"), end.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
         insert.exec();
         const int id = insert.lastInsertId().toInt();
-        const AppStruct app {QStringLiteral("/usr/bin/app%1").arg(title % 40),
-            QStringLiteral("Application %1").arg(title % 40), QStringLiteral("Window title number %1").arg(title),
-            QIcon()};
+        const AppStruct app {QStringLiteral("/usr/bin/app%1").arg(title % 40, 2, 10, QLatin1Char('0')),
+            QStringLiteral("App %1").arg(title % 40, 2, 10, QLatin1Char('0')),
+            QStringLiteral("Window title %1").arg(title), QIcon()};
         QElapsedTimer timer;
         timer.start();
         model.addTime(start, end, app, 1 + title % 40, id);
@@ -182,7 +182,7 @@ int main(int argc, char** argv)
     EntriesDatabase db(file);
     QElapsedTimer timer;
     timer.start();
-    if (!db.isValid() || (!reuse && !TestSupport::fillYear(shownDay))) {
+    if (!db.isValid() || (!reuse && YearDatabase::fill(shownDay) == 0)) {
         std::fprintf(stderr, "cannot make the year database\n");
         return 1;
     }
@@ -215,8 +215,7 @@ int main(int argc, char** argv)
         int title = 0;
         print("  of which the day total of one title", measure(100, [&] {
             title = (title + 7) % 300;
-            model.getTotalTimeForTitle(
-                shownDay, QStringLiteral("Window title number %1").arg(title), 1 + title % 40, false);
+            model.getTotalTimeForTitle(shownDay, QStringLiteral("Window title %1").arg(title), 1 + title % 40, false);
         }));
     }
     benchAdd("addTime on the loaded day, no threshold", 0);

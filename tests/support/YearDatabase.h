@@ -1,13 +1,25 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 
-// Fills the default connection's entries and applications tables (already made)
-// with a year of recorded history ending on `shownDay`: `periods` periods over
-// `titles` window titles of `apps` applications, `shownDayPeriods` of them on the
-// shown day and the rest spread evenly over the 364 days before it. Every
-// tenth period is booked to one of a few tasks. The same arguments always give
-// the same rows.
-namespace TestSupport {
-bool fillYear(QDate shownDay, int periods = 730000, int titles = 300, int apps = 40, int shownDayPeriods = 8000);
-} // namespace TestSupport
+// Fills an open database that holds the entries and applications tables with
+// a year of recorded history, the same on every run (fixed seed), for the
+// benchmarks of the day views.
+namespace YearDatabase {
+
+struct Shape
+{
+    int days = 365;
+    int periodsPerDay = 2000; // about 730,000 periods over the year
+    int busyDayPeriods = 8000; // on the last day
+    int titles = 300;
+    int apps = 40;
+    int linkedPercent = 10;
+};
+
+// The year ends on `lastDay`; an empty `connection` is Qt's default one.
+// Returns the number of periods written, 0 on failure.
+int fill(const QDate& lastDay, const Shape& shape = Shape(), const QString& connection = QString());
+
+} // namespace YearDatabase
