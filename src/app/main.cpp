@@ -2,6 +2,7 @@
 
 #include "KorviConfig.h"
 #include "app/CocoaInitializer.h"
+#include "app/ExitSignals.h"
 #include "app/GlintAutoUpdater.h"
 #include "app/KorviApp.h"
 #include "app/SimpleLoggingHandler.h"
@@ -11,6 +12,8 @@
 int main(int argc, char* argv[])
 {
     KorviApp app(argc, argv);
+    // From here a logout or shutdown ends the program the normal way, writing the open period.
+    ExitSignals::installHandlers();
 
     if (hasDebugSwitch(QCoreApplication::arguments())) {
         log_file.setFileName(Paths::logFile());
@@ -23,6 +26,12 @@ int main(int argc, char* argv[])
     }
 
     auto* window = new MainWindow;
+    // Signals that came during the start are answered once the event loop runs.
+    ExitSignals exitSignals;
+    const auto exitProgram = [window] { QMetaObject::invokeMethod(window, "on_actionExit_triggered"); };
+    QObject::connect(&exitSignals, &ExitSignals::exitRequested, window, exitProgram);
+    // The session manager ends the session: leave as "Exit" does, not hidden in the tray.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, window, exitProgram, Qt::DirectConnection);
     window->show();
 
     auto* cocoa = new CocoaInitializer;
