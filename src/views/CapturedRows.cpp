@@ -33,6 +33,22 @@ CapturedRows::CapturedRows(TreeModel* model, const QList<QModelIndex>& rows)
     }
 }
 
+void CapturedRows::restrictTo(const QStringList& ids)
+{
+    const QSet<QString> kept(ids.cbegin(), ids.cend());
+    QList<Row> left;
+    for (const Row& row : std::as_const(rows)) {
+        int inside = 0;
+        for (const QString& id : row.ids)
+            inside += kept.contains(id) ? 1 : 0;
+        if (inside == row.ids.size())
+            left.append(row);
+        else if (inside > 0)
+            lost = true;
+    }
+    rows = left;
+}
+
 int CapturedRows::remove()
 {
     int removed = 0;

@@ -22,12 +22,17 @@ public:
     int seconds() const { return totalSeconds; }
     QStringList ids() const { return entryIds; }
 
+    // Keeps only the rows all of whose ids are in `ids`. A row of which only
+    // some are counts as lost: its time cannot be split, so the tree must be
+    // rebuilt.
+    void restrictTo(const QStringList& ids);
     // Takes out of the tree the captured rows that still exist, lowering their
     // ancestors; a row that took in periods meanwhile stays with those. Returns
     // the seconds taken out; the caller lowers the day total by them.
     int remove();
-    // True when some captured row vanished before remove(): the model was
-    // rebuilt meanwhile and may show what was handed over.
+    // True when some captured row vanished before remove() (the model was
+    // rebuilt meanwhile and may show what was handed over) or was handed over
+    // only in part.
     bool lostRows() const { return lost; }
 
 private:

@@ -7,6 +7,7 @@
 
 #include "core/Registry.h"
 #include "core/util.h"
+#include "service/LinkOutcome.h"
 #include "views/CapturedRows.h"
 #include "views/EntryViewHelper.h"
 #include "views/TreeModel.h"
@@ -132,6 +133,8 @@ void EntriesList::onMenuUnlink()
     if (!EntryViewHelper::confirm(this, tr("Confirm unlink"), unlinkQuestion(count, captured.seconds())))
         return;
     emit signalUnlinkEntries(captured.ids());
+    // Only entries whose link is really gone leave the list.
+    captured.restrictTo(LinkOutcome::takeUnlinked(this));
     if (EntryViewHelper::takeOut(this, captured)) {
         saveExpandedNodes();
         model->refreshTree();

@@ -16,6 +16,8 @@
 
 #include "core/Registry.h"
 #include "core/util.h"
+#include "service/LinkOutcome.h"
+#include "service/LinkTimeDialog.h"
 #include "views/AwayEditDialog.h"
 #include "views/CapturedRows.h"
 #include "views/EntryViewHelper.h"
@@ -269,9 +271,25 @@ QString TimeTree::deleteQuestion(int entryRows, int seconds, const QStringList& 
 
 void TimeTree::onMenuLink()
 {
-    // Booking needs the task chooser of the web service client; until it is
-    // there, nothing can be chosen and nothing is handed over.
-    selectedEntryRows();
+    TreeModel* model = treeModel();
+    const QList<QModelIndex> rows = selectedEntryRows();
+    if (!model || rows.isEmpty())
+        return;
+    CapturedRows captured(model, rows);
+    LinkTimeDialog dialog(this);
+    dialog.populateData(Registry::instance()->values.value(QStringLiteral("XmlProjectsList")).toString());
+    dialog.notes = model->getDescriptionForSelection(rows);
+    dialog.time = captured.seconds();
+    dialog.putData();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dialog.getData();
+    if (dialog.taskId == 0)
+        return;
+    emit signalConnectEntriesWithTask(captured.ids(), QString::number(dialog.taskId), dialog.notes);
+    // Rows whose booking failed must stay: they are still unbooked.
+    if (LinkOutcome::takeLinked(this))
+        finishHandOver(captured);
 }
 
 void TimeTree::onMenuDelete()

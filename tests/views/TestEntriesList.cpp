@@ -13,6 +13,7 @@
 #include "MessageBoxes.h"
 #include "ModalAnswerer.h"
 #include "core/Registry.h"
+#include "service/LinkOutcome.h"
 #include "views/EntriesList.h"
 #include "views/TreeModel.h"
 
@@ -50,12 +51,16 @@ private slots:
     void unlinkLastRowsRemovesAncestors();
     void rebuildDuringUnlinkQuestion();
     void unlinkedDuringTheEmission();
+    void unlinkFailedForSomeRows();
+    void unlinkFailedForPartOfARow();
 
     void expandedRowsSurviveSort();
     void renamedProjectKeepsItsRowOnly();
 
 private:
     void load();
+    // The main window's part: takes the links off these ids and says so.
+    void unlinkInDatabase(const QStringList& only = QStringList());
 
     std::unique_ptr<DayDatabase> db;
     std::unique_ptr<TreeModel> model;
@@ -99,6 +104,20 @@ void TestEntriesList::load()
     connect(model.get(), &TreeModel::collapseAll, view.get(), &EntriesList::collapseAll);
     view->resize(600, 400);
     view->expandAll();
+}
+
+void TestEntriesList::unlinkInDatabase(const QStringList& only)
+{
+    connect(view.get(), &EntriesList::signalUnlinkEntries, this, [this, only](const QStringList& ids) {
+        QStringList done;
+        for (const QString& id : ids) {
+            if (!only.isEmpty() && !only.contains(id))
+                continue;
+            QVERIFY(db->unlink(id.toInt()));
+            done.append(id);
+        }
+        LinkOutcome::reportUnlinked(view.get(), done);
+    });
 }
 
 void TestEntriesList::actions()
@@ -202,6 +221,7 @@ void TestEntriesList::unlinkTaskRowAloneAsksNothing()
 
 void TestEntriesList::unlinkApplicationRow()
 {
+    unlinkInDatabase();
     QSignalSpy unlink(view.get(), &EntriesList::signalUnlinkEntries);
     QSignalSpy total(model.get(), &TreeModel::setTotalTimeText);
     selectRow(view.get(), findRow(model.get(), "app", "Editor"));
@@ -239,6 +259,7 @@ void TestEntriesList::unlinkAnsweredNo()
 
 void TestEntriesList::unlinkLastRowsRemovesAncestors()
 {
+    unlinkInDatabase();
     selectRow(view.get(), findRow(model.get(), "app", "Editor"));
     selectRow(view.get(), findRow(model.get(), "entry", "News"));
     BoxAnswer seen;
@@ -266,11 +287,8 @@ void TestEntriesList::rebuildDuringUnlinkQuestion()
 void TestEntriesList::unlinkedDuringTheEmission()
 {
     // The receiving slot clears the links and the list is rebuilt inside the emission.
-    connect(view.get(), &EntriesList::signalUnlinkEntries, this, [this](const QStringList& ids) {
-        for (const QString& id : ids)
-            QVERIFY(db->unlink(id.toInt()));
-        model->refreshTree();
-    });
+    unlinkInDatabase();
+    connect(view.get(), &EntriesList::signalUnlinkEntries, model.get(), &TreeModel::refreshTree);
     selectRow(view.get(), findRow(model.get(), "entry", "report.txt"));
     BoxAnswer seen;
     auto answer = answerBox(QMessageBox::Yes, &seen);
@@ -279,6 +297,34 @@ void TestEntriesList::unlinkedDuringTheEmission()
     QVERIFY(!findRow(model.get(), "entry", "report.txt").isValid());
     QVERIFY(findRow(model.get(), "entry", "notes.txt").isValid());
     QCOMPARE(model->getTotalTime(), 165);
+}
+
+void TestEntriesList::unlinkFailedForSomeRows()
+{
+    unlinkInDatabase({"2"});
+    selectRow(view.get(), findRow(model.get(), "app", "Editor"));
+    BoxAnswer seen;
+    auto answer = answerBox(QMessageBox::Yes, &seen);
+    view->onMenuUnlink();
+    QVERIFY(answer->answered());
+    QVERIFY(!findRow(model.get(), "entry", "notes.txt").isValid());
+    QVERIFY(findRow(model.get(), "entry", "report.txt").isValid());
+    QCOMPARE(model->getTotalTime(), 210);
+}
+
+void TestEntriesList::unlinkFailedForPartOfARow()
+{
+    unlinkInDatabase({"1"});
+    selectRow(view.get(), findRow(model.get(), "entry", "report.txt"));
+    BoxAnswer seen;
+    auto answer = answerBox(QMessageBox::Yes, &seen);
+    view->onMenuUnlink();
+    QVERIFY(answer->answered());
+    // Still linked: the 30 s of entry 3, as the database now holds them.
+    const QModelIndex report = findRow(model.get(), "entry", "report.txt");
+    QVERIFY(report.isValid());
+    QCOMPARE(model->hiddenData(report, "entries").toStringList(), QStringList {"3"});
+    QCOMPARE(model->getTotalTime(), 195);
 }
 
 void TestEntriesList::expandedRowsSurviveSort()

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 
 #include <functional>
 #include <memory>
@@ -20,6 +22,8 @@
 #include "ModalAnswerer.h"
 #include "SqlRows.h"
 #include "core/Registry.h"
+#include "service/LinkOutcome.h"
+#include "service/LinkTimeDialog.h"
 #include "views/AwayEditDialog.h"
 #include "views/TimeTree.h"
 #include "views/TimestampsDialog.h"
@@ -89,6 +93,10 @@ private slots:
     void rebuildDuringDrag();
     void periodRecordedDuringDrag();
 
+    void link_data();
+    void link();
+    void linkCancelledOrWithoutTask_data();
+    void linkCancelledOrWithoutTask();
     void deleteQuestion_data();
     void deleteQuestion();
     void deleteAsksAndNoKeepsAll();
@@ -473,6 +481,92 @@ void TestTimeTree::periodRecordedDuringDrag()
     QCOMPARE(report.siblingAtColumn(1).data().toString(), QString("20 s"));
     QCOMPARE(model->hiddenData(report.parent(), "time").toInt(), 65);
     QCOMPARE(model->getTotalTime(), 555 + 20 - 90);
+}
+
+namespace {
+
+const char* const projects = "<response status=\"ok\"><projects>"
+                             "<project id=\"5\" name=\"Web site\"><task_lists>"
+                             "<task_list id=\"31\" name=\"Design\"><tasks>"
+                             "<task id=\"420\" name=\"Logo\" complete=\"0\"/>"
+                             "</tasks></task_list></task_lists></project></projects></response>";
+
+QTextEdit* notesOf(QWidget* dialog)
+{
+    return dialog->findChild<QTextEdit*>("textNotes");
+}
+
+} // namespace
+
+void TestTimeTree::link_data()
+{
+    QTest::addColumn<bool>("booked");
+
+    QTest::newRow("booked") << true;
+    QTest::newRow("booking failed") << false;
+}
+
+void TestTimeTree::link()
+{
+    QFETCH(bool, booked);
+
+    Registry::instance()->values["XmlProjectsList"] = QString(projects);
+    QSignalSpy linkSpy(view.get(), &TimeTree::signalConnectEntriesWithTask);
+    connect(view.get(), &TimeTree::signalConnectEntriesWithTask, this,
+        [this, booked] { LinkOutcome::reportLinked(view.get(), booked); });
+    const QStringList before = rowLabels(model.get());
+    selectRow(view.get(), findRow(model.get(), "app", "Editor"));
+    QString shownNotes;
+    ModalAnswerer answer([&](QWidget* widget) {
+        QVERIFY(qobject_cast<LinkTimeDialog*>(widget));
+        shownNotes = notesOf(widget)->toPlainText();
+        auto* tasks = widget->findChild<QComboBox*>("cbTasks");
+        tasks->setCurrentIndex(tasks->findData(420));
+        notesOf(widget)->setPlainText("Logo work");
+        static_cast<QDialog*>(widget)->accept();
+    });
+    view->onMenuLink();
+    QVERIFY(answer.answered());
+    QCOMPARE(shownNotes, QString("(45 s) notes.txt\n(1 m 30 s) report.txt"));
+    QCOMPARE(linkSpy.count(), 1);
+    QCOMPARE(linkSpy.first(), QVariantList({QStringList {"2", "1", "3"}, QString("420"), QString("Logo work")}));
+    if (booked) {
+        QVERIFY(!findRow(model.get(), "app", "Editor").isValid());
+        QCOMPARE(model->getTotalTime(), 420);
+    } else {
+        QCOMPARE(rowLabels(model.get()), before);
+        QCOMPARE(model->getTotalTime(), 555);
+    }
+}
+
+void TestTimeTree::linkCancelledOrWithoutTask_data()
+{
+    QTest::addColumn<QString>("projectsDocument");
+    QTest::addColumn<bool>("accept");
+
+    QTest::newRow("cancelled") << QString(projects) << false;
+    QTest::newRow("no projects document") << QString() << true;
+}
+
+void TestTimeTree::linkCancelledOrWithoutTask()
+{
+    QFETCH(QString, projectsDocument);
+    QFETCH(bool, accept);
+
+    Registry::instance()->values["XmlProjectsList"] = projectsDocument;
+    QSignalSpy linkSpy(view.get(), &TimeTree::signalConnectEntriesWithTask);
+    const QStringList before = rowLabels(model.get());
+    selectRow(view.get(), findRow(model.get(), "entry", "News"));
+    ModalAnswerer answer([&](QWidget* widget) {
+        if (accept)
+            static_cast<QDialog*>(widget)->accept();
+        else
+            static_cast<QDialog*>(widget)->reject();
+    });
+    view->onMenuLink();
+    QVERIFY(answer.answered());
+    QCOMPARE(linkSpy.count(), 0);
+    QCOMPARE(rowLabels(model.get()), before);
 }
 
 void TestTimeTree::deleteQuestion_data()
