@@ -6,6 +6,7 @@
 #include "app/GlintAutoUpdater.h"
 #include "app/KorviApp.h"
 #include "app/SimpleLoggingHandler.h"
+#include "app/SingleInstance.h"
 #include "core/Paths.h"
 #include "mainwindow/MainWindow.h"
 
@@ -25,7 +26,16 @@ int main(int argc, char* argv[])
         qInstallMessageHandler(SimpleLoggingHandler);
     }
 
+    // One program per data directory, or every period would be written twice.
+    // A directory that cannot be made is reported by the settings step.
+    SingleInstance instance(Paths::dataDir());
+    if (Paths::ensureDataDir() && !instance.claim()) {
+        return 0;
+    }
+
     auto* window = new MainWindow;
+    QObject::connect(&instance, &SingleInstance::activationRequested, window,
+        [window] { QMetaObject::invokeMethod(window, "onTrayMenuShow"); });
     // Signals that came during the start are answered once the event loop runs.
     ExitSignals exitSignals;
     const auto exitProgram = [window] { QMetaObject::invokeMethod(window, "on_actionExit_triggered"); };
