@@ -16,6 +16,7 @@
 
 #include "core/AppStruct.h"
 #include "core/CredentialStore.h"
+#include "recording/Sampler.h"
 
 class ClickableLabel;
 class QDomElement;
@@ -164,6 +165,10 @@ private:
     void recordPeriod(const QDateTime& start, const QDateTime& end, const AppStruct& app);
     // Writes the open period up to now and closes it: at a pause and where the program ends.
     void flushOpenPeriod();
+    // Writes the open period and whatever still waits, where the program ends.
+    void saveBeforeEnd();
+    // Writes the periods kept since a failed write, oldest first; false when one still fails.
+    bool writeUnsavedPeriods();
 
     // Tray
     void createActions();
@@ -235,6 +240,13 @@ private:
 
     // Password and session token; they never go into the settings file.
     CredentialStore credentialStore;
+
+    // Periods that could not be written yet, oldest first, and whether the user
+    // has been told since the last write that succeeded.
+    QList<Sampler::Period> unsavedPeriods;
+    bool unsavedReported = false;
+    // The driver's text of the last failed lookup or insert.
+    QString lastDbError;
 
     // Set when the constructor has finished: a window closed before that (a
     // database that cannot be opened) must not write its half-built state back.
