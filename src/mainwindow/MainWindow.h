@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QVariant>
 
 #include "core/AppStruct.h"
 #include "core/CredentialStore.h"
@@ -153,6 +154,13 @@ private:
     void initLogin();
     void login();
     void logout();
+    bool apiLogin(const QString& username, const QString& password, QString& token, QMap<QString, QVariant>& userInfo,
+        QString& errorText);
+    bool checkToken(const QString& token, QMap<QString, QVariant>& userInfo);
+    bool apiLogout(const QString& token);
+    // Shows the signed-in user in the status bar from the user map of a sign-in or session reply.
+    void showSignedIn(const QMap<QString, QVariant>& userInfo);
+    void initProjectsTree();
 
     // True when the tray icon really sits in a tray. Qt on X11 reports the icon
     // visible even with no tray host, which would strand a hidden window.

@@ -1,7 +1,7 @@
 #include "mainwindow/MainWindow.h"
 #include "ui_MainWindow.h"
 
-// Network start-up and sign-in; the web service client fills these in.
+// Network start-up; the web service client fills these in.
 
 QString MainWindow::getApiBaseUrl(const QString& url, bool sslEnabled)
 {
@@ -13,48 +13,6 @@ QString MainWindow::getApiBaseUrl(const QString& url, bool sslEnabled)
 
 void MainWindow::initNetwork()
 {
-}
-
-void MainWindow::initLogin()
-{
-}
-
-void MainWindow::login()
-{
-}
-
-void MainWindow::logout()
-{
-}
-
-void MainWindow::on_editFilterProjects_textChanged(const QString& text)
-{
-    Q_UNUSED(text)
-    qDebug("on filter projects changed");
-    filterProjectsTimer.setSingleShot(true);
-    filterProjectsTimer.start(500);
-}
-
-void MainWindow::on_action_RefreshProjects_triggered()
-{
-    qDebug("app menu refresh");
-}
-
-void MainWindow::on_actionLogin_triggered()
-{
-    login();
-}
-
-void MainWindow::on_actionLogout_triggered()
-{
-    logout();
-}
-
-void MainWindow::onStatusLoginIndicatorDblClicked()
-{
-    if (ui->actionLogin->isEnabled()) {
-        login();
-    }
 }
 
 void MainWindow::onStatusbarUpdateTimer()

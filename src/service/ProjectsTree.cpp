@@ -1,6 +1,92 @@
 #include "ProjectsTree.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QDebug>
+#include <QMenu>
+#include <QMessageBox>
+
+#include "core/Registry.h"
+#include "core/util.h"
+#include "service/ProjectsDocument.h"
+
+namespace {
+
+const QString kClient = QStringLiteral("client");
+const QString kProject = QStringLiteral("project");
+const QString kTaskList = QStringLiteral("tasklist");
+const QString kTask = QStringLiteral("task");
+
+bool allWordsIn(const QStringList& words, const QStringList& names)
+{
+    for (const QString& word : words) {
+        bool found = false;
+        for (const QString& name : names) {
+            if (name.contains(word, Qt::CaseInsensitive)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString itemType(const QTreeWidgetItem* item)
+{
+    return item->data(0, ProjectsTree::TypeRole).toString();
+}
+
+int itemId(const QTreeWidgetItem* item)
+{
+    return item->data(0, ProjectsTree::IdRole).toInt();
+}
+
+QTreeWidgetItem* childOfType(QTreeWidgetItem* parent, const QString& type, int id)
+{
+    if (!parent) {
+        return nullptr;
+    }
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem* child = parent->child(i);
+        if (itemType(child) == type && itemId(child) == id) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// The first "task_lists" of each project whose id reads as projectId.
+QList<QDomElement> containersOfProject(const QDomDocument& doc, int projectId)
+{
+    QList<QDomElement> containers;
+    const QList<QDomElement> projects = ProjectsDocument::projects(doc);
+    for (const QDomElement& project : projects) {
+        if (project.attribute(QStringLiteral("id")).toInt() != projectId) {
+            continue;
+        }
+        const QDomElement taskLists = ProjectsDocument::first(project, QStringLiteral("task_lists"));
+        if (!taskLists.isNull()) {
+            containers << taskLists;
+        }
+    }
+    return containers;
+}
+
+QString writeOut(const QDomDocument& doc)
+{
+    return doc.toString(1);
+}
+
+QTreeWidgetItem* appendTo(QTreeWidgetItem* parent, QTreeWidgetItem* item)
+{
+    parent->addChild(item);
+    return item;
+}
+
+} // namespace
 
 ProjectsTree::ProjectsTree(QWidget* parent)
     : QTreeWidget(parent)
@@ -8,6 +94,335 @@ ProjectsTree::ProjectsTree(QWidget* parent)
     setAcceptDrops(true);
     setDropIndicatorShown(true);
     setDragDropOverwriteMode(true);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    createActions();
+}
+
+void ProjectsTree::createActions()
+{
+    addTaskAction = new QAction(tr("Add &Task"), this);
+    connect(addTaskAction, &QAction::triggered, this, &ProjectsTree::onMenuAddTask);
+    addTaskListAction = new QAction(tr("Add Task&list"), this);
+    connect(addTaskListAction, &QAction::triggered, this, &ProjectsTree::onMenuAddTaskList);
+    completeAction = new QAction(tr("Mark as &complete"), this);
+    connect(completeAction, &QAction::triggered, this, &ProjectsTree::onMenuComplete);
     refreshAction = new QAction(tr("&Refresh"), this);
-    addAction(refreshAction);
+    expandAllAction = new QAction(tr("Ex&pand All"), this);
+    expandAllAction->setShortcut(QKeySequence::ZoomIn);
+    expandAllAction->setShortcutContext(Qt::WidgetShortcut);
+    connect(expandAllAction, &QAction::triggered, this, &QTreeView::expandAll);
+    collapseAllAction = new QAction(tr("&Collapse All"), this);
+    collapseAllAction->setShortcut(QKeySequence::ZoomOut);
+    collapseAllAction->setShortcutContext(Qt::WidgetShortcut);
+    connect(collapseAllAction, &QAction::triggered, this, &QTreeView::collapseAll);
+    addAction(expandAllAction);
+    addAction(collapseAllAction);
+}
+
+QTreeWidgetItem* ProjectsTree::makeItem(const QString& type, const QString& id, const QString& name, const QIcon& icon)
+{
+    auto* item = new QTreeWidgetItem(QStringList(name), QTreeWidgetItem::Type);
+    item->setData(0, Qt::DecorationRole, icon);
+    item->setData(0, IdRole, id);
+    item->setData(0, TypeRole, type);
+    return item;
+}
+
+QTreeWidgetItem* ProjectsTree::addClientItem(const QString& id, const QString& name, const QIcon& icon)
+{
+    QTreeWidgetItem* item = makeItem(kClient, id, name, icon);
+    addTopLevelItem(item);
+    return item;
+}
+
+QTreeWidgetItem* ProjectsTree::addProjectItem(
+    QTreeWidgetItem* parent, const QString& id, const QString& name, const QIcon& icon)
+{
+    return appendTo(parent, makeItem(kProject, id, name, icon));
+}
+
+QTreeWidgetItem* ProjectsTree::addTaskListItem(
+    QTreeWidgetItem* parent, const QString& id, const QString& name, const QIcon& icon)
+{
+    return appendTo(parent, makeItem(kTaskList, id, name, icon));
+}
+
+QTreeWidgetItem* ProjectsTree::addTaskItem(
+    QTreeWidgetItem* parent, const QString& id, const QString& name, const QIcon& icon)
+{
+    return appendTo(parent, makeItem(kTask, id, name, icon));
+}
+
+QTreeWidgetItem* ProjectsTree::locateProjectInClientSubitems(QTreeWidgetItem* client, int projectId)
+{
+    return childOfType(client, kProject, projectId);
+}
+
+QTreeWidgetItem* ProjectsTree::locateProject(int projectId)
+{
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* client = topLevelItem(i);
+        if (itemType(client) != kClient) {
+            continue;
+        }
+        if (QTreeWidgetItem* project = locateProjectInClientSubitems(client, projectId)) {
+            return project;
+        }
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* ProjectsTree::locateTaskList(int projectId, int taskListId)
+{
+    return childOfType(locateProject(projectId), kTaskList, taskListId);
+}
+
+QTreeWidgetItem* ProjectsTree::locateTask(const QString& taskId)
+{
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        if (itemType(*it) == kTask && (*it)->data(0, IdRole).toString() == taskId) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+int ProjectsTree::getSelectedTaskId()
+{
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (selected.isEmpty() || itemType(selected.first()) != kTask) {
+        return 0;
+    }
+    return itemId(selected.first());
+}
+
+int ProjectsTree::getSelectedProjectId()
+{
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (selected.isEmpty()) {
+        return 0;
+    }
+    QTreeWidgetItem* item = selected.first();
+    const QString type = itemType(item);
+    if (type == kTaskList) {
+        item = item->parent();
+    } else if (type == kTask) {
+        item = item->parent() ? item->parent()->parent() : nullptr;
+    } else if (type != kProject) {
+        return 0;
+    }
+    return item ? itemId(item) : 0;
+}
+
+void ProjectsTree::initTree(const QString& xml)
+{
+    clear();
+
+    QDomDocument doc;
+    if (!ProjectsDocument::parse(xml, doc)) {
+        QMessageBox::warning(this, tr("Error"), tr("Could not load projects tree"), QMessageBox::Ok);
+        qDebug("xml not good to load");
+        return;
+    }
+
+    QMap<QString, QVariant> projectNames;
+    QMap<QString, QVariant> taskListNames;
+    QMap<QString, QVariant> taskNames;
+    QMap<QString, QVariant> taskProjects;
+    QMap<QString, QVariant> taskTaskLists;
+    QMap<QString, QTreeWidgetItem*> clientRows;
+
+    const QIcon clientIcon(QStringLiteral(":/icons/res/client.png"));
+    const QIcon projectIcon(QStringLiteral(":/icons/res/project.png"));
+    const QIcon taskListIcon(QStringLiteral(":/icons/res/tasklist.png"));
+    const QIcon taskIcon(QStringLiteral(":/icons/res/task.png"));
+    const QStringList words = util::extractWords(filter);
+
+    const QList<QDomElement> projects = ProjectsDocument::projects(doc);
+    for (const QDomElement& project : projects) {
+        const QString projectId = project.attribute(QStringLiteral("id"));
+        const QString projectName = ProjectsDocument::decode(project.attribute(QStringLiteral("name")));
+        projectNames[projectId] = projectName;
+
+        const QDomElement client = ProjectsDocument::first(project, QStringLiteral("client"));
+        const QString clientId = ProjectsDocument::decode(client.attribute(QStringLiteral("id")));
+        const QString clientName = ProjectsDocument::decode(client.attribute(QStringLiteral("name")));
+
+        const QDomElement taskLists = ProjectsDocument::first(project, QStringLiteral("task_lists"));
+        if (taskLists.isNull()) {
+            continue;
+        }
+        QTreeWidgetItem* projectRow = nullptr;
+        const QList<QDomElement> lists = ProjectsDocument::all(taskLists, QStringLiteral("task_list"));
+        for (const QDomElement& taskList : lists) {
+            const QString taskListId = taskList.attribute(QStringLiteral("id"));
+            const QString taskListName = ProjectsDocument::decode(taskList.attribute(QStringLiteral("name")));
+            taskListNames[taskListId] = taskListName;
+
+            const QDomElement tasks = ProjectsDocument::first(taskList, QStringLiteral("tasks"));
+            if (tasks.isNull()) {
+                continue;
+            }
+            QTreeWidgetItem* taskListRow = nullptr;
+            // Rows above a shown task or task list are made on demand, top down.
+            auto makeRowsAbove = [&]() {
+                QTreeWidgetItem* clientRow = clientRows.value(clientId);
+                if (!clientRow) {
+                    clientRow = addClientItem(clientId, clientName, clientIcon);
+                    clientRows.insert(clientId, clientRow);
+                }
+                if (!projectRow) {
+                    projectRow = addProjectItem(clientRow, projectId, projectName, projectIcon);
+                }
+                if (!taskListRow) {
+                    taskListRow = addTaskListItem(projectRow, taskListId, taskListName, taskListIcon);
+                }
+            };
+            bool taskShown = false;
+            const QList<QDomElement> taskElements = ProjectsDocument::all(tasks, QStringLiteral("task"));
+            for (const QDomElement& task : taskElements) {
+                const QString taskId = task.attribute(QStringLiteral("id"));
+                if (task.attribute(QStringLiteral("complete")).toLatin1() != "0") {
+                    continue;
+                }
+                const QString taskName = ProjectsDocument::decode(task.attribute(QStringLiteral("name")));
+                if (allWordsIn(words, {projectName, taskListName, taskName})) {
+                    makeRowsAbove();
+                    addTaskItem(taskListRow, taskId, taskName, taskIcon);
+                    taskShown = true;
+                }
+                taskNames[taskId] = taskName;
+                taskProjects[taskId] = projectId;
+                taskTaskLists[taskId] = taskListId;
+            }
+            if (!taskShown && allWordsIn(words, {projectName, taskListName})) {
+                makeRowsAbove();
+            }
+        }
+    }
+
+    QMap<QString, QVariant>& values = Registry::instance()->values;
+    values[QStringLiteral("mapProjectNames")] = projectNames;
+    values[QStringLiteral("mapTasklistNames")] = taskListNames;
+    values[QStringLiteral("mapTaskNames")] = taskNames;
+    values[QStringLiteral("mapTaskParentProjects")] = taskProjects;
+    values[QStringLiteral("mapTaskParentTasklists")] = taskTaskLists;
+}
+
+void ProjectsTree::applyFilter(const QString& text)
+{
+    filter = text;
+    QMap<QString, QVariant>& values = Registry::instance()->values;
+    const QString xml = values[QStringLiteral("XmlProjectsList")].toString();
+    if (!values[QStringLiteral("isLoggedIn")].toBool() || xml.isEmpty()) {
+        clear();
+        return;
+    }
+    initTree(xml);
+    expandAll();
+}
+
+QString ProjectsTree::addTaskToXml(
+    const QString& xml, int projectId, int taskListId, const QMap<QString, QVariant>& fields)
+{
+    QDomDocument doc;
+    doc.setContent(xml, false);
+    const QList<QDomElement> containers = containersOfProject(doc, projectId);
+    for (const QDomElement& taskLists : containers) {
+        const QList<QDomElement> lists = ProjectsDocument::all(taskLists, QStringLiteral("task_list"));
+        for (const QDomElement& list : lists) {
+            if (list.attribute(QStringLiteral("id")).toInt() != taskListId) {
+                continue;
+            }
+            QDomElement tasks = ProjectsDocument::first(list, QStringLiteral("tasks"));
+            if (tasks.isNull()) {
+                continue;
+            }
+            QDomElement task = doc.createElement(QStringLiteral("task"));
+            task.setAttribute(QStringLiteral("id"), fields.value(QStringLiteral("id")).toInt());
+            task.setAttribute(
+                QStringLiteral("name"), ProjectsDocument::encode(fields.value(QStringLiteral("name")).toString()));
+            task.setAttribute(QStringLiteral("tasklist_id"), taskListId);
+            task.setAttribute(QStringLiteral("complete"), fields.value(QStringLiteral("complete")).toInt());
+            task.setAttribute(QStringLiteral("billable"), fields.value(QStringLiteral("billable")).toInt());
+            const QList<QPair<QString, QString>> children = {
+                {QStringLiteral("description"),
+                    ProjectsDocument::encode(fields.value(QStringLiteral("description")).toString())},
+                {QStringLiteral("price_per_hour"),
+                    QString::number(fields.value(QStringLiteral("price_per_hour")).toInt())},
+                {QStringLiteral("due_date"), fields.value(QStringLiteral("due_date")).toString()},
+            };
+            for (const auto& child : children) {
+                QDomElement element = doc.createElement(child.first);
+                element.appendChild(doc.createTextNode(child.second));
+                task.appendChild(element);
+            }
+            tasks.appendChild(task);
+        }
+    }
+    return writeOut(doc);
+}
+
+QString ProjectsTree::addTaskListToXml(const QString& xml, int projectId, const QMap<QString, QVariant>& fields)
+{
+    QDomDocument doc;
+    doc.setContent(xml, false);
+    const QList<QDomElement> containers = containersOfProject(doc, projectId);
+    for (QDomElement taskLists : containers) {
+        QDomElement list = doc.createElement(QStringLiteral("task_list"));
+        list.setAttribute(QStringLiteral("id"), fields.value(QStringLiteral("id")).toInt());
+        list.setAttribute(
+            QStringLiteral("name"), ProjectsDocument::encode(fields.value(QStringLiteral("name")).toString()));
+        list.appendChild(doc.createElement(QStringLiteral("tasks")));
+        taskLists.appendChild(list);
+    }
+    return writeOut(doc);
+}
+
+void ProjectsTree::contextMenuEvent(QContextMenuEvent* event)
+{
+    const bool signedIn = Registry::instance()->values[QStringLiteral("isLoggedIn")].toBool();
+    addTaskListAction->setEnabled(signedIn);
+    addTaskAction->setEnabled(signedIn);
+    completeAction->setEnabled(signedIn);
+
+    QTreeWidgetItem* item = itemAt(event->pos());
+    QMenu menu(this);
+    if (item) {
+        const QString type = itemType(item);
+        if (type == kProject) {
+            menu.addAction(addTaskListAction);
+        } else if (type == kTaskList) {
+            menu.addAction(addTaskAction);
+        } else if (type == kTask) {
+            menu.addAction(completeAction);
+        }
+    }
+    if (!menu.actions().isEmpty()) {
+        menu.addSeparator();
+    }
+    menu.addAction(refreshAction);
+    menu.addAction(expandAllAction);
+    menu.addAction(collapseAllAction);
+    menu.exec(event->globalPos());
+}
+
+void ProjectsTree::onMenuAddTask()
+{
+}
+
+void ProjectsTree::onMenuAddTaskList()
+{
+}
+
+void ProjectsTree::onMenuComplete()
+{
+}
+
+bool ProjectsTree::post(const QString& method, const QList<QPair<QString, QString>>& params, QString* reply)
+{
+    Q_UNUSED(method)
+    Q_UNUSED(params)
+    Q_UNUSED(reply)
+    return false;
 }

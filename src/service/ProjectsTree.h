@@ -1,20 +1,83 @@
 #pragma once
 
+#include <QIcon>
+#include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <QTreeWidget>
+#include <QVariant>
 
 class QAction;
+class QContextMenuEvent;
 
 // The user's clients, projects, task lists and open tasks; entries are dropped on a task.
+// Every item keeps its service id as text under Qt::UserRole + 1 and its kind
+// ("client", "project", "tasklist", "task") under Qt::UserRole + 2 of column 0.
 class ProjectsTree : public QTreeWidget
 {
     Q_OBJECT
 
 public:
+    static constexpr int IdRole = Qt::UserRole + 1;
+    static constexpr int TypeRole = Qt::UserRole + 2;
+
     explicit ProjectsTree(QWidget* parent = nullptr);
 
     QAction* refreshAction = nullptr;
+    // The projects filter text; set by the main window's filters before they rebuild the tree.
+    QString filter;
+
+    // Rebuilds the tree from the projects document and the words of `filter`;
+    // a good document also replaces the five name maps of the Registry.
+    void initTree(const QString& xml);
+    // The filters' way in: sets `filter`, rebuilds from the stored projects
+    // document and expands everything. Signed out, or with no document yet, the
+    // tree is left empty, so nobody sees the previous user's projects.
+    void applyFilter(const QString& text);
+
+    QTreeWidgetItem* addClientItem(const QString& id, const QString& name, const QIcon& icon);
+    QTreeWidgetItem* addProjectItem(QTreeWidgetItem* parent, const QString& id, const QString& name, const QIcon& icon);
+    QTreeWidgetItem* addTaskListItem(
+        QTreeWidgetItem* parent, const QString& id, const QString& name, const QIcon& icon);
+    QTreeWidgetItem* addTaskItem(QTreeWidgetItem* parent, const QString& id, const QString& name, const QIcon& icon);
+
+    QTreeWidgetItem* locateProjectInClientSubitems(QTreeWidgetItem* client, int projectId);
+    QTreeWidgetItem* locateProject(int projectId);
+    QTreeWidgetItem* locateTaskList(int projectId, int taskListId);
+    // The task item whose id text is exactly taskId, anywhere in the tree; null when none.
+    QTreeWidgetItem* locateTask(const QString& taskId);
+
+    int getSelectedTaskId();
+    int getSelectedProjectId();
+
+    // The document with a new task or task list added; they touch neither the tree nor the Registry.
+    static QString addTaskToXml(
+        const QString& xml, int projectId, int taskListId, const QMap<QString, QVariant>& fields);
+    static QString addTaskListToXml(const QString& xml, int projectId, const QMap<QString, QVariant>& fields);
+
+public Q_SLOTS:
+    void onMenuAddTask();
+    void onMenuAddTaskList();
+    void onMenuComplete();
 
 Q_SIGNALS:
     void signalConnectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void createActions();
+    QTreeWidgetItem* makeItem(const QString& type, const QString& id, const QString& name, const QIcon& icon);
+    // Sends one form-encoded POST; true when the reply's root status is "ok". The reply text goes to *reply.
+    bool post(const QString& method, const QList<QPair<QString, QString>>& params, QString* reply);
+
+    QAction* addTaskAction = nullptr;
+    QAction* addTaskListAction = nullptr;
+    QAction* completeAction = nullptr;
+    QAction* expandAllAction = nullptr;
+    QAction* collapseAllAction = nullptr;
+
+    // Tasks whose completion waits for the service; a second run on one of them does nothing.
+    QSet<QString> completing;
 };

@@ -1,0 +1,108 @@
+#include "AddTaskDialog.h"
+
+#include <QDebug>
+
+#include "service/ProjectChoice.h"
+#include "service/ProjectsDocument.h"
+#include "ui_AddTaskDialog.h"
+
+AddTaskDialog::AddTaskDialog(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui_AddTaskDialog)
+{
+    ui->setupUi(this);
+}
+
+AddTaskDialog::~AddTaskDialog()
+{
+    delete ui;
+}
+
+void AddTaskDialog::populateData(const QString& xml)
+{
+    this->xml = xml;
+    if (ProjectChoice::fill(ui->cbProjects, xml)) {
+        populateTaskLists(ProjectChoice::currentId(ui->cbProjects));
+    }
+}
+
+void AddTaskDialog::populateTaskLists(int projectId)
+{
+    QDomDocument doc;
+    if (!ProjectsDocument::parse(xml, doc)) {
+        qDebug("xml not good to load");
+        return;
+    }
+    QComboBox* box = ui->cbTaskLists;
+    box->clear();
+    const QList<QDomElement> projects = ProjectsDocument::projects(doc);
+    for (const QDomElement& project : projects) {
+        if (project.attribute(QStringLiteral("id")).toInt() != projectId) {
+            continue;
+        }
+        const QList<QDomElement> lists = ProjectsDocument::all(
+            ProjectsDocument::first(project, QStringLiteral("task_lists")), QStringLiteral("task_list"));
+        for (const QDomElement& taskList : lists) {
+            box->insertItem(box->count(), ProjectsDocument::decode(taskList.attribute(QStringLiteral("name"))),
+                taskList.attribute(QStringLiteral("id")).toInt());
+        }
+        break;
+    }
+    if (box->count() > 0) {
+        box->setCurrentIndex(0);
+    }
+}
+
+void AddTaskDialog::putData()
+{
+    ui->editTaskName->setText(name);
+    ui->textTaskDescription->setText(description);
+    ui->checkBillable->setChecked(billable);
+
+    const int projectIndex = ui->cbProjects->findData(projectId);
+    if (projectIndex >= 0) {
+        ui->cbProjects->setCurrentIndex(projectIndex);
+        populateTaskLists(projectId);
+    } else {
+        qDebug() << "putData error: could not find project id: " << projectId;
+    }
+    const int listIndex = ui->cbTaskLists->findData(taskListId);
+    if (listIndex >= 0) {
+        ui->cbTaskLists->setCurrentIndex(listIndex);
+    } else {
+        qDebug() << "putData error: could not find tasklist id: " << taskListId;
+    }
+}
+
+void AddTaskDialog::getData()
+{
+    name = ui->editTaskName->text();
+    description = ui->textTaskDescription->toPlainText();
+    billable = ui->checkBillable->isChecked();
+    projectId = ProjectChoice::currentId(ui->cbProjects);
+    taskListId = ProjectChoice::currentId(ui->cbTaskLists);
+}
+
+void AddTaskDialog::showEvent(QShowEvent* event)
+{
+    ProjectChoice::prefill(ui->editTaskName, QStringLiteral("Task Name"));
+    QDialog::showEvent(event);
+}
+
+void AddTaskDialog::on_editTaskName_textChanged(const QString& text)
+{
+    ProjectChoice::untint(ui->editTaskName, text);
+}
+
+void AddTaskDialog::on_cbProjects_activated(int index)
+{
+    populateTaskLists(ui->cbProjects->itemData(index, Qt::UserRole).toInt());
+}
+
+void AddTaskDialog::done(int result)
+{
+    if (result == QDialog::Accepted && !ProjectChoice::checkName(ui->editTaskName)) {
+        return;
+    }
+    QDialog::done(result);
+}

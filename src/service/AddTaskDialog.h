@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class Ui_AddTaskDialog;
+
+// Describes a new task: its project and task list, name, description and billable flag.
+class AddTaskDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit AddTaskDialog(QWidget* parent = nullptr);
+    ~AddTaskDialog() override;
+
+    QString name;
+    QString description;
+    int projectId = 0;
+    int taskListId = 0;
+    bool billable = true;
+
+    void populateData(const QString& xml);
+    // Refills the task-list box with the task lists of that project.
+    void populateTaskLists(int projectId);
+    void putData();
+    void getData();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private Q_SLOTS:
+    void on_editTaskName_textChanged(const QString& text);
+    void on_cbProjects_activated(int index);
+    void done(int result) override;
+
+private:
+    Ui_AddTaskDialog* ui = nullptr;
+    QString xml;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class Ui_AddTaskListDialog;
+
+// Names a new task list and picks its project; the caller sends it to the service.
+class AddTaskListDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit AddTaskListDialog(QWidget* parent = nullptr);
+    ~AddTaskListDialog() override;
+
+    QString name;
+    int projectId = 0;
+
+    void populateData(const QString& xml);
+    void putData();
+    void getData();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private Q_SLOTS:
+    void on_editTaskListName_textChanged(const QString& text);
+    void done(int result) override;
+
+private:
+    Ui_AddTaskListDialog* ui = nullptr;
+    QString xml;
+};

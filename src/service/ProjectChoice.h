@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class QComboBox;
+class QLineEdit;
+
+// What the task dialogs share: the project box filled from the projects
+// document, and the name field that must not be left blank.
+class ProjectChoice
+{
+public:
+    // Fills the box with one row per project of the document (the decoded name,
+    // the id as int data under Qt::UserRole) and makes row 0 current. A document
+    // that is not good leaves the box as it was. True when the box was filled
+    // from a document that has a "projects" element, which is when a dependent
+    // box is to be refilled for the current row.
+    static bool fill(QComboBox* box, const QString& xml);
+
+    // The int id of the current row; 0 when there is none.
+    static int currentId(const QComboBox* box);
+
+    // Puts the hint into an empty field, selected, and gives it the focus.
+    static void prefill(QLineEdit* edit, const QString& hint);
+    // True when the field holds a name; otherwise tints it and gives it the focus.
+    static bool checkName(QLineEdit* edit);
+    // Takes the tint away once the text holds a non-blank character.
+    static void untint(QLineEdit* edit, const QString& text);
+};

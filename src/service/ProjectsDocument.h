@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QList>
+#include <QString>
+
+// The projects document as the service sends it: XML whose text holds the
+// service's UTF-8 bytes one character per byte. Every reader parses it afresh.
+class ProjectsDocument
+{
+public:
+    // Parses the text into doc; true only for a whole document whose root status is exactly "ok".
+    // A text that does not parse is refused even when Qt kept a partial tree of it.
+    static bool parse(const QString& xml, QDomDocument& doc);
+
+    // A name as the document holds it, read back as the text it stands for.
+    static QString decode(const QString& stored);
+    // A text in the form the document holds names: its UTF-8 bytes, one per character.
+    static QString encode(const QString& text);
+
+    // The first element of that name anywhere below parent, in document order; null when none.
+    static QDomElement first(const QDomElement& parent, const QString& tag);
+    // Every element of that name anywhere below parent, in document order; none below a null element.
+    static QList<QDomElement> all(const QDomElement& parent, const QString& tag);
+    // The "project" elements of the document's first "projects" element.
+    static QList<QDomElement> projects(const QDomDocument& doc);
+};

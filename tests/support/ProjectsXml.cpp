@@ -1,0 +1,70 @@
+#include "ProjectsXml.h"
+
+namespace TestSupport {
+
+QString serviceText(const QString& text)
+{
+    return QString::fromLatin1(text.toUtf8());
+}
+
+QString projectsDocument()
+{
+    return serviceText(QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<rsp status="ok">
+ <projects>
+  <project id="42" name="Website">
+   <client id="7" name="ACME"/>
+   <task_lists>
+    <task_list id="100" name="Design">
+     <tasks>
+      <task id="500" name="Mockups" complete="0" tasklist_id="100" billable="1"/>
+      <task id="501" name="Logo" complete="1" tasklist_id="100" billable="1"/>
+     </tasks>
+    </task_list>
+    <task_list id="101" name="Büro">
+     <tasks>
+      <task id="502" name="Prüfen" complete="0" tasklist_id="101" billable="0"/>
+     </tasks>
+    </task_list>
+   </task_lists>
+  </project>
+  <project id="43" name="Intern">
+   <client id="8" name="Ölwerk"/>
+   <task_lists>
+    <task_list id="102" name="Admin">
+     <tasks>
+      <task id="503" name="Meeting" complete="0" tasklist_id="102" billable="0"/>
+     </tasks>
+    </task_list>
+   </task_lists>
+  </project>
+  <project id="44" name="Shop">
+   <client id="7" name="ACME"/>
+   <task_lists>
+    <task_list id="103" name="Backlog">
+     <tasks>
+      <task id="504" name="Checkout" complete="0" tasklist_id="103" billable="1"/>
+     </tasks>
+    </task_list>
+   </task_lists>
+  </project>
+  <project id="45" name="Empty">
+   <client id="8" name="Ölwerk"/>
+  </project>
+  <project id="46" name="Done">
+   <client id="7" name="ACME"/>
+   <task_lists>
+    <task_list id="104" name="Closed">
+     <tasks>
+      <task id="505" name="Archive" complete="1" tasklist_id="104" billable="1"/>
+     </tasks>
+    </task_list>
+    <task_list id="105" name="Void"/>
+   </task_lists>
+  </project>
+ </projects>
+</rsp>
+)"));
+}
+
+} // namespace TestSupport
