@@ -80,9 +80,15 @@ bool findTask(const QString& taskId, Task& task)
     return SqlIds::parse({task.projectId, task.tasklistId}).size() == 2;
 }
 
+// SQLite's own words are in the database text, the driver's in the driver text.
+QString errorText(const QSqlError& error)
+{
+    return error.text();
+}
+
 QString driverText(const QSqlQuery& query)
 {
-    return query.lastError().driverText();
+    return errorText(query.lastError());
 }
 
 EntryLinker::Failure failure(const QString& title, const QString& text)
@@ -184,7 +190,7 @@ EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString
     QString problem;
     bool started = db.transaction();
     if (!started) {
-        problem = db.lastError().driverText();
+        problem = errorText(db.lastError());
     } else {
         QSqlQuery update;
         update.prepare(QStringLiteral("UPDATE entries SET ext_task_id = :task_id, ext_entry_id = :entry_id, "
@@ -207,7 +213,7 @@ EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString
             // Rows deleted or changed during the wait: the service entry holds their time too.
             problem = QObject::tr("Entries changed while the service was booking them.");
         } else if (!db.commit()) {
-            problem = db.lastError().driverText();
+            problem = errorText(db.lastError());
         }
         if (!problem.isEmpty())
             db.rollback();
