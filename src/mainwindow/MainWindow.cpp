@@ -131,7 +131,9 @@ void MainWindow::hideProgram()
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
-        if (window->isVisible()) {
+        // The tray icon's own window sits in the tray host, outside the window
+        // manager; hiding it would take away the one way back.
+        if (window->isVisible() && !window->windowFlags().testFlag(Qt::BypassWindowManagerHint)) {
             window->hide();
         }
     }

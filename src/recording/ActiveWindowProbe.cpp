@@ -58,8 +58,8 @@ QStringList ActiveWindowProbe::runningApp()
 
     const QString name = window.wmClass;
     const QString path = ProcessInfo::applicationPath(window.pid, window.wmClass, window.wmInstance);
-    QString title
-        = TitleWalk::frontMostTitle({StackedWindow {window.pid, window.hidden, window.title}}, window.pid, name);
+    // Only the walk through the other windows must know the process.
+    QString title = TitleWalk::activeTitle(StackedWindow {window.pid, window.hidden, window.title}, name);
     if (title.isEmpty())
         title = titleFromStacking(window.pid, name);
     return QStringList {name, path, title};

@@ -80,8 +80,8 @@ void MainWindow::startStopRecording(bool on)
     }
     recording = on;
     if (on) {
+        // The form's icon shows the state by itself: only the text changes.
         ui->btnRecord->setText(tr("Recording"));
-        ui->btnRecord->setIcon(QIcon(QStringLiteral(":/icons/res/record.png")));
         if (appTimer) {
             appTimer->start(1000);
         }
@@ -93,7 +93,6 @@ void MainWindow::startStopRecording(bool on)
         }
     } else {
         ui->btnRecord->setText(tr("Paused"));
-        ui->btnRecord->setIcon(QIcon(QStringLiteral(":/icons/res/pause.png")));
         if (appTimer) {
             appTimer->stop();
         }

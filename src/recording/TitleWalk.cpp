@@ -12,6 +12,11 @@ QString TitleWalk::frontMostTitle(const QVector<StackedWindow>& topFirst, quint3
     return QString();
 }
 
+QString TitleWalk::activeTitle(const StackedWindow& active, const QString& appName)
+{
+    return isSkipped(appName, active.title) ? QString() : active.title;
+}
+
 bool TitleWalk::isSkipped(const QString& appName, const QString& title)
 {
     return appName.contains(QLatin1String("Photoshop")) && title == QLatin1String("ScriptUIFlexServer");

@@ -166,7 +166,7 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
     const QString dayEnd = day + QStringLiteral(" 23:59:59");
     QSqlQuery query;
     query.setForwardOnly(true);
-    query.prepare(statement);
+    const bool prepared = query.prepare(statement);
     query.bindValue(QStringLiteral(":day_start"), dayStart);
     query.bindValue(QStringLiteral(":day_end"), dayEnd);
     bindFilter(query, words, QStringLiteral("w"));
@@ -176,7 +176,7 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
         query.bindValue(QStringLiteral(":hideUnder"), hideUnder);
         bindFilter(query, words, QStringLiteral("h"));
     }
-    if (!query.exec()) {
+    if (!prepared || !query.exec()) {
         // An empty tree beside the previous day's total would misstate the day.
         qWarning() << "query error: " << query.lastError().text() << "\n";
         totalTime = 0;

@@ -161,9 +161,10 @@ bool TreeModel::updateDbEntriesTitle(const QStringList& ids, const QString& titl
     if (list.isEmpty())
         return false;
     QSqlQuery query;
-    query.prepare(QStringLiteral("UPDATE entries SET title = :title WHERE id IN (") + list + QStringLiteral(")"));
+    const bool prepared
+        = query.prepare(QStringLiteral("UPDATE entries SET title = :title WHERE id IN (") + list + QStringLiteral(")"));
     query.bindValue(QStringLiteral(":title"), title.isNull() ? QStringLiteral("") : title);
-    if (!query.exec()) {
+    if (!prepared || !query.exec()) {
         qWarning() << "could not retitle entries:" << query.lastError().text();
         return false;
     }

@@ -81,6 +81,17 @@ private Q_SLOTS:
         QCOMPARE(periods(), QStringList({"notes.txt 10:00:00-10:01:00", "notes.txt 10:11:01-10:11:21"}));
     }
 
+    void recordButtonKeepsBothStates()
+    {
+        // The form's icon has one image per state; switching must not flatten it.
+        for (bool on : {false, true, false}) {
+            recordButton()->setChecked(on);
+            const QIcon icon = recordButton()->icon();
+            QVERIFY(icon.pixmap(16, QIcon::Normal, QIcon::Off).toImage()
+                != icon.pixmap(16, QIcon::Normal, QIcon::On).toImage());
+        }
+    }
+
     void exitWritesOpenPeriod()
     {
         tick(0);

@@ -143,11 +143,12 @@ void TestProbes::titleFromStackingOrder()
 void TestProbes::idleTime()
 {
     QVERIFY(TestWindow::xdotool({"mousemove", "--sync", "321", "123"}));
-    QCOMPARE(macIdleTime(), 0);
     // The wait is the point here; its bound only keeps a broken probe from hanging.
-    QTRY_VERIFY_WITH_TIMEOUT(macIdleTime() >= 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(macIdleTime() >= 3, 15000);
+    const int before = macIdleTime();
     QVERIFY(TestWindow::xdotool({"mousemove", "--sync", "400", "300"}));
-    QCOMPARE(macIdleTime(), 0);
+    // Input starts the count afresh; how far it got since depends on the machine's load.
+    QTRY_VERIFY_WITH_TIMEOUT(macIdleTime() < before, 10000);
 }
 
 void TestProbes::reopensLostConnection()

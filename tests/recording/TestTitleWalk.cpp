@@ -2,6 +2,7 @@
 
 #include "recording/TitleWalk.h"
 
+Q_DECLARE_METATYPE(StackedWindow)
 Q_DECLARE_METATYPE(QVector<StackedWindow>)
 
 namespace {
@@ -20,6 +21,8 @@ class TestTitleWalk : public QObject
 private slots:
     void frontMostTitle_data();
     void frontMostTitle();
+    void activeTitle_data();
+    void activeTitle();
 };
 
 void TestTitleWalk::frontMostTitle_data()
@@ -75,6 +78,30 @@ void TestTitleWalk::frontMostTitle()
     QFETCH(QString, appName);
     QFETCH(QString, title);
     QCOMPARE(TitleWalk::frontMostTitle(topFirst, pid, appName), title);
+}
+
+void TestTitleWalk::activeTitle_data()
+{
+    QTest::addColumn<StackedWindow>("active");
+    QTest::addColumn<QString>("appName");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("known process") << window(7, "Document") << "Editor"
+                                   << "Document";
+    QTest::newRow("unknown process keeps its title") << window(0, "Remote document") << "xterm"
+                                                     << "Remote document";
+    QTest::newRow("unnamed") << window(0, "") << "xterm"
+                             << "";
+    QTest::newRow("scripting window of the image editor") << window(7, "ScriptUIFlexServer") << "Photoshop"
+                                                          << "";
+}
+
+void TestTitleWalk::activeTitle()
+{
+    QFETCH(StackedWindow, active);
+    QFETCH(QString, appName);
+    QFETCH(QString, title);
+    QCOMPARE(TitleWalk::activeTitle(active, appName), title);
 }
 
 QTEST_GUILESS_MAIN(TestTitleWalk)

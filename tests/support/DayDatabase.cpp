@@ -8,7 +8,8 @@ DayDatabase::DayDatabase()
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setDatabaseName(fileName());
-    open = dir.isValid() && db.open()
+    // Test days need no durability; syncing each insert would make fixtures slow.
+    open = dir.isValid() && db.open() && exec(QStringLiteral("PRAGMA synchronous = OFF"))
         && exec(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS `entries`( `id` INTEGER PRIMARY KEY AUTOINCREMENT, `title` VARCHAR(255), "
             "`application_id` INTEGER NOT NULL, `start_time` DATETIME, `end_time` DATETIME, `ext_task_id` INTEGER, "

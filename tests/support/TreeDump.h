@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QModelIndex>
+#include <QStringList>
+
+class TreeModel;
+
+namespace TestSupport {
+// The rows of a day's model, one line per row, indented by depth:
+// "kind|label|time text|key values", siblings in label order (case counted) and
+// entry ids in numeric order, so that two ways of building a day compare line by
+// line. A row whose time text or sum of children disagrees with its "time" is
+// marked with "!".
+QStringList dumpTree(const TreeModel& model, const QModelIndex& parent = QModelIndex(), int depth = 0);
+} // namespace TestSupport
