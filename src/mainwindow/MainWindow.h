@@ -38,6 +38,27 @@ public:
     // Pure address rule, so it needs no window.
     static QString getApiBaseUrl(const QString& url, bool sslEnabled);
 
+    // Rule store, on the default database connection; they need no window.
+    static int addDbRule(const QString& name, const QList<int>& apps, const QString& title_rule, const QString& title,
+        const QString& date_rule, const QDate& date_from, const QDate& date_to, int project_id, int task_id);
+    static QList<QVariant> readDbRules();
+    static QMap<QString, QVariant> readDbRule(int rule_id);
+    static int duplicateDbRule(int rule_id);
+    static void updateDbRule(int rule_id, const QString& name, const QList<int>& apps, const QString& title_rule,
+        const QString& title, const QString& date_rule, const QDate& date_from, const QDate& date_to, int project_id,
+        int task_id);
+    static void removeDbRule(int rule_id);
+    static void activateDbRule(int rule_id, bool active);
+    static void moveDbRule(int rule_id, int delta_pos);
+    // Whether a rule covers the entries of one application and title on one day.
+    static bool ruleApplies(
+        const QMap<QString, QVariant>& rule, const QString& title, QString appId, const QDateTime& moment);
+
+    // Applies the active rules to the unlinked entries of a range of days.
+    void applyRules(const QDate& from, const QDate& to);
+    // Runs the rules list with the rule `rule_id` current (0: the first one).
+    void showRulesDialog(int rule_id);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -190,6 +211,8 @@ private:
     QList<QIcon> frames;
     int frameIndex = 0;
     QTimer* trayTimer = nullptr;
+    // Set for the whole of a rules run: a second run would book the same entries again.
+    bool applyingRules = false;
     bool loggedIn = false;
     bool online = false;
     QDateTime reconnectTime;

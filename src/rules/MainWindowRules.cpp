@@ -1,10 +1,161 @@
-#include "mainwindow/MainWindow.h"
+#include <QDomDocument>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStatusBar>
 
-// Rule operations; the rules subsystem fills these in.
+#include "core/Registry.h"
+#include "core/util.h"
+#include "mainwindow/MainWindow.h"
+#include "rules/AddRuleDialog.h"
+#include "rules/ApplyRulesForDateRangeDialog.h"
+#include "rules/RulesDialog.h"
+#include "service/ProjectsTree.h"
+#include "ui_MainWindow.h"
+#include "views/CalendarWidget.h"
+#include "views/EntriesList.h"
+#include "views/TimeTree.h"
+#include "views/TreeModel.h"
+
+namespace {
+// What a new rule starts with, read from the main window before the editor opens.
+struct NewRule
+{
+    QList<int> apps;
+    QString title;
+    QString titleRule;
+    QDate day;
+    int projectId = 0;
+    int taskId = 0;
+};
+
+QString projectsXml()
+{
+    return Registry::instance()->values.value(QStringLiteral("XmlProjectsList")).toString();
+}
+
+QString defaultRuleName()
+{
+    int next = 1;
+    QSqlQuery query;
+    if (query.exec(QStringLiteral("SELECT MAX(id) AS max_id FROM rules ")) && query.next()) {
+        next = query.value(0).toInt() + 1;
+    }
+    return QStringLiteral("Rule #") + QString::number(next);
+}
+
+// Runs the editor for a new rule and stores it; `accepted` tells a stored
+// rule (whose id may still be 0 when storing failed) from a cancelled editor.
+int createRule(QWidget* parent, const NewRule& rule, bool* accepted)
+{
+    AddRuleDialog dialog(parent, projectsXml());
+    dialog.editMode = false;
+    dialog.name = defaultRuleName();
+    dialog.apps = rule.apps;
+    dialog.title = rule.title;
+    dialog.title_rule = rule.titleRule;
+    dialog.date_rule = QStringLiteral("after");
+    dialog.date_from = rule.day;
+    dialog.date_to = rule.day;
+    dialog.project_id = rule.projectId;
+    dialog.task_id = rule.taskId;
+    dialog.putData();
+    *accepted = dialog.exec() == QDialog::Accepted;
+    if (!*accepted)
+        return 0;
+    dialog.getData();
+    return MainWindow::addDbRule(dialog.name, dialog.apps, dialog.title_rule, dialog.title, dialog.date_rule,
+        dialog.date_from, dialog.date_to, dialog.project_id, dialog.task_id);
+}
+
+// Ids of the tasks that can still be booked: listed in the projects document and not completed.
+QSet<QString> openTaskIds()
+{
+    QSet<QString> ids;
+    QDomDocument doc;
+    doc.setContent(projectsXml(), false);
+    const QDomElement root = doc.documentElement();
+    if (root.attribute(QStringLiteral("status")) != QLatin1String("ok"))
+        return ids;
+    const QDomNodeList tasks = root.elementsByTagName(QStringLiteral("task"));
+    for (int i = 0; i < tasks.count(); ++i) {
+        const QDomElement task = tasks.item(i).toElement();
+        const int id = task.attribute(QStringLiteral("id")).toInt();
+        if (id > 0 && task.attribute(QStringLiteral("complete")) != QLatin1String("1"))
+            ids.insert(QString::number(id));
+    }
+    return ids;
+}
+
+// The entries of `ids` that still exist and are not linked, in the given order:
+// while a booking waits on the service, others may have been linked or deleted.
+QStringList stillUnlinked(const QStringList& ids)
+{
+    const int chunk = 500;
+    QSet<QString> found;
+    for (qsizetype start = 0; start < ids.size(); start += chunk) {
+        const QStringList part = ids.mid(start, chunk);
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), part.size());
+        QSqlQuery query;
+        query.prepare(QStringLiteral("SELECT id FROM entries WHERE ext_entry_id IS NULL AND id IN (")
+            + marks.join(QLatin1Char(',')) + QStringLiteral(")"));
+        for (const QString& id : part) {
+            query.addBindValue(id.toLongLong());
+        }
+        if (!query.exec()) {
+            qDebug() << "rules entries check err: " << query.lastError().databaseText();
+            return QStringList();
+        }
+        while (query.next()) {
+            found.insert(query.value(0).toString());
+        }
+    }
+    QStringList result;
+    for (const QString& id : ids) {
+        if (found.contains(id))
+            result << id;
+    }
+    return result;
+}
+// Bridges to the views and the projects tree, which are built elsewhere.
+void saveExpandedRows(Ui_MainWindow* ui)
+{
+    Q_UNUSED(ui)
+}
+
+void refreshUnlinked(Ui_MainWindow* ui)
+{
+    if (auto* model = qobject_cast<TreeModel*>(ui->appList->model()))
+        model->refreshTree();
+}
+
+void refreshLinked(Ui_MainWindow* ui)
+{
+    if (auto* model = qobject_cast<TreeModel*>(ui->linkedEntries->model()))
+        model->refreshTree();
+}
+
+QList<int> selectedApps(Ui_MainWindow* ui)
+{
+    auto* model = qobject_cast<TreeModel*>(ui->appList->model());
+    if (!model || !ui->appList->selectionModel())
+        return QList<int>();
+    return model->extractAppIdsFromSelection(ui->appList->selectionModel()->selectedIndexes());
+}
+
+void targetFromProjects(Ui_MainWindow* ui, NewRule& rule)
+{
+    rule.projectId = ui->projects->getSelectedProjectId();
+    rule.taskId = ui->projects->getSelectedTaskId();
+}
+} // namespace
 
 void MainWindow::on_btnApplyRules_clicked()
 {
-    on_action_Apply_Rules_triggered();
+    onApplyRules();
 }
 
 void MainWindow::on_action_Apply_Rules_triggered()
@@ -12,12 +163,146 @@ void MainWindow::on_action_Apply_Rules_triggered()
     onApplyRules();
 }
 
+void MainWindow::onApplyRules()
+{
+    const QDate day = ui->calendar->selectedDate();
+    applyRules(day, day);
+}
+
 void MainWindow::on_actionApply_Rules_For_Date_Range_triggered()
 {
+    ApplyRulesForDateRangeDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dialog.getData();
+    applyRules(dialog.date_from, dialog.date_to);
+}
+
+void MainWindow::applyRules(const QDate& from, const QDate& to)
+{
+    if (applyingRules) {
+        qDebug() << "rules are being applied already";
+        return;
+    }
+    saveExpandedRows(ui);
+
+    QList<QMap<QString, QVariant>> rules;
+    bool anyActive = false;
+    for (const QVariant& rule : readDbRules()) {
+        rules << rule.toMap();
+        anyActive = anyActive || rules.last().value(QStringLiteral("active")).toBool();
+    }
+    if (!anyActive) {
+        QMessageBox::information(this, tr("Information"), tr("No rules to apply"), QMessageBox::Ok);
+        return;
+    }
+
+    applyingRules = true;
+    for (QAction* action : {ui->action_Apply_Rules, ui->actionApply_Rules_For_Date_Range}) {
+        action->setEnabled(false);
+    }
+    ui->btnApplyRules->setEnabled(false);
+
+    QMap<QString, QStringList> tasks;
+    QSqlQuery query;
+    query.prepare(QStringLiteral(
+        "SELECT title, application_id, DATE(start_time) AS start_day, GROUP_CONCAT(id) AS entries_ids FROM entries "
+        "WHERE start_time >= :lo AND start_time <= :hi AND ext_entry_id IS NULL GROUP BY start_day, application_id, "
+        "title "));
+    query.bindValue(QStringLiteral(":lo"), from.toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+    query.bindValue(QStringLiteral(":hi"), to.toString(QStringLiteral("yyyy-MM-dd 23:59:59")));
+    if (query.exec()) {
+        while (query.next()) {
+            const QString title = query.value(QStringLiteral("title")).toString();
+            const QString appId = query.value(QStringLiteral("application_id")).toString();
+            const QString ids = query.value(QStringLiteral("entries_ids")).toString();
+            const QDateTime day(
+                util::sql_to_date(query.value(QStringLiteral("start_day")).toString()), QTime(0, 0, 0, 0));
+            for (const QMap<QString, QVariant>& rule : rules) {
+                if (ruleApplies(rule, title, appId, day)) {
+                    tasks[rule.value(QStringLiteral("task_id")).toString()]
+                        << ids.split(QLatin1Char(','), Qt::SkipEmptyParts);
+                    break;
+                }
+            }
+        }
+    } else {
+        qDebug() << "rules grouping err: " << query.lastError().databaseText();
+    }
+
+    progressBar->setRange(0, int(tasks.size()) + 2);
+    progressBar->setValue(0);
+    progressBar->show();
+
+    // Nothing is sent for a rule whose task cannot be booked: the service would
+    // take the time while the entries stayed unlinked, and every run would send them again.
+    const QSet<QString> openTasks = tasks.isEmpty() ? QSet<QString>() : openTaskIds();
+    bool refused = false;
+    for (auto it = tasks.cbegin(); it != tasks.cend(); ++it) {
+        if (!openTasks.contains(it.key())) {
+            qDebug() << "rule task is not an open task, not booked: " << it.key();
+            refused = true;
+        } else {
+            const QStringList ids = stillUnlinked(it.value());
+            if (!ids.isEmpty())
+                _connectEntriesWithTask(ids, it.key(), QString(), false);
+        }
+        progressBar->setValue(progressBar->value() + 1);
+    }
+
+    refreshUnlinked(ui);
+    progressBar->setValue(progressBar->value() + 1);
+    refreshLinked(ui);
+    progressBar->setValue(progressBar->value() + 1);
+    progressBar->hide();
+
+    if (refused)
+        statusBar()->showMessage(tr("Rules whose task is not an open task were not applied"));
+    ui->btnApplyRules->setEnabled(true);
+    for (QAction* action : {ui->action_Apply_Rules, ui->actionApply_Rules_For_Date_Range}) {
+        action->setEnabled(true);
+    }
+    applyingRules = false;
+}
+
+void MainWindow::showRulesDialog(int rule_id)
+{
+    RulesDialog dialog(this);
+    connect(&dialog, &RulesDialog::signalAddRuleDialog, this, &MainWindow::onAddRuleDialog);
+    connect(&dialog, &RulesDialog::signalEditRuleDialog, this, &MainWindow::onEditRuleDialog);
+    connect(&dialog, &RulesDialog::signalRemoveRule, this, &MainWindow::onRemoveRule);
+    connect(&dialog, &RulesDialog::signalActivateRule, this, &MainWindow::onActivateRule);
+    connect(&dialog, &RulesDialog::signalMoveRule, this, &MainWindow::onMoveRule);
+    connect(&dialog, &RulesDialog::signalApplyRules, this, &MainWindow::onApplyRules);
+    connect(&dialog, &RulesDialog::signalDuplicateRule, this, &MainWindow::onDuplicateRule);
+    if (rule_id != 0)
+        dialog.selectRule(rule_id);
+    dialog.exec();
 }
 
 void MainWindow::on_actionView_Rules_triggered()
 {
+    showRulesDialog(0);
+}
+
+void MainWindow::onRemoveRule(int ruleId)
+{
+    removeDbRule(ruleId);
+}
+
+void MainWindow::onActivateRule(int ruleId, bool active)
+{
+    activateDbRule(ruleId, active);
+}
+
+void MainWindow::onMoveRule(int ruleId, int step)
+{
+    moveDbRule(ruleId, step);
+}
+
+void MainWindow::onDuplicateRule(int ruleId)
+{
+    duplicateDbRule(ruleId);
 }
 
 void MainWindow::on_action_Add_Rule_triggered()
@@ -27,46 +312,75 @@ void MainWindow::on_action_Add_Rule_triggered()
 
 void MainWindow::onAddRuleDialog()
 {
-}
-
-void MainWindow::onEditRuleDialog(int ruleId)
-{
-    Q_UNUSED(ruleId)
-}
-
-void MainWindow::onRemoveRule(int ruleId)
-{
-    Q_UNUSED(ruleId)
-}
-
-void MainWindow::onActivateRule(int ruleId, bool active)
-{
-    Q_UNUSED(ruleId)
-    Q_UNUSED(active)
-}
-
-void MainWindow::onMoveRule(int ruleId, int step)
-{
-    Q_UNUSED(ruleId)
-    Q_UNUSED(step)
-}
-
-void MainWindow::onDuplicateRule(int ruleId)
-{
-    Q_UNUSED(ruleId)
-}
-
-void MainWindow::onApplyRules()
-{
+    NewRule rule;
+    rule.apps = selectedApps(ui);
+    rule.title = ui->editFilter->text();
+    rule.titleRule = QStringLiteral("and");
+    rule.day = ui->calendar->selectedDate();
+    targetFromProjects(ui, rule);
+    bool accepted = false;
+    createRule(this, rule, &accepted);
 }
 
 void MainWindow::onCreateRuleFromEntry(int appId, const QString& title)
 {
-    Q_UNUSED(appId)
-    Q_UNUSED(title)
+    NewRule rule;
+    rule.apps << appId;
+    rule.title = title;
+    rule.titleRule = QStringLiteral("exact");
+    rule.day = ui->calendar->selectedDate();
+    targetFromProjects(ui, rule);
+    bool accepted = false;
+    const int id = createRule(this, rule, &accepted);
+    if (accepted)
+        showRulesDialog(id);
 }
 
 void MainWindow::onCreateRuleFromApp(int appId)
 {
-    Q_UNUSED(appId)
+    NewRule rule;
+    rule.apps << appId;
+    rule.titleRule = QStringLiteral("or");
+    rule.day = ui->calendar->selectedDate();
+    targetFromProjects(ui, rule);
+    bool accepted = false;
+    const int id = createRule(this, rule, &accepted);
+    if (accepted)
+        showRulesDialog(id);
+}
+
+void MainWindow::onEditRuleDialog(int ruleId)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT * FROM rules WHERE id = :id "));
+    query.bindValue(QStringLiteral(":id"), ruleId);
+    if (!query.exec() || !query.next())
+        return;
+
+    AddRuleDialog dialog(this, projectsXml());
+    dialog.editMode = true;
+    dialog.name = query.value(QStringLiteral("name")).toString();
+    dialog.title_rule = query.value(QStringLiteral("title_rule")).toString();
+    dialog.title = query.value(QStringLiteral("title")).toString();
+    dialog.date_rule = query.value(QStringLiteral("date_rule")).toString();
+    dialog.date_from = util::sql_to_date(query.value(QStringLiteral("date_from")).toString());
+    dialog.date_to = util::sql_to_date(query.value(QStringLiteral("date_to")).toString());
+    dialog.project_id = query.value(QStringLiteral("project_id")).toInt();
+    dialog.task_id = query.value(QStringLiteral("task_id")).toInt();
+
+    QSqlQuery apps;
+    apps.prepare(QStringLiteral("SELECT app_id FROM rules_apps WHERE rule_id = :id "));
+    apps.bindValue(QStringLiteral(":id"), ruleId);
+    if (apps.exec()) {
+        while (apps.next()) {
+            dialog.apps << apps.value(0).toInt();
+        }
+    }
+
+    dialog.putData();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dialog.getData();
+    updateDbRule(ruleId, dialog.name, dialog.apps, dialog.title_rule, dialog.title, dialog.date_rule, dialog.date_from,
+        dialog.date_to, dialog.project_id, dialog.task_id);
 }

@@ -1,0 +1,320 @@
+#include "AddRuleDialog.h"
+
+#include <QCalendarWidget>
+#include <QDebug>
+#include <QDomDocument>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSqlQuery>
+
+#include "core/util.h"
+#include "ui_AddRuleDialog.h"
+
+namespace {
+// The projects document keeps the service's UTF-8 bytes one per character.
+QString decoded(const QString& text)
+{
+    return QString::fromUtf8(text.toLatin1());
+}
+
+int idOf(const QDomElement& element)
+{
+    return element.attribute(QStringLiteral("id")).toInt(nullptr, 10);
+}
+
+QDomElement firstInside(const QDomElement& element, const QString& tag)
+{
+    return element.elementsByTagName(tag).item(0).toElement();
+}
+
+// The root of a usable projects document, or a null element after saying why not.
+QDomElement openProjects(QDomDocument& doc, const QString& xml)
+{
+    doc.setContent(xml, false);
+    const QDomElement root = doc.documentElement();
+    if (root.attribute(QStringLiteral("status")) != QLatin1String("ok")) {
+        qDebug() << "xml not good to load";
+        return QDomElement();
+    }
+    return root;
+}
+} // namespace
+
+AddRuleDialog::AddRuleDialog(QWidget* parent, const QString& projectsXml)
+    : QDialog(parent)
+    , ui(new Ui_AddRuleDialog)
+{
+    title_rule = QStringLiteral("or");
+    date_rule = QStringLiteral("always");
+    date_to = QDate::currentDate();
+    date_from = QDate::currentDate();
+    ui->setupUi(this);
+    for (QDateEdit* edit : {ui->dateFrom, ui->dateTo, ui->dateIntervalFrom, ui->dateIntervalTo}) {
+        edit->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
+    }
+    populateTitleRules();
+    populateData(projectsXml);
+    populateApplications();
+    // Only a choice made by the user counts as changing the target; the fills do not raise this.
+    connect(ui->cbTasks, &QComboBox::activated, this, [this] { targetChosen = true; });
+}
+
+AddRuleDialog::~AddRuleDialog()
+{
+    delete ui;
+}
+
+void AddRuleDialog::populateTitleRules()
+{
+    ui->cbTitleRule->clear();
+    ui->cbTitleRule->addItem(QIcon(), tr("match all words"), QStringLiteral("and"));
+    ui->cbTitleRule->addItem(QIcon(), tr("match any word"), QStringLiteral("or"));
+    ui->cbTitleRule->addItem(QIcon(), tr("match exact phrase"), QStringLiteral("exact"));
+    ui->cbTitleRule->addItem(QIcon(), tr("match regexp"), QStringLiteral("regexp"));
+}
+
+void AddRuleDialog::populateApplications()
+{
+    ui->listAppsAll->clear();
+    ui->listAppsSelected->clear();
+    QSqlQuery query;
+    if (!query.exec(QStringLiteral("SELECT id, path, name FROM applications ORDER BY name ASC ")))
+        return;
+    while (query.next()) {
+        const QString id = query.value(QStringLiteral("id")).toString();
+        const QString path = query.value(QStringLiteral("path")).toString();
+        const QString appName = query.value(QStringLiteral("name")).toString();
+        // Only applications still on disk are offered; away time has no file.
+        if (!QFileInfo::exists(path))
+            continue;
+        auto* item = new QListWidgetItem(util::get_file_icon(path), appName, ui->listAppsAll);
+        item->setData(Qt::UserRole, id.toInt());
+        item->setToolTip(path);
+    }
+}
+
+void AddRuleDialog::moveItems(QListWidget* from, QListWidget* to)
+{
+    const QList<QListWidgetItem*> items = from->selectedItems();
+    for (QListWidgetItem* item : items) {
+        auto* copy = new QListWidgetItem(item->icon(), item->text());
+        copy->setData(Qt::UserRole, item->data(Qt::UserRole));
+        copy->setToolTip(item->toolTip());
+        to->addItem(copy);
+        delete item;
+    }
+    to->sortItems(Qt::AscendingOrder);
+}
+
+void AddRuleDialog::moveAppItemToSelected(int appId)
+{
+    for (int row = 0; row < ui->listAppsAll->count(); ++row) {
+        QListWidgetItem* item = ui->listAppsAll->item(row);
+        if (item->data(Qt::UserRole).toInt() != appId)
+            continue;
+        auto* copy = new QListWidgetItem(item->icon(), item->text());
+        copy->setData(Qt::UserRole, appId);
+        copy->setToolTip(item->toolTip());
+        ui->listAppsSelected->addItem(copy);
+        delete item;
+        ui->listAppsSelected->sortItems(Qt::AscendingOrder);
+        return;
+    }
+}
+
+void AddRuleDialog::on_listAppsSelected_itemDoubleClicked(QListWidgetItem* item)
+{
+    Q_UNUSED(item)
+    on_btnRemoveFromSelected_clicked();
+}
+
+void AddRuleDialog::on_listAppsAll_itemDoubleClicked(QListWidgetItem* item)
+{
+    Q_UNUSED(item)
+    on_btnMoveToSelected_clicked();
+}
+
+void AddRuleDialog::on_btnRemoveFromSelected_clicked()
+{
+    moveItems(ui->listAppsSelected, ui->listAppsAll);
+}
+
+void AddRuleDialog::on_btnMoveToSelected_clicked()
+{
+    moveItems(ui->listAppsAll, ui->listAppsSelected);
+}
+
+void AddRuleDialog::putData()
+{
+    ui->editName->setText(name);
+    ui->editTitle->setText(title);
+    ui->cbTitleRule->setCurrentIndex(ui->cbTitleRule->findData(title_rule, Qt::UserRole, Qt::MatchExactly));
+
+    const int projectRow = ui->cbProjects->findData(project_id);
+    if (projectRow >= 0) {
+        ui->cbProjects->setCurrentIndex(projectRow);
+        populateTasks(project_id);
+    } else {
+        qDebug() << "putData error: could not find project id = " << project_id;
+    }
+    const int taskRow = ui->cbTasks->findData(task_id);
+    if (taskRow >= 0) {
+        ui->cbTasks->setCurrentIndex(taskRow);
+    } else {
+        qDebug() << "putData error: could not find task id = " << task_id;
+    }
+    storedProjectId = project_id;
+    storedTaskId = task_id;
+    targetShown = ui->cbProjects->currentData().toInt() == project_id && ui->cbTasks->currentData().toInt() == task_id;
+    targetChosen = false;
+
+    for (int app : apps) {
+        moveAppItemToSelected(app);
+    }
+
+    for (QRadioButton* radio : {ui->radioAnyDate, ui->radioFromDate, ui->radioUntilDate, ui->radioDateInterval}) {
+        radio->setChecked(false);
+    }
+    const QDate today = QDate::currentDate();
+    for (QDateEdit* edit : {ui->dateFrom, ui->dateTo, ui->dateIntervalFrom, ui->dateIntervalTo}) {
+        edit->setDate(today);
+    }
+    if (date_rule == QLatin1String("always")) {
+        ui->radioAnyDate->setChecked(true);
+    } else if (date_rule == QLatin1String("after")) {
+        ui->radioFromDate->setChecked(true);
+        ui->dateFrom->setDate(date_from);
+    } else if (date_rule == QLatin1String("before")) {
+        ui->radioUntilDate->setChecked(true);
+        ui->dateTo->setDate(date_to);
+    } else if (date_rule == QLatin1String("between")) {
+        ui->radioDateInterval->setChecked(true);
+        ui->dateIntervalFrom->setDate(date_from);
+        ui->dateIntervalTo->setDate(date_to);
+    }
+
+    setWindowTitle(editMode ? tr("Update Rule") : tr("New Rule"));
+    if (!editMode)
+        ui->editName->selectAll();
+}
+
+void AddRuleDialog::done(int result)
+{
+    if (result == QDialog::Accepted && ui->listAppsSelected->count() == 0) {
+        QMessageBox::critical(this, tr("Validation Error"), tr("Select at least one application."), QMessageBox::Ok);
+        return;
+    }
+    QDialog::done(result);
+}
+
+void AddRuleDialog::getData()
+{
+    name = ui->editName->text();
+    title = ui->editTitle->text();
+    title_rule = ui->cbTitleRule->currentData().toString();
+    if (ui->radioAnyDate->isChecked()) {
+        date_rule = QStringLiteral("always");
+    }
+    if (ui->radioFromDate->isChecked()) {
+        date_rule = QStringLiteral("after");
+        date_from = ui->dateFrom->date();
+    }
+    if (ui->radioDateInterval->isChecked()) {
+        date_rule = QStringLiteral("between");
+        date_from = ui->dateIntervalFrom->date();
+        date_to = ui->dateIntervalTo->date();
+    }
+    if (ui->radioUntilDate->isChecked()) {
+        date_rule = QStringLiteral("before");
+        date_to = ui->dateTo->date();
+    }
+    if (editMode && !targetShown && !targetChosen) {
+        project_id = storedProjectId;
+        task_id = storedTaskId;
+    } else {
+        project_id = ui->cbProjects->currentData().toInt();
+        task_id = ui->cbTasks->currentData().toInt();
+    }
+    apps.clear();
+    for (int row = 0; row < ui->listAppsSelected->count(); ++row) {
+        apps << ui->listAppsSelected->item(row)->data(Qt::UserRole).toInt();
+    }
+}
+
+void AddRuleDialog::populateData(const QString& xml)
+{
+    projectsXml = xml;
+    QDomDocument doc;
+    const QDomElement root = openProjects(doc, projectsXml);
+    if (root.isNull())
+        return;
+    ui->cbProjects->clear();
+    const QDomElement projects = firstInside(root, QStringLiteral("projects"));
+    if (projects.isNull())
+        return;
+    const QDomNodeList list = projects.elementsByTagName(QStringLiteral("project"));
+    for (int i = 0; i < list.count(); ++i) {
+        const QDomElement project = list.item(i).toElement();
+        ui->cbProjects->addItem(decoded(project.attribute(QStringLiteral("name"))), idOf(project));
+    }
+    ui->cbProjects->setCurrentIndex(0);
+    populateTasks(ui->cbProjects->itemData(0).toInt());
+}
+
+void AddRuleDialog::populateTasks(int projectId)
+{
+    QDomDocument doc;
+    const QDomElement root = openProjects(doc, projectsXml);
+    if (root.isNull())
+        return;
+    ui->cbTasks->clear();
+    QDomElement project;
+    const QDomElement projects = firstInside(root, QStringLiteral("projects"));
+    if (!projects.isNull()) {
+        const QDomNodeList list = projects.elementsByTagName(QStringLiteral("project"));
+        for (int i = 0; i < list.count() && project.isNull(); ++i) {
+            const QDomElement candidate = list.item(i).toElement();
+            if (idOf(candidate) == projectId)
+                project = candidate;
+        }
+    }
+    const QDomElement taskLists = project.isNull() ? QDomElement() : firstInside(project, QStringLiteral("task_lists"));
+    if (!taskLists.isNull()) {
+        const QDomNodeList lists = taskLists.elementsByTagName(QStringLiteral("task_list"));
+        for (int i = 0; i < lists.count(); ++i) {
+            const QDomElement taskList = lists.item(i).toElement();
+            ui->cbTasks->addItem(decoded(taskList.attribute(QStringLiteral("name"))), 0);
+            ui->cbTasks->setItemData(ui->cbTasks->count() - 1, QColor(221, 221, 221, 255), Qt::BackgroundRole);
+            const QDomElement tasks = firstInside(taskList, QStringLiteral("tasks"));
+            if (tasks.isNull())
+                continue;
+            const QDomNodeList taskNodes = tasks.elementsByTagName(QStringLiteral("task"));
+            for (int j = 0; j < taskNodes.count(); ++j) {
+                const QDomElement task = taskNodes.item(j).toElement();
+                if (task.attribute(QStringLiteral("complete")).toLatin1() == "1")
+                    continue;
+                ui->cbTasks->addItem(
+                    QStringLiteral("  ") + decoded(task.attribute(QStringLiteral("name"))), idOf(task));
+            }
+        }
+    }
+    if (ui->cbTasks->count() > 0)
+        ui->cbTasks->setCurrentIndex(0);
+}
+
+void AddRuleDialog::on_cbTasks_currentIndexChanged(int index)
+{
+    const QVariant data = ui->cbTasks->itemData(index);
+    if (!data.isValid() || data.toInt() != 0)
+        return;
+    // A task-list header is not a choice: pass on to the row below it.
+    ui->cbTasks->setCurrentIndex(index + 1 < ui->cbTasks->count() ? index + 1 : -1);
+}
+
+void AddRuleDialog::on_cbProjects_activated(int index)
+{
+    const int projectId = ui->cbProjects->itemData(index).toInt();
+    qDebug() << "proj activated: " << ui->cbProjects->itemText(index) << ", id = " << projectId;
+    targetChosen = true;
+    populateTasks(projectId);
+}
