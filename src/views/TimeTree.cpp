@@ -1,16 +1,490 @@
 #include "TimeTree.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDataStream>
+#include <QDebug>
+#include <QDrag>
 #include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSqlQuery>
+
+#include "core/Registry.h"
+#include "core/util.h"
+#include "service/LinkOutcome.h"
+#include "service/LinkTimeDialog.h"
+#include "views/AwayEditDialog.h"
+#include "views/CapturedRows.h"
+#include "views/EntryViewHelper.h"
+#include "views/TimestampsDialog.h"
+#include "views/TreeModel.h"
+
+namespace {
+
+const QString typeKey = QStringLiteral("type");
+const QString idlePath = QStringLiteral("korvi://idle");
+const QString payloadFormat = QStringLiteral("application/x-korvi");
+
+QString rowKey(const TreeModel* model, const QModelIndex& index, const QString& kind)
+{
+    if (kind == QLatin1String("app"))
+        return model->hiddenData(index, QStringLiteral("app_id")).toString();
+    if (kind == QLatin1String("hour"))
+        return index.data(Qt::DisplayRole).toString();
+    return QString();
+}
+
+bool isAwayEntry(const TreeModel* model, const QModelIndex& index)
+{
+    if (model->hiddenData(index, typeKey).toString() != QLatin1String("entry"))
+        return false;
+    const QModelIndex parent = index.parent();
+    return model->hiddenData(parent, typeKey).toString() == QLatin1String("app")
+        && model->hiddenData(parent, QStringLiteral("app_path")).toString() == idlePath;
+}
+
+} // namespace
 
 TimeTree::TimeTree(QWidget* parent)
     : QTreeView(parent)
+    , dragStartPosition(0, 0)
 {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(true);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    createActions();
     header()->setSectionsMovable(false);
+}
+
+TimeTree::~TimeTree() = default;
+
+void TimeTree::createActions()
+{
+    const auto make = [this](const QString& text, const QKeySequence& shortcut) {
+        auto* action = new QAction(text, this);
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        return action;
+    };
+    linkAction = make(tr("&Link Time With Task..."), QKeySequence(tr("Ctrl+L")));
+    connect(linkAction, &QAction::triggered, this, &TimeTree::onMenuLink);
+    excludeAction = make(tr("E&xclude Application"), QKeySequence());
+    connect(excludeAction, &QAction::triggered, this, &TimeTree::onMenuExclude);
+    deleteAction = make(tr("&Delete"), QKeySequence(tr("Delete")));
+    connect(deleteAction, &QAction::triggered, this, &TimeTree::onMenuDelete);
+    expandAllAction = make(tr("Ex&pand All"), QKeySequence::ZoomIn);
+    connect(expandAllAction, &QAction::triggered, this, &TimeTree::expandAll);
+    collapseAllAction = make(tr("&Collapse All"), QKeySequence::ZoomOut);
+    connect(collapseAllAction, &QAction::triggered, this, &TimeTree::collapseAll);
+    detailsAction = make(tr("View &details..."), QKeySequence());
+    connect(detailsAction, &QAction::triggered, this, &TimeTree::onTimestamps);
+    copyTitleAction = make(tr("Copy &title"), QKeySequence(tr("Ctrl+C")));
+    connect(copyTitleAction, &QAction::triggered, this, &TimeTree::onCopyTitle);
+    ruleFromEntryAction = make(tr("Create Rule from Entry..."), QKeySequence());
+    connect(ruleFromEntryAction, &QAction::triggered, this, &TimeTree::onCreateRuleFromEntry);
+    ruleFromAppAction = make(tr("Create Rule from Application..."), QKeySequence());
+    connect(ruleFromAppAction, &QAction::triggered, this, &TimeTree::onCreateRuleFromApp);
+    editDescriptionAction = make(tr("Edit &description"), QKeySequence());
+    connect(editDescriptionAction, &QAction::triggered, this, &TimeTree::onEditAwayEntry);
+
+    addAction(linkAction);
+    addAction(excludeAction);
+    addAction(deleteAction);
+    addAction(expandAllAction);
+    addAction(collapseAllAction);
+    addAction(detailsAction);
+    addAction(copyTitleAction);
+    addAction(ruleFromEntryAction);
+    addAction(ruleFromAppAction);
+    addAction(editDescriptionAction);
+}
+
+TreeModel* TimeTree::treeModel() const
+{
+    return qobject_cast<TreeModel*>(model());
+}
+
+void TimeTree::populateContextMenu(QMenu* menu, const QModelIndex& index)
+{
+    linkAction->setEnabled(Registry::instance()->values.value(QStringLiteral("isLoggedIn")).toBool());
+    TreeModel* model = treeModel();
+    if (model && index.isValid()) {
+        const QString kind = model->hiddenData(index, typeKey).toString();
+        if (kind == QLatin1String("app")) {
+            menu->addAction(linkAction);
+            menu->addAction(deleteAction);
+            menu->addSeparator();
+            menu->addAction(ruleFromAppAction);
+            menu->addAction(excludeAction);
+            menu->addSeparator();
+            menu->addAction(detailsAction);
+            menu->addAction(copyTitleAction);
+            menu->addSeparator();
+        } else if (kind == QLatin1String("entry")) {
+            if (isAwayEntry(model, index)) {
+                menu->addAction(editDescriptionAction);
+                menu->addSeparator();
+            }
+            menu->addAction(linkAction);
+            menu->addAction(deleteAction);
+            menu->addSeparator();
+            menu->addAction(ruleFromEntryAction);
+            menu->addSeparator();
+            menu->addAction(detailsAction);
+            menu->addAction(copyTitleAction);
+            menu->addSeparator();
+        }
+    }
+    menu->addAction(expandAllAction);
+    menu->addAction(collapseAllAction);
+}
+
+void TimeTree::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    populateContextMenu(&menu, indexAt(event->pos()));
+    menu.exec(EntryViewHelper::contextMenuPosition(this, event));
+}
+
+void TimeTree::extendSelection(const QList<QModelIndex>& indexes)
+{
+    EntryViewHelper::extendSelection(this, indexes);
+}
+
+void TimeTree::removeSelection(const QList<QModelIndex>& indexes)
+{
+    EntryViewHelper::removeSelection(treeModel(), indexes);
+}
+
+QList<QModelIndex> TimeTree::selectedEntryRows()
+{
+    return EntryViewHelper::selectedEntryRows(this, [this] { return selectedIndexes(); });
+}
+
+void TimeTree::finishHandOver(CapturedRows& rows)
+{
+    if (EntryViewHelper::takeOut(this, rows)) {
+        saveExpandedNodes();
+        treeModel()->refreshTree();
+        emit datesWithZeroTimeChanged();
+        restoreExpandedNodes();
+    }
 }
 
 void TimeTree::adjustColumnWidth()
 {
+    EntryViewHelper::adjustColumnWidth(
+        this, QStringLiteral("UnlinkedListState"), QStringLiteral("UnlinkedListGeometry"));
+}
+
+void TimeTree::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+}
+
+QString TimeTree::getIdleAppId()
+{
+    QSqlQuery query;
+    if (!query.exec(QStringLiteral("SELECT id FROM applications WHERE path = 'korvi://idle' ")) || !query.next())
+        return QString();
+    return query.value(QStringLiteral("id")).toString();
+}
+
+void TimeTree::mousePressEvent(QMouseEvent* event)
+{
+    QTreeView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        dragStartPosition = event->position().toPoint();
+}
+
+void TimeTree::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    if ((event->position().toPoint() - dragStartPosition).manhattanLength() < QApplication::startDragDistance())
+        return;
+    startDrag();
+}
+
+QByteArray TimeTree::dragPayload(const QStringList& ids, qint32 seconds)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    // Empty, not null: the reader expects a length of 0.
+    stream << ids << QString(QLatin1String("")) << seconds;
+    return bytes;
+}
+
+QMimeData* TimeTree::mimeDataForRows(const QList<QModelIndex>& rows)
+{
+    TreeModel* model = treeModel();
+    auto* data = new QMimeData;
+    if (model)
+        data->setData(
+            payloadFormat, dragPayload(model->getEntriesIdsForSelection(rows), model->getTimeForSelection(rows)));
+    return data;
+}
+
+Qt::DropAction TimeTree::execDrag(QMimeData* data)
+{
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    QPointer<QDrag> guard(drag);
+    const Qt::DropAction action = drag->exec(Qt::MoveAction);
+    if (guard)
+        guard->deleteLater();
+    return action;
+}
+
+void TimeTree::startDrag()
+{
+    const QList<QModelIndex> rows = selectedEntryRows();
+    if (rows.isEmpty())
+        return;
+    CapturedRows captured(treeModel(), rows);
+    if (execDrag(mimeDataForRows(rows)) == Qt::MoveAction)
+        finishHandOver(captured);
+}
+
+QString TimeTree::deleteQuestion(int entryRows, int seconds, const QStringList& appNames)
+{
+    const bool one = entryRows == 1;
+    QString text = tr("Are you sure you want to delete ");
+    text += one ? tr("selected entry") : tr("these ") + QString::number(entryRows) + tr(" entries");
+    text += QStringLiteral("?\n\n");
+    text += one ? tr("Time") : tr("Cumulated time");
+    text += QStringLiteral(": ") + util::format_time(seconds) + QStringLiteral("\n\n");
+    text += one ? tr("Entry is from ") : tr("Entries are from ");
+    text += appNames.size() == 1 ? tr("this application") : tr("these applications");
+    const QString indent = QStringLiteral("\n    ");
+    text += QStringLiteral(":") + indent + appNames.mid(0, 10).join(indent);
+    if (appNames.size() > 10)
+        text += indent + QStringLiteral("(") + QString::number(appNames.size() - 10) + tr(" more)");
+    return text;
+}
+
+void TimeTree::onMenuLink()
+{
+    TreeModel* model = treeModel();
+    const QList<QModelIndex> rows = selectedEntryRows();
+    if (!model || rows.isEmpty())
+        return;
+    CapturedRows captured(model, rows);
+    LinkTimeDialog dialog(this);
+    dialog.populateData(Registry::instance()->values.value(QStringLiteral("XmlProjectsList")).toString());
+    dialog.notes = model->getDescriptionForSelection(rows);
+    dialog.time = captured.seconds();
+    dialog.putData();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dialog.getData();
+    if (dialog.taskId == 0)
+        return;
+    emit signalConnectEntriesWithTask(captured.ids(), QString::number(dialog.taskId), dialog.notes);
+    // Rows whose booking failed must stay: they are still unbooked.
+    if (LinkOutcome::takeLinked(this))
+        finishHandOver(captured);
+}
+
+void TimeTree::onMenuDelete()
+{
+    TreeModel* model = treeModel();
+    const QList<QModelIndex> rows = selectedEntryRows();
+    if (!model || rows.isEmpty())
+        return;
+    CapturedRows captured(model, rows);
+    const int count = model->countItemsInSelectionMatching(rows, typeKey, QStringLiteral("entry"));
+    const QStringList apps = model->extractAppNamesFromSelection(rows);
+    if (!EntryViewHelper::confirm(this, tr("Confirm delete"), deleteQuestion(count, captured.seconds(), apps)))
+        return;
+    if (!model->deleteDbEntries(captured.ids())) {
+        // The periods are still stored; their rows must stay to say so.
+        EntryViewHelper::showDatabaseError(
+            this, tr("Could not delete the entries.") + QStringLiteral("\n") + model->lastDbError());
+        return;
+    }
+    finishHandOver(captured);
+}
+
+void TimeTree::onMenuExclude()
+{
+    TreeModel* model = treeModel();
+    if (!model)
+        return;
+    QMap<QString, QVariant>& values = Registry::instance()->values;
+    QStringList ignored = values.value(QStringLiteral("IgnoredApps")).toStringList();
+    bool changed = false;
+    const QModelIndexList selected = selectedIndexes();
+    for (const QModelIndex& index : selected) {
+        if (index.column() != 0 || model->hiddenData(index, typeKey).toString() != QLatin1String("app"))
+            continue;
+        const QString path = model->hiddenData(index, QStringLiteral("app_path")).toString();
+        if (ignored.contains(path, Qt::CaseInsensitive))
+            continue;
+        ignored.append(path);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    values[QStringLiteral("IgnoredApps")] = ignored;
+    saveExpandedNodes();
+    model->refreshTree();
+    emit datesWithZeroTimeChanged();
+    restoreExpandedNodes();
+}
+
+void TimeTree::onCopyTitle()
+{
+    TreeModel* model = treeModel();
+    QString text;
+    const QModelIndexList selected = selectedIndexes();
+    for (const QModelIndex& index : selected) {
+        if (!model || index.column() != 0)
+            continue;
+        const QString kind = model->hiddenData(index, typeKey).toString();
+        QString piece;
+        if (kind == QLatin1String("entry"))
+            piece = model->hiddenData(index, QStringLiteral("title")).toString();
+        else if (kind == QLatin1String("app"))
+            piece = index.data(Qt::DisplayRole).toString();
+        if (!text.isEmpty())
+            text += QLatin1Char('\n');
+        text += piece;
+    }
+    QApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
+void TimeTree::onTimestamps()
+{
+    TreeModel* model = treeModel();
+    const QModelIndexList selected = selectedIndexes();
+    if (!model || selected.isEmpty())
+        return;
+    const QModelIndex index = selected.first();
+    const QString kind = model->hiddenData(index, typeKey).toString();
+    QString appPath;
+    QString appTitle;
+    if (kind == QLatin1String("entry")) {
+        appPath = model->hiddenData(index.parent(), QStringLiteral("app_path")).toString();
+        appTitle = model->hiddenData(index, QStringLiteral("title")).toString();
+    } else if (kind == QLatin1String("app")) {
+        appPath = model->hiddenData(index, QStringLiteral("app_path")).toString();
+    } else {
+        return;
+    }
+    TimestampsDialog dialog(this);
+    dialog.appPath = appPath;
+    dialog.appTitle = appTitle;
+    dialog.date = model->getDisplayedDate();
+    dialog.PopulateData();
+    dialog.exec();
+}
+
+void TimeTree::onEditAwayEntry()
+{
+    TreeModel* model = treeModel();
+    if (!model)
+        return;
+    QModelIndex found;
+    const QModelIndexList selected = selectedIndexes();
+    for (const QModelIndex& index : selected) {
+        if (index.column() == 0 && isAwayEntry(model, index)) {
+            found = index;
+            break;
+        }
+    }
+    if (!found.isValid())
+        return;
+    const QStringList ids = model->hiddenData(found, QStringLiteral("entries")).toStringList();
+    if (ids.isEmpty())
+        return;
+    const QPersistentModelIndex row(found);
+    AwayEditDialog dialog(this);
+    dialog.entryIds = ids;
+    dialog.putData();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dialog.getData();
+    if (!model->updateDbEntriesTitle(ids, dialog.awayDescription)) {
+        EntryViewHelper::showDatabaseError(
+            this, tr("Could not change the description.") + QStringLiteral("\n") + model->lastDbError());
+        return;
+    }
+    if (!row.isValid()) {
+        // Rebuilt while the dialog was open, perhaps from the old titles.
+        saveExpandedNodes();
+        model->refreshTree();
+        restoreExpandedNodes();
+        return;
+    }
+    model->setHiddenData(row, QStringLiteral("title"), dialog.awayDescription);
+    model->setData(row, dialog.awayDescription, Qt::EditRole);
+}
+
+void TimeTree::onCreateRuleFromEntry()
+{
+    TreeModel* model = treeModel();
+    if (!model)
+        return;
+    // Each rule editor runs its own event loop, where the tree may be rebuilt:
+    // read every row before the first one opens.
+    QList<QPair<int, QString>> rules;
+    const QModelIndexList selected = selectedIndexes();
+    for (const QModelIndex& index : selected) {
+        if (index.column() != 0 || model->hiddenData(index, typeKey).toString() != QLatin1String("entry"))
+            continue;
+        const QModelIndex parent = index.parent();
+        if (model->hiddenData(parent, typeKey).toString() != QLatin1String("app"))
+            continue;
+        rules.append(qMakePair(model->hiddenData(parent, QStringLiteral("app_id")).toInt(),
+            model->hiddenData(index, QStringLiteral("title")).toString()));
+    }
+    for (const auto& rule : std::as_const(rules)) {
+        qDebug() << "rule from entry: title: " << rule.second << ", app_id: " << rule.first;
+        emit signalCreateRuleFromEntry(rule.first, rule.second);
+    }
+}
+
+void TimeTree::onCreateRuleFromApp()
+{
+    TreeModel* model = treeModel();
+    if (!model)
+        return;
+    QList<int> apps;
+    const QModelIndexList selected = selectedIndexes();
+    for (const QModelIndex& index : selected) {
+        if (index.column() == 0 && model->hiddenData(index, typeKey).toString() == QLatin1String("app"))
+            apps.append(model->hiddenData(index, QStringLiteral("app_id")).toInt());
+    }
+    for (const int appId : std::as_const(apps)) {
+        qDebug() << "rule from app_id: " << appId;
+        emit signalCreateRuleFromApp(appId);
+    }
+}
+
+void TimeTree::saveExpandedNodes()
+{
+    expandedNodes = getExpandedNodesList(QModelIndex(), QString());
+}
+
+void TimeTree::restoreExpandedNodes()
+{
+    expandNodesInList(expandedNodes, QModelIndex(), QString());
+}
+
+QList<QPair<QString, QString>> TimeTree::getExpandedNodesList(const QModelIndex& parent, const QString& prefix)
+{
+    return EntryViewHelper::expandedNodesList(this, parent, prefix, rowKey);
+}
+
+void TimeTree::expandNodesInList(
+    const QList<QPair<QString, QString>>& list, const QModelIndex& parent, const QString& prefix)
+{
+    EntryViewHelper::expandNodesInList(this, list, parent, prefix, rowKey);
 }

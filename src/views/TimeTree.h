@@ -1,20 +1,92 @@
 #pragma once
 
+#include <QList>
+#include <QModelIndex>
+#include <QPair>
+#include <QPoint>
 #include <QStringList>
 #include <QTreeView>
 
-// The tree of the day's unlinked entries.
+class CapturedRows;
+class QAction;
+class QMenu;
+class QMimeData;
+class TreeModel;
+
+// The tree of the day's unlinked entries: hour, application and entry rows.
 class TimeTree : public QTreeView
 {
     Q_OBJECT
 
 public:
     explicit TimeTree(QWidget* parent = nullptr);
+    ~TimeTree() override;
 
+    void createActions();
+    void extendSelection(const QList<QModelIndex>& indexes);
+    void removeSelection(const QList<QModelIndex>& indexes);
     void adjustColumnWidth();
+    QString getIdleAppId();
+    void startDrag();
+
+    // Fills the context menu offered for the row (none for empty space).
+    void populateContextMenu(QMenu* menu, const QModelIndex& index);
+    // The payload of a drag of these entry rows, under "application/x-korvi".
+    QMimeData* mimeDataForRows(const QList<QModelIndex>& rows);
+
+    // The drag payload: entry ids, notes (always empty here), total seconds.
+    static QByteArray dragPayload(const QStringList& ids, qint32 seconds);
+    // The text of the delete confirmation.
+    static QString deleteQuestion(int entryRows, int seconds, const QStringList& appNames);
 
 Q_SIGNALS:
-    void signalConnectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes);
-    void signalCreateRuleFromEntry(int appId, const QString& title);
-    void signalCreateRuleFromApp(int appId);
+    void signalConnectEntriesWithTask(const QStringList& entries, const QString& task_id, const QString& notes);
+    void datesWithZeroTimeChanged();
+    void signalCreateRuleFromEntry(int app_id, const QString& title);
+    void signalCreateRuleFromApp(int app_id);
+
+public Q_SLOTS:
+    void onMenuLink();
+    void onMenuExclude();
+    void onMenuDelete();
+    void onTimestamps();
+    void onCopyTitle();
+    void onCreateRuleFromEntry();
+    void onCreateRuleFromApp();
+    void onEditAwayEntry();
+    void saveExpandedNodes();
+    void restoreExpandedNodes();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+    // Runs the move drag in its own event loop and returns the action the
+    // target took.
+    virtual Qt::DropAction execDrag(QMimeData* data);
+
+private:
+    QList<QPair<QString, QString>> getExpandedNodesList(const QModelIndex& parent, const QString& prefix);
+    void expandNodesInList(
+        const QList<QPair<QString, QString>>& list, const QModelIndex& parent, const QString& prefix);
+    TreeModel* treeModel() const;
+    // The entry rows behind the selection, bottom of the tree first.
+    QList<QModelIndex> selectedEntryRows();
+    // Takes handed-over rows out of the tree and their time off the day total.
+    void finishHandOver(CapturedRows& rows);
+
+    QPoint dragStartPosition;
+    QAction* linkAction = nullptr;
+    QAction* excludeAction = nullptr;
+    QAction* deleteAction = nullptr;
+    QAction* expandAllAction = nullptr;
+    QAction* collapseAllAction = nullptr;
+    QAction* detailsAction = nullptr;
+    QAction* copyTitleAction = nullptr;
+    QAction* ruleFromAppAction = nullptr;
+    QAction* ruleFromEntryAction = nullptr;
+    QAction* editDescriptionAction = nullptr;
+    QList<QPair<QString, QString>> expandedNodes;
 };

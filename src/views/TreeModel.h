@@ -97,6 +97,8 @@ public:
     // Changes of stored periods; the caller brings the tree up to date.
     bool deleteDbEntries(const QStringList& ids);
     bool updateDbEntriesTitle(const QStringList& ids, const QString& title);
+    // The driver's text of the last failed change, for the user's box.
+    QString lastDbError() const { return dbError; }
 
     QDate displayedDate;
     bool groupByHour = false;
@@ -136,4 +138,5 @@ private:
     TreeItem* rootItem = nullptr;
     bool displayLinked;
     int totalTime = 0;
+    QString dbError;
 };

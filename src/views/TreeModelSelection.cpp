@@ -142,12 +142,16 @@ bool TreeModel::deleteDbEntries(const QStringList& ids)
     for (const QString& id : ids)
         quoted.append(QLatin1Char('"') + id + QLatin1Char('"'));
     qDebug().noquote() << "deleting db entries: " << QStringLiteral("(") + quoted.join(QStringLiteral(", ")) + ")";
+    dbError.clear();
     const QString list = SqlIds::inList(ids);
-    if (list.isEmpty())
+    if (list.isEmpty()) {
+        dbError = tr("No valid entry id.");
         return false;
+    }
     QSqlQuery query;
     if (!query.exec(QStringLiteral("DELETE FROM entries WHERE id IN (") + list + QStringLiteral(")"))) {
-        qWarning() << "could not delete entries:" << query.lastError().text();
+        dbError = query.lastError().text();
+        qWarning() << "could not delete entries:" << dbError;
         return false;
     }
     return true;
@@ -157,15 +161,19 @@ bool TreeModel::updateDbEntriesTitle(const QStringList& ids, const QString& titl
 {
     if (ids.isEmpty())
         return false;
+    dbError.clear();
     const QString list = SqlIds::inList(ids);
-    if (list.isEmpty())
+    if (list.isEmpty()) {
+        dbError = tr("No valid entry id.");
         return false;
+    }
     QSqlQuery query;
     const bool prepared
         = query.prepare(QStringLiteral("UPDATE entries SET title = :title WHERE id IN (") + list + QStringLiteral(")"));
     query.bindValue(QStringLiteral(":title"), title.isNull() ? QStringLiteral("") : title);
     if (!prepared || !query.exec()) {
-        qWarning() << "could not retitle entries:" << query.lastError().text();
+        dbError = query.lastError().text();
+        qWarning() << "could not retitle entries:" << dbError;
         return false;
     }
     return true;

@@ -1,0 +1,93 @@
+#include "CapturedRows.h"
+
+#include <QSet>
+
+#include "core/util.h"
+#include "views/TreeModel.h"
+
+namespace {
+
+const QString timeKey = QStringLiteral("time");
+const QString entriesKey = QStringLiteral("entries");
+
+} // namespace
+
+CapturedRows::CapturedRows(TreeModel* model, const QList<QModelIndex>& rows)
+    : model(model)
+{
+    if (!model)
+        return;
+    totalSeconds = model->getTimeForSelection(rows);
+    entryIds = model->getEntriesIdsForSelection(rows);
+    QSet<QModelIndex> seen;
+    for (const QModelIndex& index : rows) {
+        // A row taken out twice would be freed twice.
+        if (seen.contains(index))
+            continue;
+        seen.insert(index);
+        Row row;
+        row.index = QPersistentModelIndex(index);
+        row.time = model->hiddenData(index, timeKey).toInt();
+        row.ids = model->hiddenData(index, entriesKey).toStringList();
+        this->rows.append(row);
+    }
+}
+
+void CapturedRows::restrictTo(const QStringList& ids)
+{
+    const QSet<QString> kept(ids.cbegin(), ids.cend());
+    QList<Row> left;
+    for (const Row& row : std::as_const(rows)) {
+        int inside = 0;
+        for (const QString& id : row.ids)
+            inside += kept.contains(id) ? 1 : 0;
+        if (inside == row.ids.size())
+            left.append(row);
+        else if (inside > 0)
+            lost = true;
+    }
+    rows = left;
+}
+
+int CapturedRows::remove()
+{
+    int removed = 0;
+    for (const Row& row : std::as_const(rows)) {
+        if (!row.index.isValid()) {
+            lost = true;
+            continue;
+        }
+        const QModelIndex index = row.index;
+        // Periods recorded into the row while we waited were not handed over.
+        const QVariant stored = model->hiddenData(index, entriesKey);
+        QVariantList left = stored.toList();
+        QStringList handed = row.ids;
+        for (auto it = left.begin(); it != left.end();) {
+            if (handed.removeOne(it->toString()))
+                it = left.erase(it);
+            else
+                ++it;
+        }
+        if (left.isEmpty()) {
+            const int time = model->hiddenData(index, timeKey).toInt();
+            model->updateTimeInParentNodes(index, -time);
+            model->propagateRemoveRow(index);
+            removed += time;
+            continue;
+        }
+        const int time = model->hiddenData(index, timeKey).toInt() - row.time;
+        if (stored.typeId() == QMetaType::QStringList) {
+            QStringList ids;
+            for (const QVariant& id : std::as_const(left))
+                ids.append(id.toString());
+            model->setHiddenData(index, entriesKey, ids);
+        } else {
+            model->setHiddenData(index, entriesKey, left);
+        }
+        model->setHiddenData(index, timeKey, time);
+        model->setData(index.siblingAtColumn(1), util::format_time(time), Qt::EditRole);
+        model->updateTimeInParentNodes(index, -row.time);
+        removed += row.time;
+    }
+    return removed;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QModelIndex>
+#include <QPersistentModelIndex>
+#include <QStringList>
+
+class TreeModel;
+
+// Entry rows handed over (dragged, linked, deleted, unlinked) and what they
+// stood for when they were taken. A menu, a question, a drag or a web call runs
+// its own event loop in between, where the tree may be rebuilt or a recorded
+// period merged into a row; so the rows are held as persistent indexes and only
+// what is still there and was really handed over leaves the tree.
+class CapturedRows
+{
+public:
+    // `rows`: column-0 entry rows, bottom of the tree first.
+    CapturedRows(TreeModel* model, const QList<QModelIndex>& rows);
+
+    bool isEmpty() const { return rows.isEmpty(); }
+    int seconds() const { return totalSeconds; }
+    QStringList ids() const { return entryIds; }
+
+    // Keeps only the rows all of whose ids are in `ids`. A row of which only
+    // some are counts as lost: its time cannot be split, so the tree must be
+    // rebuilt.
+    void restrictTo(const QStringList& ids);
+    // Takes out of the tree the captured rows that still exist, lowering their
+    // ancestors; a row that took in periods meanwhile stays with those. Returns
+    // the seconds taken out; the caller lowers the day total by them.
+    int remove();
+    // True when some captured row vanished before remove() (the model was
+    // rebuilt meanwhile and may show what was handed over) or was handed over
+    // only in part.
+    bool lostRows() const { return lost; }
+
+private:
+    struct Row
+    {
+        QPersistentModelIndex index;
+        int time = 0;
+        QStringList ids;
+    };
+
+    TreeModel* model = nullptr;
+    QList<Row> rows;
+    int totalSeconds = 0;
+    QStringList entryIds;
+    bool lost = false;
+};
