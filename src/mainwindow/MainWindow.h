@@ -16,6 +16,7 @@
 #include "core/CredentialStore.h"
 
 class ClickableLabel;
+class QDomElement;
 class QAction;
 class QMenu;
 class QProgressBar;
@@ -179,8 +180,8 @@ private:
         QString& errorText);
     bool checkToken(const QString& token, QMap<QString, QVariant>& userInfo);
     bool apiLogout(const QString& token);
-    // Shows the signed-in user in the status bar from the user map of a sign-in or session reply.
-    void showSignedIn(const QMap<QString, QVariant>& userInfo);
+    // Takes the API key and the user of a sign-in or session reply and shows the user in the status bar.
+    void takeSignedInUser(const QDomElement& root, QMap<QString, QVariant>& userInfo);
     void initProjectsTree();
 
     // True when the tray icon really sits in a tray. Qt on X11 reports the icon

@@ -1,10 +1,14 @@
 #include <QAction>
 #include <QDebug>
+#include <QDomDocument>
+#include <QNetworkRequest>
 #include <QStatusBar>
+#include <QUrl>
 
 #include "core/Registry.h"
 #include "mainwindow/ClickableLabel.h"
 #include "mainwindow/MainWindow.h"
+#include "service/ApiRequest.h"
 #include "service/LoginDialog.h"
 #include "service/ProjectsDocument.h"
 #include "service/ProjectsTree.h"
@@ -107,8 +111,45 @@ void MainWindow::logout()
     loginIndicator->setText(tr("Not signed in <img src=':/icons/res/offline.png'>"));
 }
 
-void MainWindow::showSignedIn(const QMap<QString, QVariant>& userInfo)
+bool MainWindow::apiLogin(const QString& username, const QString& password, QString& token,
+    QMap<QString, QVariant>& userInfo, QString& errorText)
 {
+    statusBar()->showMessage(tr("Signing into Korvi..."), 0);
+    // Never the password, nor the address that carries it.
+    qDebug() << "login, username = " << username;
+    QUrl url = ApiRequest::methodUrl(QStringLiteral("korvi.auth.login"));
+    ApiRequest::setQuery(url, {{QStringLiteral("email"), username}, {QStringLiteral("password"), password}});
+    QNetworkRequest request(url);
+    ApiRequest api(Registry::instance()->networkManager, false);
+    QString reply;
+    const bool sent = api.makeRequest(request, QStringLiteral("get"), QByteArray(), reply, true);
+    errorText.clear();
+
+    QDomDocument doc;
+    if (sent && ProjectsDocument::parse(reply, doc)) {
+        const QDomElement root = doc.documentElement();
+        token = ProjectsDocument::first(root, QStringLiteral("token")).text();
+        takeSignedInUser(root, userInfo);
+        statusBar()->showMessage(tr("Ready"), 0);
+        return true;
+    }
+    QString code;
+    ApiRequest::isError(reply, code, errorText);
+    statusBar()->showMessage(tr("Ready"), 0);
+    return false;
+}
+
+void MainWindow::takeSignedInUser(const QDomElement& root, QMap<QString, QVariant>& userInfo)
+{
+    const QDomElement apiKey = ProjectsDocument::first(root, QStringLiteral("api_key"));
+    if (!apiKey.isNull()) {
+        Registry::instance()->values[QStringLiteral("ApiKey")] = apiKey.text();
+    }
+    const QDomElement user = ProjectsDocument::first(root, QStringLiteral("user"));
+    for (const QString& key : {QStringLiteral("id"), QStringLiteral("username"), QStringLiteral("realname")}) {
+        userInfo[key] = user.attribute(key);
+    }
+
     // The service's names arrive as UTF-8 bytes and may hold markup: the label shows rich text.
     QString name = ProjectsDocument::decode(userInfo.value(QStringLiteral("realname")).toString());
     if (name.isEmpty()) {
@@ -118,28 +159,39 @@ void MainWindow::showSignedIn(const QMap<QString, QVariant>& userInfo)
         tr("Signed in as ") + name.toHtmlEscaped() + QStringLiteral(" <img src=':/icons/res/online.png'>"));
 }
 
-bool MainWindow::apiLogin(const QString& username, const QString& password, QString& token,
-    QMap<QString, QVariant>& userInfo, QString& errorText)
-{
-    Q_UNUSED(username)
-    Q_UNUSED(password)
-    Q_UNUSED(token)
-    Q_UNUSED(userInfo)
-    errorText.clear();
-    return false;
-}
-
 bool MainWindow::checkToken(const QString& token, QMap<QString, QVariant>& userInfo)
 {
-    Q_UNUSED(token)
-    Q_UNUSED(userInfo)
-    return false;
+    statusBar()->showMessage(tr("Verifying session..."), 0);
+    qDebug("check token");
+    QUrl url = ApiRequest::methodUrl(QStringLiteral("korvi.auth.checkToken"));
+    ApiRequest::setQuery(url, {{QStringLiteral("auth_token"), token}});
+    QNetworkRequest request(url);
+    ApiRequest api(Registry::instance()->networkManager, false);
+    QString reply;
+    const bool sent = api.makeRequest(request, QStringLiteral("get"), QByteArray(), reply, true);
+    QDomDocument doc;
+    const bool ok = sent && ProjectsDocument::parse(reply, doc);
+    if (ok) {
+        takeSignedInUser(doc.documentElement(), userInfo);
+    }
+    statusBar()->showMessage(tr("Ready"), 0);
+    return ok;
 }
 
 bool MainWindow::apiLogout(const QString& token)
 {
-    Q_UNUSED(token)
-    return false;
+    statusBar()->showMessage(tr("Signing out from Korvi..."), 0);
+    QUrl url = ApiRequest::methodUrl(QStringLiteral("korvi.auth.logout"));
+    ApiRequest::setQuery(url,
+        {{QStringLiteral("api_key"), Registry::instance()->values[QStringLiteral("ApiKey")].toString()},
+            {QStringLiteral("auth_token"), token}});
+    QNetworkRequest request(url);
+    ApiRequest api(Registry::instance()->networkManager, false);
+    QString reply;
+    const bool ok
+        = api.makeRequest(request, QStringLiteral("get"), QByteArray(), reply, false) && ApiRequest::replyOk(reply);
+    statusBar()->showMessage(tr("Ready"), 0);
+    return ok;
 }
 
 void MainWindow::on_actionLogin_triggered()

@@ -1,8 +1,14 @@
 #include <QDebug>
+#include <QDomDocument>
+#include <QMessageBox>
+#include <QNetworkRequest>
+#include <QUrl>
 
 #include "core/Registry.h"
 #include "mainwindow/LineEdit.h"
 #include "mainwindow/MainWindow.h"
+#include "service/ApiRequest.h"
+#include "service/ProjectsDocument.h"
 #include "service/ProjectsTree.h"
 #include "ui_MainWindow.h"
 
@@ -10,10 +16,39 @@
 
 void MainWindow::initProjectsTree()
 {
-    if (!Registry::instance()->values[QStringLiteral("isLoggedIn")].toBool()) {
+    QMap<QString, QVariant>& values = Registry::instance()->values;
+    if (!values[QStringLiteral("isLoggedIn")].toBool()) {
         qDebug("abort init projects. not logged in.");
         return;
     }
+    const QMap<QString, QVariant> user = values[QStringLiteral("AuthUser")].toMap();
+    qDebug() << "auth user: " << user.value(QStringLiteral("username")).toString();
+
+    QUrl url = ApiRequest::methodUrl(QStringLiteral("korvi.projects.findByUser"));
+    ApiRequest::setQuery(url,
+        {{QStringLiteral("api_key"), values[QStringLiteral("ApiKey")].toString()},
+            {QStringLiteral("auth_token"), values[QStringLiteral("AuthToken")].toString()},
+            {QStringLiteral("user_id"), user.value(QStringLiteral("id")).toString()},
+            {QStringLiteral("include_task_lists"), QStringLiteral("1")},
+            {QStringLiteral("include_tasks"), QStringLiteral("1")}});
+    QNetworkRequest request(url);
+    ApiRequest api(Registry::instance()->networkManager, false);
+    QString reply;
+    const bool sent = api.makeRequest(request, QStringLiteral("get"), QByteArray(), reply, false);
+
+    QDomDocument doc;
+    if (!sent || !ProjectsDocument::parse(reply, doc)) {
+        qDebug("error loading projects xml");
+        // A failed load keeps the projects the user had; only a reply nobody
+        // has reported yet needs a box of its own.
+        if (sent) {
+            QMessageBox::warning(ui->projects, tr("Error"), tr("Could not load projects tree"), QMessageBox::Ok);
+        }
+        return;
+    }
+    ui->projects->initTree(reply);
+    ui->projects->expandAll();
+    values[QStringLiteral("XmlProjectsList")] = reply;
 }
 
 void MainWindow::on_action_RefreshProjects_triggered()

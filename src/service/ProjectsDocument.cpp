@@ -2,6 +2,8 @@
 
 #include <QDomNodeList>
 
+#include "service/ApiRequest.h"
+
 namespace {
 
 // The service's text ends at the first zero byte, as the reply itself does.
@@ -18,11 +20,8 @@ QByteArray upToZero(QByteArray bytes)
 
 bool ProjectsDocument::parse(const QString& xml, QDomDocument& doc)
 {
-    if (!doc.setContent(xml, false)) {
-        doc.clear();
-        return false;
-    }
-    return doc.documentElement().attribute(QStringLiteral("status")) == QLatin1String("ok");
+    return ApiRequest::parseReply(xml, doc)
+        && doc.documentElement().attribute(QStringLiteral("status")) == QLatin1String("ok");
 }
 
 QString ProjectsDocument::decode(const QString& stored)

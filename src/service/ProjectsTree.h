@@ -81,8 +81,14 @@ protected:
 private:
     void createActions();
     QTreeWidgetItem* makeItem(const QString& type, const QString& id, const QString& name, const QIcon& icon);
-    // Sends one form-encoded POST; true when the reply's root status is "ok". The reply text goes to *reply.
+    // Sends one form-encoded POST with the key and the token first; true when
+    // the reply's root status is "ok". The reply text goes to *reply.
     bool post(const QString& method, const QList<QPair<QString, QString>>& params, QString* reply);
+    static void strikeOut(QTreeWidgetItem* item);
+    // The "id" of the reply's first element of that name; empty when none.
+    static QString newId(const QString& reply, const QString& tag);
+    static bool isServiceId(const QString& id);
+    static void setMapEntry(const QString& map, const QString& key, const QString& value);
 
     QAction* addTaskAction = nullptr;
     QAction* addTaskListAction = nullptr;

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDataStream>
 #include <QDebug>
 #include <QDrag>
 #include <QHeaderView>
@@ -16,6 +15,7 @@
 
 #include "core/Registry.h"
 #include "core/util.h"
+#include "service/EntryDragPayload.h"
 #include "service/LinkOutcome.h"
 #include "service/LinkTimeDialog.h"
 #include "views/AwayEditDialog.h"
@@ -28,7 +28,6 @@ namespace {
 
 const QString typeKey = QStringLiteral("type");
 const QString idlePath = QStringLiteral("korvi://idle");
-const QString payloadFormat = QStringLiteral("application/x-korvi");
 
 QString rowKey(const TreeModel* model, const QModelIndex& index, const QString& kind)
 {
@@ -214,11 +213,10 @@ void TimeTree::mouseMoveEvent(QMouseEvent* event)
 
 QByteArray TimeTree::dragPayload(const QStringList& ids, qint32 seconds)
 {
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    // Empty, not null: the reader expects a length of 0.
-    stream << ids << QString(QLatin1String("")) << seconds;
-    return bytes;
+    EntryDragPayload payload;
+    payload.entries = ids;
+    payload.seconds = seconds;
+    return payload.toBytes();
 }
 
 QMimeData* TimeTree::mimeDataForRows(const QList<QModelIndex>& rows)
@@ -226,8 +224,8 @@ QMimeData* TimeTree::mimeDataForRows(const QList<QModelIndex>& rows)
     TreeModel* model = treeModel();
     auto* data = new QMimeData;
     if (model)
-        data->setData(
-            payloadFormat, dragPayload(model->getEntriesIdsForSelection(rows), model->getTimeForSelection(rows)));
+        data->setData(EntryDragPayload::mimeType,
+            dragPayload(model->getEntriesIdsForSelection(rows), model->getTimeForSelection(rows)));
     return data;
 }
 

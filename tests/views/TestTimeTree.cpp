@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -22,6 +23,7 @@
 #include "ModalAnswerer.h"
 #include "SqlRows.h"
 #include "core/Registry.h"
+#include "service/EntryDragPayload.h"
 #include "service/LinkOutcome.h"
 #include "service/LinkTimeDialog.h"
 #include "views/AwayEditDialog.h"
@@ -57,6 +59,13 @@ protected:
     }
 };
 
+// The away dialog's preset list takes the first preset when it gets the focus;
+// a late activation would move the focus there after the test typed.
+bool waitUntilActive(QWidget* dialog)
+{
+    return QTest::qWaitForWindowActive(dialog);
+}
+
 QByteArray hex(const char* text)
 {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
@@ -79,9 +88,11 @@ private slots:
     void linkFollowsSignIn_data();
     void linkFollowsSignIn();
     void keyboardMenuOpensAtFirstSelectedRow();
+    void rightClickOffersTheRowsMenu();
     void extendSelection();
     void removeSelectionKeepsTotal();
     void columnLayoutWithoutSavedHeader();
+    void columnLayoutFromSavedHeader();
 
     void payloadBytes();
     void payloadOfSelection();
@@ -323,6 +334,28 @@ void TestTimeTree::keyboardMenuOpensAtFirstSelectedRow()
     view->setParent(nullptr);
 }
 
+void TestTimeTree::rightClickOffersTheRowsMenu()
+{
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    const QPoint at = view->visualRect(findRow(model.get(), "app", "Browser")).center();
+    QPoint shownAt;
+    QStringList texts;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shownAt = menu->pos();
+            texts = TestSupport::menuTexts(menu);
+            menu->close();
+        }
+    });
+    poll.start(10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    QCOMPARE(texts.value(3), QString("Create Rule from Application..."));
+    QCOMPARE(shownAt, view->viewport()->mapToGlobal(at));
+}
+
 void TestTimeTree::extendSelection()
 {
     load(true);
@@ -363,6 +396,18 @@ void TestTimeTree::columnLayoutWithoutSavedHeader()
     QCOMPARE(view->columnWidth(2), 120);
 }
 
+void TestTimeTree::columnLayoutFromSavedHeader()
+{
+    view->setColumnWidth(1, 150);
+    view->setColumnWidth(2, 60);
+    Registry::instance()->values["UnlinkedListState"] = view->header()->saveState();
+    DragTree other;
+    other.setModel(model.get());
+    other.adjustColumnWidth();
+    QCOMPARE(other.columnWidth(1), 150);
+    QCOMPARE(other.columnWidth(2), 60);
+}
+
 void TestTimeTree::payloadBytes()
 {
     QCOMPARE(TimeTree::dragPayload({"12", "345"}, 75),
@@ -377,6 +422,12 @@ void TestTimeTree::payloadOfSelection()
     QCOMPARE(view->drags, 1);
     QCOMPARE(view->payload,
         hex("00 00 00 03  00 00 00 02 00 32  00 00 00 02 00 31  00 00 00 02 00 33  00 00 00 00  00 00 00 87"));
+    // And the drop side reads it back whole.
+    EntryDragPayload read;
+    QVERIFY(read.read(view->payload));
+    QCOMPARE(read.entries, QStringList({"2", "1", "3"}));
+    QCOMPARE(read.notes, QString(""));
+    QCOMPARE(read.seconds, 135);
 }
 
 void TestTimeTree::dragStart_data()
@@ -405,6 +456,8 @@ void TestTimeTree::dragStart()
     QMouseEvent move(QEvent::MouseMove, press + QPoint(dx, dy), view->viewport()->mapToGlobal(press + QPoint(dx, dy)),
         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view->viewport(), &move);
+    // A button left down would reach the next test's widgets.
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, press + QPoint(dx, dy));
     QCOMPARE(view->drags, starts ? 1 : 0);
 }
 
@@ -824,6 +877,7 @@ void TestTimeTree::editAwayDescription()
     ModalAnswerer answer([](QWidget* widget) {
         auto* dialog = qobject_cast<AwayEditDialog*>(widget);
         QVERIFY(dialog);
+        QVERIFY(waitUntilActive(dialog));
         dialog->findChild<QLineEdit*>("editDescription")->setText("Lunch with 'the team'");
         dialog->accept();
     });
@@ -850,6 +904,7 @@ void TestTimeTree::editAwayDescriptionOnlyFirst()
         auto* dialog = qobject_cast<AwayEditDialog*>(widget);
         QVERIFY(dialog);
         ids = dialog->entryIds;
+        QVERIFY(waitUntilActive(dialog));
         dialog->findChild<QLineEdit*>("editDescription")->setText("Meeting");
         dialog->accept();
     });
@@ -866,6 +921,7 @@ void TestTimeTree::editAwayDescriptionFailure()
     BoxAnswer error;
     std::unique_ptr<ModalAnswerer> second;
     ModalAnswerer answer([&](QWidget* widget) {
+        QVERIFY(waitUntilActive(widget));
         QVERIFY(db->exec(
             "CREATE TRIGGER keep BEFORE UPDATE ON entries BEGIN SELECT RAISE(ABORT, 'entries are locked'); END"));
         widget->findChild<QLineEdit*>("editDescription")->setText("Meeting");
@@ -887,6 +943,7 @@ void TestTimeTree::rebuildDuringAwayDialog()
     selectRow(view.get(), findRow(model.get(), "entry", "Away"));
     ModalAnswerer answer([this](QWidget* widget) {
         model->refreshTree();
+        QVERIFY(waitUntilActive(widget));
         widget->findChild<QLineEdit*>("editDescription")->setText("Meeting");
         static_cast<QDialog*>(widget)->accept();
     });

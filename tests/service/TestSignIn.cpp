@@ -1,0 +1,460 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "BoxRecorder.h"
+#include "KorviServiceFixture.h"
+#include "MessageCapture.h"
+#include "TestSupport.h"
+#include "core/Registry.h"
+#include "mainwindow/ClickableLabel.h"
+#include "mainwindow/MainWindow.h"
+#include "service/LoginDialog.h"
+#include "service/ProjectsTree.h"
+
+namespace {
+
+QMap<QString, QVariant>& values()
+{
+    return Registry::instance()->values;
+}
+
+struct SignalProbe : QObject
+{
+    static bool connected(const QObject* sender, const QMetaMethod& signal)
+    {
+        return (sender->*(&SignalProbe::isSignalConnected))(signal);
+    }
+};
+
+QStringList rows(QTreeWidget* tree)
+{
+    QStringList lines;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        lines << (*it)->data(0, ProjectsTree::IdRole).toString() + QLatin1Char(' ') + (*it)->text(0);
+    }
+    return lines;
+}
+
+const QString kOnline = QStringLiteral(" <img src=':/icons/res/online.png'>");
+const QString kSignedOut = QStringLiteral("Not signed in <img src=':/icons/res/offline.png'>");
+
+// Answers sign-in dialogs from inside their modal loops, one step per dialog shown.
+class DialogScript : public QObject
+{
+public:
+    using Step = std::function<bool(LoginDialog*)>; // true: OK, false: Cancel
+
+    void add(Step step) { steps.append(std::move(step)); }
+    int shown() const { return count; }
+    QStringList errorLines;
+
+    DialogScript()
+    {
+        connect(&timer, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || dialog == current) {
+                return;
+            }
+            current = dialog;
+            ++count;
+            auto* error = dialog->findChild<QLabel*>("labelError");
+            errorLines << (error->isHidden() ? QString() : error->text());
+            const bool ok = !steps.isEmpty() && steps.takeFirst()(dialog);
+            dialog->findChild<QDialogButtonBox*>("buttonBox")
+                ->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
+                ->click();
+        });
+        timer.start(10);
+    }
+
+private:
+    QList<Step> steps;
+    QTimer timer;
+    QPointer<LoginDialog> current;
+    int count = 0;
+};
+
+DialogScript::Step typing(const QString& user, const QString& password, bool remember = false)
+{
+    return [=](LoginDialog* dialog) {
+        dialog->findChild<QLineEdit*>("editUsername")->setText(user);
+        dialog->findChild<QLineEdit*>("editPassword")->setText(password);
+        dialog->findChild<QCheckBox*>("checkRemember")->setChecked(remember);
+        return true;
+    };
+}
+
+} // namespace
+
+class TestSignIn : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void signInFromDialog_data();
+    void signInFromDialog();
+    void wrongPassword();
+    void wrongPasswordRemembered();
+    void rememberedCredentials();
+    void signOut();
+    void indicatorShowsNamesAsText_data();
+    void indicatorShowsNamesAsText();
+    void indicatorDoubleClick();
+    void refreshSignedOut();
+    void refreshFailuresKeepProjects_data();
+    void refreshFailuresKeepProjects();
+    void refreshPicksUpChanges();
+
+private:
+    void startWindow();
+    void signIn();
+    QAction* action(const char* name) { return window->findChild<QAction*>(QLatin1String(name)); }
+    ProjectsTree* tree() { return window->findChild<ProjectsTree*>(QStringLiteral("projects")); }
+    ClickableLabel* indicator() { return window->statusBar()->findChild<ClickableLabel*>(); }
+    void setPassword(const QString& password);
+
+    QTemporaryDir home;
+    QString dataDir;
+    KorviServiceFixture korvi;
+    std::unique_ptr<MainWindow> window;
+};
+
+void TestSignIn::initTestCase()
+{
+    QVERIFY(home.isValid());
+    TestSupport::cutSessionBus();
+    dataDir = TestSupport::useTemporaryHome(home);
+    QVERIFY(korvi.start());
+}
+
+void TestSignIn::init()
+{
+    korvi.load(ServiceState::defaultData());
+    korvi.service().clearFailures();
+    QVERIFY(TestSupport::writeSettings(dataDir,
+        {{QStringLiteral("API/Url"), korvi.baseUrl()}, {QStringLiteral("Application/Started"), false},
+            {QStringLiteral("API/Username"), QString()}}));
+    values().clear();
+    startWindow();
+    korvi.service().clearRequests();
+}
+
+void TestSignIn::cleanup()
+{
+    window.reset();
+}
+
+void TestSignIn::startWindow()
+{
+    // The start-up may sign in when the service answers; nothing is remembered, so it asks, and is cancelled.
+    DialogScript cancelAtStart;
+    window = std::make_unique<MainWindow>();
+    window->show();
+    const QMetaMethod doubleClicked = QMetaMethod::fromSignal(&ClickableLabel::doubleClicked);
+    QTRY_VERIFY_WITH_TIMEOUT(SignalProbe::connected(indicator(), doubleClicked), 20000);
+    QVERIFY(!values()["isLoggedIn"].toBool());
+}
+
+void TestSignIn::setPassword(const QString& password)
+{
+    QJsonObject data = ServiceState::defaultData();
+    QJsonArray users = data["users"].toArray();
+    QJsonObject demo = users[0].toObject();
+    demo["password"] = password;
+    users[0] = demo;
+    data["users"] = users;
+    korvi.load(data);
+}
+
+void TestSignIn::signIn()
+{
+    DialogScript script;
+    script.add(typing(korvi.demoEmail(), korvi.demoPassword()));
+    action("actionLogin")->trigger();
+    QVERIFY(values()["isLoggedIn"].toBool());
+    QVERIFY(tree()->topLevelItemCount() > 0);
+    korvi.service().clearRequests();
+}
+
+void TestSignIn::signInFromDialog_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("plain") << "secret";
+    QTest::newRow("plus, percent, ampersand and blank") << "p+ss %41& x=1";
+}
+
+void TestSignIn::signInFromDialog()
+{
+    QFETCH(QString, password);
+    setPassword(password);
+    DialogScript script;
+    script.add(typing(korvi.demoEmail(), password));
+    MessageCapture log;
+    action("actionLogin")->trigger();
+
+    QCOMPARE(script.shown(), 1);
+    QCOMPARE(script.errorLines, QStringList {QString()});
+    const QList<KorviService::Request> logins = korvi.requests("korvi.auth.login");
+    QCOMPARE(logins.size(), 1);
+    QCOMPARE(logins.first().keys(), QStringList({"email", "password"}));
+    QCOMPARE(logins.first().value("password"), password);
+
+    QVERIFY(values()["isLoggedIn"].toBool());
+    const QString token = values()["AuthToken"].toString();
+    QVERIFY(!token.isEmpty());
+    QCOMPARE(values()["ApiKey"].toString(), korvi.demoApiKey());
+    QCOMPARE(values()["AuthUser"].toMap().value("id").toString(), QStringLiteral("5"));
+    QVERIFY(!action("actionLogin")->isEnabled());
+    QVERIFY(action("actionLogout")->isEnabled());
+    QCOMPARE(indicator()->text(), QStringLiteral("Signed in as Jürgen Dämo") + kOnline);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Ready"));
+
+    // The projects follow at once, with the request the service expects.
+    const KorviService::Request load = korvi.requests("korvi.projects.findByUser").value(0);
+    QCOMPARE(load.keys(), QStringList({"api_key", "auth_token", "user_id", "include_task_lists", "include_tasks"}));
+    QCOMPARE(load.value("auth_token"), token);
+    QCOMPARE(load.value("user_id"), QStringLiteral("5"));
+    const QStringList shown = rows(tree());
+    QVERIFY(shown.contains("7 ACME Ünited"));
+    QVERIFY(shown.contains("103 Общее"));
+    QVERIFY(shown.contains("502 API & docs"));
+    QVERIFY(!shown.contains("501 Logo — final"));
+    QVERIFY(!values()["XmlProjectsList"].toString().isEmpty());
+    QCOMPARE(values()["mapProjectNames"].toMap().value("44").toString(), QStringLiteral("Интранет"));
+
+    // Neither the password nor the token reaches the log.
+    for (const QString& line : log.messages()) {
+        QVERIFY2(!line.contains(password) && !line.contains(token), qPrintable(line));
+    }
+}
+
+void TestSignIn::wrongPassword()
+{
+    values()["Username"] = QStringLiteral("kept@example.org");
+    DialogScript script;
+    script.add(typing(korvi.demoEmail(), QStringLiteral("wrong")));
+    QStringList prefilled;
+    script.add([&](LoginDialog* dialog) {
+        prefilled << dialog->findChild<QLineEdit*>("editUsername")->text()
+                  << dialog->findChild<QLineEdit*>("editPassword")->text();
+        return false;
+    });
+    action("actionLogin")->trigger();
+
+    QCOMPARE(script.shown(), 2);
+    QCOMPARE(script.errorLines, QStringList({QString(), QStringLiteral("Invalid e-mail or password")}));
+    QCOMPARE(prefilled, QStringList({"kept@example.org", ""}));
+    QVERIFY(!values()["isLoggedIn"].toBool());
+    QVERIFY(action("actionLogin")->isEnabled());
+    QCOMPARE(values()["Username"].toString(), QStringLiteral("kept@example.org"));
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Ready"));
+    QCOMPARE(indicator()->text(), kSignedOut);
+}
+
+void TestSignIn::wrongPasswordRemembered()
+{
+    DialogScript script;
+    script.add(typing(QStringLiteral("me@example.org"), QStringLiteral("wrong"), true));
+    QStringList prefilled;
+    script.add([&](LoginDialog* dialog) {
+        prefilled << dialog->findChild<QLineEdit*>("editUsername")->text()
+                  << dialog->findChild<QLineEdit*>("editPassword")->text();
+        return typing(korvi.demoEmail(), korvi.demoPassword())(dialog);
+    });
+    action("actionLogin")->trigger();
+    QCOMPARE(prefilled, QStringList({"me@example.org", "wrong"}));
+    QVERIFY(values()["isLoggedIn"].toBool());
+    // Unticked the second time: the failed pair stays remembered.
+    QCOMPARE(values()["Password"].toString(), QStringLiteral("wrong"));
+}
+
+void TestSignIn::rememberedCredentials()
+{
+    values()["Username"] = korvi.demoEmail();
+    values()["Password"] = korvi.demoPassword();
+    DialogScript script;
+    action("actionLogin")->trigger();
+    QCOMPARE(script.shown(), 0);
+    QVERIFY(values()["isLoggedIn"].toBool());
+
+    // Refused silently: the dialog comes with the service's message and the remembered values.
+    action("actionLogout")->trigger();
+    values()["Password"] = QStringLiteral("stale");
+    QString shownPassword;
+    script.add([&](LoginDialog* dialog) {
+        shownPassword = dialog->findChild<QLineEdit*>("editPassword")->text();
+        return false;
+    });
+    action("actionLogin")->trigger();
+    QCOMPARE(script.shown(), 1);
+    QCOMPARE(script.errorLines, QStringList {"Invalid e-mail or password"});
+    QCOMPARE(shownPassword, QStringLiteral("stale"));
+    QVERIFY(!values()["isLoggedIn"].toBool());
+}
+
+void TestSignIn::signOut()
+{
+    signIn();
+    const QString token = values()["AuthToken"].toString();
+    const QVariant document = values()["XmlProjectsList"];
+    action("actionLogout")->trigger();
+
+    const KorviService::Request request = korvi.lastRequest();
+    QCOMPARE(request.method, QStringLiteral("korvi.auth.logout"));
+    QCOMPARE(request.value("auth_token"), token);
+    QCOMPARE(values()["AuthToken"].toString(), QString());
+    QVERIFY(!values()["AuthUser"].isValid());
+    QVERIFY(!values()["isLoggedIn"].toBool());
+    QVERIFY(action("actionLogin")->isEnabled());
+    QVERIFY(!action("actionLogout")->isEnabled());
+    QCOMPARE(tree()->topLevelItemCount(), 0);
+    QCOMPARE(indicator()->text(), kSignedOut);
+    QCOMPARE(values()["XmlProjectsList"], document);
+    // The service has ended the session.
+    const QByteArray check
+        = korvi.service().state().call("korvi.auth.checkToken", "GET", {{QStringLiteral("auth_token"), token}});
+    QVERIFY(check.contains("status=\"error\""));
+
+    // The previous user's projects stay hidden from the filter.
+    tree()->applyFilter(QStringLiteral("web"));
+    QCOMPARE(tree()->topLevelItemCount(), 0);
+}
+
+void TestSignIn::indicatorShowsNamesAsText_data()
+{
+    QTest::addColumn<QString>("realname");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("markup") << "<b>Ü</b> & <img src='/etc/x'>"
+                            << "&lt;b&gt;Ü&lt;/b&gt; &amp; &lt;img src='/etc/x'&gt;";
+    QTest::newRow("empty gives the user name") << ""
+                                               << "demo@example.org";
+    QTest::newRow("blanks stay") << "  "
+                                 << "  ";
+}
+
+void TestSignIn::indicatorShowsNamesAsText()
+{
+    QFETCH(QString, realname);
+    QFETCH(QString, shown);
+    QJsonObject data = ServiceState::defaultData();
+    QJsonArray users = data["users"].toArray();
+    QJsonObject demo = users[0].toObject();
+    demo["realname"] = realname;
+    users[0] = demo;
+    data["users"] = users;
+    korvi.load(data);
+    signIn();
+    QCOMPARE(indicator()->text(), "Signed in as " + shown + kOnline);
+}
+
+void TestSignIn::indicatorDoubleClick()
+{
+    {
+        DialogScript script;
+        QTest::mouseDClick(indicator(), Qt::LeftButton);
+        QTRY_COMPARE(script.shown(), 1);
+        QVERIFY(!values()["isLoggedIn"].toBool());
+    }
+    signIn();
+    DialogScript script;
+    QTest::mouseDClick(indicator(), Qt::LeftButton);
+    QTest::qWait(50);
+    QCOMPARE(script.shown(), 0);
+    QVERIFY(korvi.requests().isEmpty());
+}
+
+void TestSignIn::refreshSignedOut()
+{
+    MessageCapture log;
+    action("action_RefreshProjects")->trigger();
+    tree()->refreshAction->trigger();
+    QVERIFY(log.contains("app menu refresh"));
+    QVERIFY(log.contains("abort init projects. not logged in."));
+    QVERIFY(korvi.requests().isEmpty());
+}
+
+void TestSignIn::refreshFailuresKeepProjects_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("boxes");
+    using F = KorviService::Failure;
+    const QByteArray none;
+    const QStringList unread = {"Error"};
+    QTest::newRow("error reply") << int(F::ApiError) << none << QStringList {"Korvi API Error"};
+    QTest::newRow("HTTP 404") << int(F::Http404) << none << QStringList {"Network error"};
+    QTest::newRow("HTTP 500") << int(F::Http500) << none << QStringList {"Network error"};
+    QTest::newRow("redirect") << int(F::Redirect) << none << unread;
+    QTest::newRow("no reply") << int(F::NoReply) << none << QStringList {"Network Error"};
+    QTest::newRow("closed connection") << int(F::CloseConnection) << none << QStringList {"Network error"};
+    QTest::newRow("garbage") << int(F::Garbage) << none << unread;
+    QTest::newRow("cut short") << int(F::TruncatedXml) << none << unread;
+    QTest::newRow("ok in capitals") << int(F::Canned) << QByteArray("<rsp status=\"OK\"><projects/></rsp>") << unread;
+    QTest::newRow("empty body") << int(F::Canned) << QByteArray() << unread;
+}
+
+void TestSignIn::refreshFailuresKeepProjects()
+{
+    QFETCH(int, failure);
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, boxes);
+    signIn();
+    const QStringList before = rows(tree());
+    const QVariant document = values()["XmlProjectsList"];
+    const QVariant names = values()["mapTaskNames"];
+
+    const auto mode = KorviService::Failure(failure);
+    if (mode == KorviService::Failure::Canned) {
+        korvi.service().failWithBody("korvi.projects.findByUser", body);
+    } else {
+        korvi.service().fail("korvi.projects.findByUser", mode);
+    }
+    BoxRecorder recorder;
+    MessageCapture log;
+    action("action_RefreshProjects")->trigger();
+    QTRY_COMPARE(recorder.titles(), boxes);
+    QVERIFY(log.contains("error loading projects xml"));
+    QCOMPARE(rows(tree()), before);
+    QCOMPARE(values()["XmlProjectsList"], document);
+    QCOMPARE(values()["mapTaskNames"], names);
+    // So the filter still finds the projects.
+    tree()->applyFilter(QStringLiteral("mockups"));
+    QCOMPARE(tree()->topLevelItemCount(), 1);
+}
+
+void TestSignIn::refreshPicksUpChanges()
+{
+    signIn();
+    QJsonObject data = korvi.state();
+    QJsonArray tasks = data["tasks"].toArray();
+    QJsonObject renamed = tasks[0].toObject();
+    renamed["name"] = QStringLiteral("Mockups, neu");
+    tasks[0] = renamed;
+    data["tasks"] = tasks;
+    korvi.load(data);
+    tree()->refreshAction->trigger();
+    QVERIFY(rows(tree()).contains("500 Mockups, neu"));
+    for (QTreeWidgetItemIterator it(tree()); *it; ++it) {
+        QVERIFY((*it)->childCount() == 0 || (*it)->isExpanded());
+    }
+}
+
+QTEST_MAIN(TestSignIn)
+#include "TestSignIn.moc"
