@@ -166,6 +166,8 @@ private:
 
     // Days and view options
     void setHeaderDate(const QDate& date);
+    void setCalendarDate(const QDate& date);
+    QDate getCalendarDate() const;
     void initHideUnder();
     void initGroupByHour();
     void initEntriesTree();

@@ -1,10 +1,7 @@
-#include <QDomDocument>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStatusBar>
 
 #include "core/Registry.h"
 #include "core/util.h"
@@ -70,72 +67,18 @@ int createRule(QWidget* parent, const NewRule& rule, bool* accepted)
         dialog.date_from, dialog.date_to, dialog.project_id, dialog.task_id);
 }
 
-// Ids of the tasks that can still be booked: listed in the projects document and not completed.
-QSet<QString> openTaskIds()
-{
-    QSet<QString> ids;
-    QDomDocument doc;
-    doc.setContent(projectsXml(), false);
-    const QDomElement root = doc.documentElement();
-    if (root.attribute(QStringLiteral("status")) != QLatin1String("ok"))
-        return ids;
-    const QDomNodeList tasks = root.elementsByTagName(QStringLiteral("task"));
-    for (int i = 0; i < tasks.count(); ++i) {
-        const QDomElement task = tasks.item(i).toElement();
-        const int id = task.attribute(QStringLiteral("id")).toInt();
-        if (id > 0 && task.attribute(QStringLiteral("complete")) != QLatin1String("1"))
-            ids.insert(QString::number(id));
-    }
-    return ids;
-}
-
-// The entries of `ids` that still exist and are not linked, in the given order:
-// while a booking waits on the service, others may have been linked or deleted.
-QStringList stillUnlinked(const QStringList& ids)
-{
-    const int chunk = 500;
-    QSet<QString> found;
-    for (qsizetype start = 0; start < ids.size(); start += chunk) {
-        const QStringList part = ids.mid(start, chunk);
-        QStringList marks;
-        marks.fill(QStringLiteral("?"), part.size());
-        QSqlQuery query;
-        query.prepare(QStringLiteral("SELECT id FROM entries WHERE ext_entry_id IS NULL AND id IN (")
-            + marks.join(QLatin1Char(',')) + QStringLiteral(")"));
-        for (const QString& id : part) {
-            query.addBindValue(id.toLongLong());
-        }
-        if (!query.exec()) {
-            qDebug() << "rules entries check err: " << query.lastError().databaseText();
-            return QStringList();
-        }
-        while (query.next()) {
-            found.insert(query.value(0).toString());
-        }
-    }
-    QStringList result;
-    for (const QString& id : ids) {
-        if (found.contains(id))
-            result << id;
-    }
-    return result;
-}
-// Bridges to the views and the projects tree, which are built elsewhere.
-void saveExpandedRows(Ui_MainWindow* ui)
-{
-    Q_UNUSED(ui)
-}
-
 void refreshUnlinked(Ui_MainWindow* ui)
 {
     if (auto* model = qobject_cast<TreeModel*>(ui->appList->model()))
         model->refreshTree();
+    ui->appList->restoreExpandedNodes();
 }
 
 void refreshLinked(Ui_MainWindow* ui)
 {
     if (auto* model = qobject_cast<TreeModel*>(ui->linkedEntries->model()))
         model->refreshTree();
+    ui->linkedEntries->restoreExpandedNodes();
 }
 
 QList<int> selectedApps(Ui_MainWindow* ui)
@@ -184,7 +127,8 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
         qDebug() << "rules are being applied already";
         return;
     }
-    saveExpandedRows(ui);
+    ui->appList->saveExpandedNodes();
+    ui->linkedEntries->saveExpandedNodes();
 
     QList<QMap<QString, QVariant>> rules;
     bool anyActive = false;
@@ -234,19 +178,10 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
     progressBar->setValue(0);
     progressBar->show();
 
-    // Nothing is sent for a rule whose task cannot be booked: the service would
-    // take the time while the entries stayed unlinked, and every run would send them again.
-    const QSet<QString> openTasks = tasks.isEmpty() ? QSet<QString>() : openTaskIds();
-    bool refused = false;
+    // The linking refuses a task that is not open and books only entries still
+    // unlinked, so what changed while an earlier key waited on the service is left alone.
     for (auto it = tasks.cbegin(); it != tasks.cend(); ++it) {
-        if (!openTasks.contains(it.key())) {
-            qDebug() << "rule task is not an open task, not booked: " << it.key();
-            refused = true;
-        } else {
-            const QStringList ids = stillUnlinked(it.value());
-            if (!ids.isEmpty())
-                _connectEntriesWithTask(ids, it.key(), QString(), false);
-        }
+        _connectEntriesWithTask(it.value(), it.key(), QString(), false);
         progressBar->setValue(progressBar->value() + 1);
     }
 
@@ -256,8 +191,6 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
     progressBar->setValue(progressBar->value() + 1);
     progressBar->hide();
 
-    if (refused)
-        statusBar()->showMessage(tr("Rules whose task is not an open task were not applied"));
     ui->btnApplyRules->setEnabled(true);
     for (QAction* action : {ui->action_Apply_Rules, ui->actionApply_Rules_For_Date_Range}) {
         action->setEnabled(true);

@@ -11,6 +11,8 @@
 #include "service/ProjectsDocument.h"
 #include "service/ProjectsTree.h"
 #include "ui_MainWindow.h"
+#include "views/EntriesList.h"
+#include "views/TreeModel.h"
 
 // Loading the user's projects into the projects tree, and the projects filter field.
 
@@ -49,6 +51,13 @@ void MainWindow::initProjectsTree()
     ui->projects->initTree(reply);
     ui->projects->expandAll();
     values[QStringLiteral("XmlProjectsList")] = reply;
+
+    // The linked list names its rows from the maps this load has just renewed.
+    if (auto* linked = qobject_cast<TreeModel*>(ui->linkedEntries->model())) {
+        ui->linkedEntries->saveExpandedNodes();
+        linked->refreshTree();
+        ui->linkedEntries->restoreExpandedNodes();
+    }
 }
 
 void MainWindow::on_action_RefreshProjects_triggered()

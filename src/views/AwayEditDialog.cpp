@@ -69,7 +69,9 @@ void AwayEditDialog::getData()
 
 void AwayEditDialog::on_listPresets_currentRowChanged(int currentRow)
 {
-    if (currentRow < 0) {
+    // A window activation that arrives after the dialog closed focuses the list,
+    // which then makes its first row current: the accepted text must stay.
+    if (currentRow < 0 || !isVisible()) {
         return;
     }
     ui->editDescription->setText(ui->listPresets->item(currentRow)->text());

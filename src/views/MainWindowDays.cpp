@@ -1,36 +1,236 @@
-#include "mainwindow/MainWindow.h"
-#include "ui_MainWindow.h"
+#include <QHeaderView>
+#include <QLocale>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTextCharFormat>
 
-// Day navigation, filters and view options; the day views fill these in.
+#include <functional>
+
+#include "core/Registry.h"
+#include "core/util.h"
+#include "mainwindow/MainWindow.h"
+#include "service/ProjectsTree.h"
+#include "ui_MainWindow.h"
+#include "views/CalendarWidget.h"
+#include "views/EntriesList.h"
+#include "views/IgnoredAppsDialog.h"
+#include "views/ListItemDelegate.h"
+#include "views/TimeTree.h"
+#include "views/TimestampsDialog.h"
+#include "views/TreeModel.h"
+
+// Day navigation, view options, filters and calendar marks of the main window.
+
+namespace {
+
+const QString hideUnderKey = QStringLiteral("HideUnder");
+const QString groupByHourKey = QStringLiteral("GroupByHour");
+const QString ignoredAppsKey = QStringLiteral("IgnoredApps");
+
+// The window keeps no pointer to its two models: each is its view's model.
+TreeModel* modelOf(QAbstractItemView* view)
+{
+    return qobject_cast<TreeModel*>(view->model());
+}
+
+void layoutEntryHeader(QHeaderView* header)
+{
+    header->setSectionResizeMode(0, QHeaderView::Interactive);
+    header->setSectionResizeMode(1, QHeaderView::Interactive);
+    header->setSectionResizeMode(2, QHeaderView::Interactive);
+    header->setSectionResizeMode(3, QHeaderView::Stretch);
+    header->resizeSection(0, 400);
+    header->resizeSection(1, 70);
+    header->resizeSection(2, 100);
+    header->resizeSection(3, 5);
+}
+
+// Changes what both views show and reloads them; a view without its model yet is
+// passed over. A reload leaves every row collapsed: the unlinked tree opens
+// fully, the linked list down to its task rows.
+void reloadViews(QTreeView* unlinkedView, QTreeView* linkedView, const std::function<void(TreeModel*)>& change)
+{
+    if (TreeModel* unlinked = modelOf(unlinkedView)) {
+        change(unlinked);
+        unlinked->refreshTree();
+        unlinkedView->expandAll();
+    }
+    if (TreeModel* linked = modelOf(linkedView)) {
+        change(linked);
+        linked->refreshTree();
+        linkedView->expandToDepth(2);
+    }
+}
+
+// Placeholders are made here, never from the values, and each value is bound.
+QString placeholders(const QString& stem, int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        names << QStringLiteral(":%1%2").arg(stem).arg(i);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+void bindAll(QSqlQuery& query, const QString& stem, const QStringList& values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        query.bindValue(QStringLiteral(":%1%2").arg(stem).arg(i), values.at(i));
+    }
+}
+
+} // namespace
 
 void MainWindow::setHeaderDate(const QDate& date)
 {
-    Q_UNUSED(date)
+    // The long format's pattern would bring English names in Qt 6; the locale names them itself.
+    ui->headerBar->setText(QLocale::system().toString(date, QLocale::LongFormat));
+    ui->btToday->setVisible(date != QDate::currentDate());
+}
+
+void MainWindow::setCalendarDate(const QDate& date)
+{
+    if (ui->calendar->selectedDate() == date) {
+        return;
+    }
+    ui->calendar->setSelectedDate(date);
+    if (ui->calendar->getCurrentDate() != QDate::currentDate()) {
+        ui->calendar->updateCurrentDate(QDate::currentDate());
+    }
+}
+
+QDate MainWindow::getCalendarDate() const
+{
+    return ui->calendar->selectedDate();
 }
 
 void MainWindow::initHideUnder()
 {
+    const QList<QPair<QString, int>> choices {{tr("none"), 0}, {tr("10 seconds"), 10}, {tr("30 seconds"), 30},
+        {tr("1 minute"), 60}, {tr("5 minutes"), 300}, {tr("10 minutes"), 600}};
+    for (const auto& choice : choices) {
+        ui->cbHideUnder->addItem(choice.first, choice.second);
+    }
+    const QVariant stored = Registry::instance()->values[hideUnderKey];
+    int current = -1;
+    for (int i = 0; i < ui->cbHideUnder->count(); ++i) {
+        if (ui->cbHideUnder->itemData(i, Qt::UserRole) == stored) {
+            current = i;
+            break;
+        }
+    }
+    ui->cbHideUnder->setCurrentIndex(current);
 }
 
 void MainWindow::initGroupByHour()
 {
+    ui->checkGroupByHour->setChecked(Registry::instance()->values[groupByHourKey].toBool());
 }
 
 void MainWindow::initCalendarDaysWithEntries()
 {
+    ui->calendar->setDateTextFormat(QDate(), QTextCharFormat());
+
+    const QStringList paths = Registry::instance()->values[ignoredAppsKey].toStringList();
+    QStringList appIds;
+    if (!paths.isEmpty()) {
+        QSqlQuery apps;
+        apps.prepare(
+            QStringLiteral("SELECT id FROM applications WHERE path IN (%1)").arg(placeholders("p", paths.size())));
+        bindAll(apps, QStringLiteral("p"), paths);
+        if (apps.exec()) {
+            while (apps.next()) {
+                appIds << apps.value(0).toString();
+            }
+        }
+    }
+
+    // One pass over the distinct days, walked on the start_time index from one
+    // day to the next: a plain grouping scans every period of the history.
+    QString unbooked = QStringLiteral("ext_task_id IS NULL");
+    QString nextUnbooked = unbooked;
+    if (!appIds.isEmpty()) {
+        unbooked += QStringLiteral(" AND application_id NOT IN (%1)").arg(placeholders("a", appIds.size()));
+        nextUnbooked += QStringLiteral(" AND application_id NOT IN (%1)").arg(placeholders("b", appIds.size()));
+    }
+    QSqlQuery days;
+    days.prepare(
+        QStringLiteral("WITH RECURSIVE days(d) AS ("
+                       "SELECT (SELECT DATE(MIN(start_time)) FROM entries "
+                       "WHERE start_time >= '0001-01-01' AND %1) "
+                       "UNION ALL SELECT (SELECT DATE(MIN(start_time)) FROM entries "
+                       "WHERE start_time >= DATE(days.d, '+1 day') AND %2) FROM days WHERE days.d IS NOT NULL) "
+                       "SELECT d FROM days WHERE d IS NOT NULL")
+            .arg(unbooked, nextUnbooked));
+    bindAll(days, QStringLiteral("a"), appIds);
+    bindAll(days, QStringLiteral("b"), appIds);
+    if (!days.exec()) {
+        return;
+    }
+    QTextCharFormat mark;
+    mark.setFontWeight(QFont::Black);
+    mark.setFontUnderline(true);
+    while (days.next()) {
+        ui->calendar->setDateTextFormat(util::sql_to_date(days.value(QStringLiteral("d")).toString()), mark);
+    }
 }
 
 void MainWindow::initEntriesTree()
 {
+    QHeaderView* header = ui->appList->header();
+    const QDate today = QDate::currentDate();
+    const int threshold = ui->cbHideUnder->currentIndex() < 0 ? 0 : ui->cbHideUnder->currentData(Qt::UserRole).toInt();
+
+    auto* model = new TreeModel(false, nullptr);
+    model->groupByHour = Registry::instance()->values[groupByHourKey].toBool();
+    connect(model, &TreeModel::setTotalTimeText, ui->labelTotalTime, &QLabel::setText, Qt::DirectConnection);
+    connect(model, &TreeModel::datesWithZeroTimeChanged, this, &MainWindow::initCalendarDaysWithEntries);
+    connect(ui->appList, &TimeTree::datesWithZeroTimeChanged, this, &MainWindow::initCalendarDaysWithEntries);
+    connect(model, &TreeModel::expandNode, ui->appList, &QTreeView::expand);
+    connect(model, &TreeModel::expandAll, ui->appList, &QTreeView::expandAll);
+    connect(model, &TreeModel::collapseAll, ui->appList, &QTreeView::collapseAll);
+    connect(model, &TreeModel::sortStarting, ui->appList, &TimeTree::saveExpandedNodes);
+    connect(model, &TreeModel::sortDone, ui->appList, &TimeTree::restoreExpandedNodes);
+
+    model->initTree(today, threshold);
+    header->setSortIndicator(1, Qt::DescendingOrder);
+    ui->appList->setModel(model);
+    ui->appList->expandAll();
+    layoutEntryHeader(header);
+    ui->appList->setItemDelegateForColumn(2, new ListItemDelegate(nullptr));
+
+    connect(ui->appList, &TimeTree::signalCreateRuleFromEntry, this, &MainWindow::onCreateRuleFromEntry);
+    connect(ui->appList, &TimeTree::signalCreateRuleFromApp, this, &MainWindow::onCreateRuleFromApp);
 }
 
 void MainWindow::initLinkedEntriesList()
 {
+    QHeaderView* header = ui->linkedEntries->header();
+    const QDate today = QDate::currentDate();
+    const int threshold = ui->cbHideUnder->currentIndex() < 0 ? 0 : ui->cbHideUnder->currentData(Qt::UserRole).toInt();
+
+    auto* model = new TreeModel(true, nullptr);
+    connect(model, &TreeModel::setTotalTimeText, ui->labelTotalLinkedTime, &QLabel::setText, Qt::DirectConnection);
+    connect(model, &TreeModel::collapseAll, ui->linkedEntries, &QTreeView::collapseAll);
+    connect(model, &TreeModel::sortStarting, ui->linkedEntries, &EntriesList::saveExpandedNodes);
+    connect(model, &TreeModel::sortDone, ui->linkedEntries, &EntriesList::restoreExpandedNodes);
+
+    model->initTree(today, threshold);
+    header->setSortIndicator(1, Qt::DescendingOrder);
+    ui->linkedEntries->setModel(model);
+    ui->linkedEntries->expandToDepth(2);
+    layoutEntryHeader(header);
+    ui->linkedEntries->setItemDelegateForColumn(2, new ListItemDelegate(nullptr));
+
+    connect(model, &TreeModel::expandNode, ui->linkedEntries, &QTreeView::expand);
+    connect(model, &TreeModel::expandAll, ui->linkedEntries, &QTreeView::expandAll);
+    connect(model, &TreeModel::expandToDepth, ui->linkedEntries, &QTreeView::expandToDepth);
 }
 
 void MainWindow::onCalendarDateChanged(const QDate& date)
 {
     setHeaderDate(date);
+    reloadViews(ui->appList, ui->linkedEntries, [&date](TreeModel* model) { model->displayedDate = date; });
 }
 
 void MainWindow::onCalendarSelectionChanged()
@@ -38,12 +238,46 @@ void MainWindow::onCalendarSelectionChanged()
     onCalendarDateChanged(ui->calendar->selectedDate());
 }
 
-void MainWindow::filterApply()
+void MainWindow::on_btToday_clicked()
 {
+    ui->calendar->setSelectedDate(QDate::currentDate());
 }
 
-void MainWindow::filterProjectsApply()
+void MainWindow::on_cbHideUnder_activated(int index)
 {
+    const int seconds = ui->cbHideUnder->itemData(index, Qt::UserRole).toInt();
+    Registry::instance()->values[hideUnderKey] = seconds;
+    reloadViews(ui->appList, ui->linkedEntries, [seconds](TreeModel* model) { model->hideUnder = seconds; });
+}
+
+void MainWindow::on_checkGroupByHour_clicked(bool checked)
+{
+    TreeModel* unlinked = modelOf(ui->appList);
+    if (!unlinked) {
+        return;
+    }
+    unlinked->groupByHour = checked;
+    Registry::instance()->values[groupByHourKey] = checked;
+    unlinked->refreshTree();
+    ui->appList->expandAll();
+}
+
+void MainWindow::on_action_Timestamps_triggered()
+{
+    TimestampsDialog dialog(this);
+    dialog.date = ui->calendar->selectedDate();
+    dialog.PopulateData();
+    dialog.exec();
+}
+
+void MainWindow::on_editFilter_textChanged(const QString& text)
+{
+    qDebug("on filter changed");
+    if (ui->btnSyncFilters->isChecked()) {
+        ui->editFilterProjects->setText(text);
+    }
+    filterTimer.setSingleShot(true);
+    filterTimer.start(500);
 }
 
 void MainWindow::onFilterTimer()
@@ -58,38 +292,64 @@ void MainWindow::onFilterProjectsTimer()
     filterProjectsApply();
 }
 
-void MainWindow::on_editFilter_textChanged(const QString& text)
+void MainWindow::filterApply()
 {
-    Q_UNUSED(text)
-    qDebug("on filter changed");
-    filterTimer.setSingleShot(true);
-    filterTimer.start(500);
+    // Return can come before the trees are built; there is nothing to filter then.
+    TreeModel* unlinked = modelOf(ui->appList);
+    if (!unlinked) {
+        return;
+    }
+    const QString text = ui->editFilter->text();
+    unlinked->filter = text;
+    unlinked->refreshTree();
+    ui->appList->expandAll();
+    if (ui->btnSyncFilters->isChecked()) {
+        ui->editFilterProjects->setText(text);
+        ui->projects->applyFilter(text);
+    }
+}
+
+void MainWindow::filterProjectsApply()
+{
+    // Rebuilt from the stored projects document; signed out there is nothing to show.
+    const QString text = ui->editFilterProjects->text();
+    ui->projects->applyFilter(text);
+    if (ui->btnSyncFilters->isChecked()) {
+        ui->editFilter->setText(text);
+        if (TreeModel* unlinked = modelOf(ui->appList)) {
+            ui->appList->saveExpandedNodes();
+            unlinked->filter = text;
+            unlinked->refreshTree();
+            ui->appList->restoreExpandedNodes();
+        }
+    }
 }
 
 void MainWindow::on_btnSyncFilters_toggled(bool checked)
 {
-    Q_UNUSED(checked)
-}
-
-void MainWindow::on_checkGroupByHour_clicked(bool checked)
-{
-    Q_UNUSED(checked)
-}
-
-void MainWindow::on_cbHideUnder_activated(int index)
-{
-    Q_UNUSED(index)
-}
-
-void MainWindow::on_btToday_clicked()
-{
-    ui->calendar->setSelectedDate(QDate::currentDate());
-}
-
-void MainWindow::on_action_Timestamps_triggered()
-{
+    if (!checked || ui->editFilter->text() == ui->editFilterProjects->text()) {
+        return;
+    }
+    ui->editFilter->setText(ui->editFilterProjects->text());
+    filterApply();
 }
 
 void MainWindow::on_action_Ignored_Applications_triggered()
 {
+    IgnoredAppsDialog dialog(this);
+    dialog.exec();
+    if (!dialog.changed) {
+        return;
+    }
+    ui->appList->saveExpandedNodes();
+    ui->linkedEntries->saveExpandedNodes();
+    if (TreeModel* unlinked = modelOf(ui->appList)) {
+        unlinked->refreshTree();
+    }
+    initCalendarDaysWithEntries();
+    ui->appList->restoreExpandedNodes();
+    if (TreeModel* linked = modelOf(ui->linkedEntries)) {
+        linked->refreshTree();
+    }
+    ui->linkedEntries->restoreExpandedNodes();
 }

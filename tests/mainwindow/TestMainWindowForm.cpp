@@ -316,7 +316,8 @@ void TestMainWindowForm::initialStates()
     QCOMPARE(child<LineEdit>("editFilter")->minimumWidth(), 220);
 
     auto* header = child<QLabel>("headerBar");
-    QCOMPARE(header->text(), QStringLiteral("date"));
+    // The constructor has shown the day in it already.
+    QCOMPARE(header->text(), QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat));
     QCOMPARE(header->maximumSize(), QSize(0, 0));
     QCOMPARE(header->buddy(), child<QWidget>("appList"));
     QCOMPARE(header->font().weight(), QFont::Normal);

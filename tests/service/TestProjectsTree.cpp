@@ -66,13 +66,7 @@ struct BoxCloser
 
 QTreeWidgetItem* itemById(ProjectsTree& tree, const QString& type, const QString& id)
 {
-    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
-        if ((*it)->data(0, ProjectsTree::TypeRole).toString() == type
-            && (*it)->data(0, ProjectsTree::IdRole).toString() == id) {
-            return *it;
-        }
-    }
-    return nullptr;
+    return TestSupport::projectsRow(tree, type, id);
 }
 
 } // namespace

@@ -7,10 +7,12 @@
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 #include <memory>
@@ -24,6 +26,7 @@
 #include "mainwindow/MainWindow.h"
 #include "service/LoginDialog.h"
 #include "service/ProjectsTree.h"
+#include "views/TreeModel.h"
 
 namespace {
 
@@ -121,6 +124,7 @@ private Q_SLOTS:
     void refreshFailuresKeepProjects_data();
     void refreshFailuresKeepProjects();
     void refreshPicksUpChanges();
+    void linkedListTakesNewNames();
 
 private:
     void startWindow();
@@ -128,7 +132,7 @@ private:
     QAction* action(const char* name) { return window->findChild<QAction*>(QLatin1String(name)); }
     ProjectsTree* tree() { return window->findChild<ProjectsTree*>(QStringLiteral("projects")); }
     ClickableLabel* indicator() { return window->statusBar()->findChild<ClickableLabel*>(); }
-    void setPassword(const QString& password);
+    void setDemoUser(const QString& field, const QString& value);
 
     QTemporaryDir home;
     QString dataDir;
@@ -172,12 +176,12 @@ void TestSignIn::startWindow()
     QVERIFY(!values()["isLoggedIn"].toBool());
 }
 
-void TestSignIn::setPassword(const QString& password)
+void TestSignIn::setDemoUser(const QString& field, const QString& value)
 {
     QJsonObject data = ServiceState::defaultData();
     QJsonArray users = data["users"].toArray();
     QJsonObject demo = users[0].toObject();
-    demo["password"] = password;
+    demo[field] = value;
     users[0] = demo;
     data["users"] = users;
     korvi.load(data);
@@ -203,7 +207,7 @@ void TestSignIn::signInFromDialog_data()
 void TestSignIn::signInFromDialog()
 {
     QFETCH(QString, password);
-    setPassword(password);
+    setDemoUser("password", password);
     DialogScript script;
     script.add(typing(korvi.demoEmail(), password));
     MessageCapture log;
@@ -353,13 +357,7 @@ void TestSignIn::indicatorShowsNamesAsText()
 {
     QFETCH(QString, realname);
     QFETCH(QString, shown);
-    QJsonObject data = ServiceState::defaultData();
-    QJsonArray users = data["users"].toArray();
-    QJsonObject demo = users[0].toObject();
-    demo["realname"] = realname;
-    users[0] = demo;
-    data["users"] = users;
-    korvi.load(data);
+    setDemoUser("realname", realname);
     signIn();
     QCOMPARE(indicator()->text(), "Signed in as " + shown + kOnline);
 }
@@ -408,6 +406,8 @@ void TestSignIn::refreshFailuresKeepProjects_data()
     QTest::newRow("cut short") << int(F::TruncatedXml) << none << unread;
     QTest::newRow("ok in capitals") << int(F::Canned) << QByteArray("<rsp status=\"OK\"><projects/></rsp>") << unread;
     QTest::newRow("empty body") << int(F::Canned) << QByteArray() << unread;
+    // Not a failure of the method: the encrypted listener's certificate is trusted by nobody.
+    QTest::newRow("untrusted certificate") << int(F::None) << none << QStringList {"Network error"};
 }
 
 void TestSignIn::refreshFailuresKeepProjects()
@@ -423,6 +423,9 @@ void TestSignIn::refreshFailuresKeepProjects()
     const auto mode = KorviService::Failure(failure);
     if (mode == KorviService::Failure::Canned) {
         korvi.service().failWithBody("korvi.projects.findByUser", body);
+    } else if (mode == KorviService::Failure::None) {
+        QVERIFY(korvi.service().tlsPort() || korvi.service().listenTls());
+        values()["RealApiBaseUrl"] = korvi.baseUrl(true);
     } else {
         korvi.service().fail("korvi.projects.findByUser", mode);
     }
@@ -454,6 +457,42 @@ void TestSignIn::refreshPicksUpChanges()
     for (QTreeWidgetItemIterator it(tree()); *it; ++it) {
         QVERIFY((*it)->childCount() == 0 || (*it)->isExpanded());
     }
+}
+
+void TestSignIn::linkedListTakesNewNames()
+{
+    // An entry booked in an earlier run, with the names of that time.
+    QSqlQuery query;
+    QVERIFY(query.exec("INSERT INTO applications (path, name) VALUES ('/usr/bin/ed', 'ed')"));
+    const QVariant appId = query.lastInsertId();
+    QVERIFY(query.prepare("INSERT INTO entries (title, application_id, start_time, end_time, ext_task_id, "
+                          "ext_entry_id, ext_project_id, ext_tasklist_id, ext_task_name, ext_project_name, "
+                          "ext_tasklist_name) VALUES ('notes', :app, :start, :end, 500, 9, 42, 100, 'Old task', "
+                          "'Old project', 'Old list')"));
+    const QString day = QDate::currentDate().toString("yyyy-MM-dd");
+    query.bindValue(":app", appId);
+    query.bindValue(":start", day + " 10:00:00");
+    query.bindValue(":end", day + " 10:30:00");
+    QVERIFY(query.exec());
+
+    auto* list = window->findChild<QTreeView*>(QStringLiteral("linkedEntries"));
+    auto* model = qobject_cast<TreeModel*>(list->model());
+    if (!model) {
+        model = new TreeModel(true, window.get());
+        list->setModel(model);
+    }
+    model->initTree(QDate::currentDate(), 0);
+    const auto labels = [model] {
+        QStringList texts;
+        const QModelIndex project = model->index(0, 0);
+        const QModelIndex taskList = model->index(0, 0, project);
+        texts << project.data().toString() << taskList.data().toString()
+              << model->index(0, 0, taskList).data().toString();
+        return texts;
+    };
+    QCOMPARE(labels(), QStringList({"Old project", "Old list", "Old task"}));
+    signIn();
+    QCOMPARE(labels(), QStringList({"Website", "Design", "Mockups"}));
 }
 
 QTEST_MAIN(TestSignIn)

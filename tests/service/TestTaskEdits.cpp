@@ -15,6 +15,7 @@
 #include "BoxRecorder.h"
 #include "KorviServiceFixture.h"
 #include "MessageCapture.h"
+#include "ProjectsXml.h"
 #include "core/Registry.h"
 #include "service/AddTaskDialog.h"
 #include "service/AddTaskListDialog.h"
@@ -45,13 +46,7 @@ QString newest(const KorviServiceFixture& korvi, const char* table)
 
 QTreeWidgetItem* itemById(ProjectsTree& tree, const QString& type, const QString& id)
 {
-    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
-        if ((*it)->data(0, ProjectsTree::TypeRole).toString() == type
-            && (*it)->data(0, ProjectsTree::IdRole).toString() == id) {
-            return *it;
-        }
-    }
-    return nullptr;
+    return TestSupport::projectsRow(tree, type, id);
 }
 
 // Everything the program keeps of the projects: the tree, the document and the maps.

@@ -1,5 +1,9 @@
 #include "ProjectsXml.h"
 
+#include <QTreeWidget>
+
+#include "service/ProjectsTree.h"
+
 namespace TestSupport {
 
 QString serviceText(const QString& text)
@@ -65,6 +69,17 @@ QString projectsDocument()
  </projects>
 </rsp>
 )"));
+}
+
+QTreeWidgetItem* projectsRow(QTreeWidget& tree, const QString& type, const QString& id)
+{
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+        if ((*it)->data(0, ProjectsTree::TypeRole).toString() == type
+            && (*it)->data(0, ProjectsTree::IdRole).toString() == id) {
+            return *it;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace TestSupport

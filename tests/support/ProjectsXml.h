@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class QTreeWidget;
+class QTreeWidgetItem;
+
 // Projects documents as the service's replies stand in the program: UTF-8
 // bytes, one character per byte.
 namespace TestSupport {
@@ -19,4 +22,7 @@ QString serviceText(const QString& text);
 //                  Empty (45):   no task lists
 //   ACME (7)       Done (46):    Closed (104): Archive (505, complete); Void (105): no tasks element
 QString projectsDocument();
+
+// The projects-tree row of that kind ("client", "project", "tasklist", "task") and id text; null when none.
+QTreeWidgetItem* projectsRow(QTreeWidget& tree, const QString& type, const QString& id);
 } // namespace TestSupport

@@ -116,6 +116,7 @@ private Q_SLOTS:
         dialog.putData();
         QLineEdit* edit = child<QLineEdit>(dialog, "editDescription");
         QListWidget* presets = child<QListWidget>(dialog, "listPresets");
+        dialog.show();
         edit->setText(QStringLiteral("typed"));
         presets->setCurrentRow(1);
         QCOMPARE(edit->text(), QStringLiteral("Meeting"));
@@ -126,6 +127,18 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), QStringLiteral("Meeting with Ann"));
         dialog.getData();
         QCOMPARE(dialog.awayDescription, QStringLiteral("Meeting with Ann"));
+    }
+
+    void closedDialogKeepsItsText()
+    {
+        AwayEditDialog dialog;
+        dialog.show();
+        child<QLineEdit>(dialog, "editDescription")->setText(QStringLiteral("typed"));
+        dialog.accept();
+        // What a late activation does to a list without a current row.
+        child<QListWidget>(dialog, "listPresets")->setCurrentRow(0);
+        dialog.getData();
+        QCOMPARE(dialog.awayDescription, QStringLiteral("typed"));
     }
 
     void okAcceptsCancelRejects()

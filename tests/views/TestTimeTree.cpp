@@ -96,6 +96,8 @@ private slots:
 
     void payloadBytes();
     void payloadOfSelection();
+    void noEntryRowsNoDrag();
+    void appRowWithItsOwnEntryCarriesItOnce();
     void dragStart_data();
     void dragStart();
     void rightButtonMoveDoesNothing();
@@ -427,6 +429,26 @@ void TestTimeTree::payloadOfSelection()
     QVERIFY(read.read(view->payload));
     QCOMPARE(read.entries, QStringList({"2", "1", "3"}));
     QCOMPARE(read.notes, QString(""));
+    QCOMPARE(read.seconds, 135);
+}
+
+void TestTimeTree::noEntryRowsNoDrag()
+{
+    view->startDrag();
+    load(true);
+    selectRow(view.get(), findRow(model.get(), "hour", "9:00 - 10:00"));
+    view->startDrag();
+    QCOMPARE(view->drags, 0);
+}
+
+void TestTimeTree::appRowWithItsOwnEntryCarriesItOnce()
+{
+    selectRow(view.get(), findRow(model.get(), "entry", "report.txt"));
+    selectRow(view.get(), findRow(model.get(), "app", "Editor"));
+    view->startDrag();
+    EntryDragPayload read;
+    QVERIFY(read.read(view->payload));
+    QCOMPARE(read.entries, QStringList({"2", "1", "3"}));
     QCOMPARE(read.seconds, 135);
 }
 

@@ -184,11 +184,13 @@ private Q_SLOTS:
         std::stable_sort(entries.begin(), entries.end(), TreeModel::modelIndexGreaterThan);
         for (int i = 1; i < entries.size(); ++i)
             QVERIFY(!TreeModel::modelIndexGreaterThan(entries.at(i), entries.at(i - 1)));
+        // Read before the rows go: the removed indexes point at freed nodes.
+        const int seconds = model->getTimeForSelection(entries);
         for (const QModelIndex& row : qAsConst(entries)) {
             model->updateTimeInParentNodes(row, -model->hiddenData(row, "time").toInt());
             model->propagateRemoveRow(row);
         }
-        model->updateTotalTime(-model->getTimeForSelection(entries));
+        model->updateTotalTime(-seconds);
         QCOMPARE(model->rowCount(), 0);
         QCOMPARE(model->getTotalTime(), 0);
     }

@@ -1,0 +1,108 @@
+// Marks the calendar days of a year of history and reports the time taken,
+// and the program's resident memory with a busy day shown against an empty one.
+// Run: QT_QPA_PLATFORM=offscreen build/bench/BenchCalendarMarks
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTextCharFormat>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "DaysWindow.h"
+#include "YearDatabase.h"
+#include "core/Registry.h"
+#include "views/TreeModel.h"
+
+namespace {
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QRegularExpression line(QStringLiteral("^VmRSS:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+}
+
+// A window on a year of history whose busy day is today, or yesterday for an empty today.
+bool openYear(DaysWindow& rig, bool busyToday, int* periods)
+{
+    const QDate lastDay = busyToday ? QDate::currentDate() : QDate::currentDate().addDays(-1);
+    *periods = YearDatabase::fill(lastDay, YearDatabase::Shape(), QStringLiteral("days-fixture"));
+    return *periods > 0 && rig.open();
+}
+
+int reportResident(bool busyToday)
+{
+    DaysWindow rig;
+    int periods = 0;
+    if (!rig.isValid() || !openYear(rig, busyToday, &periods)) {
+        return 1;
+    }
+    QCoreApplication::processEvents();
+    std::printf("%lld %d\n", static_cast<long long>(residentKiB()), rig.unlinked()->rowCount());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--resident")) {
+        return reportResident(arguments.at(2) == QLatin1String("busy"));
+    }
+
+    DaysWindow rig;
+    int periods = 0;
+    if (!rig.isValid() || !openYear(rig, true, &periods)) {
+        std::fprintf(stderr, "could not build the year database\n");
+        return 1;
+    }
+    auto* calendar = rig.child<QCalendarWidget>("calendar");
+    QList<qint64> runs;
+    for (int i = 0; i < 15; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QMetaObject::invokeMethod(rig.window.get(), "initCalendarDaysWithEntries");
+        runs.append(timer.nsecsElapsed() / 1000);
+    }
+    std::sort(runs.begin(), runs.end());
+    std::printf("periods in the database: %d\n", periods);
+    std::printf("marked days: %lld\n", static_cast<long long>(calendar->dateTextFormat().size()));
+    std::printf("calendar marks of the year: median %.1f ms, best %.1f ms, worst %.1f ms (goal: under 100 ms)\n",
+        runs.at(runs.size() / 2) / 1000.0, runs.first() / 1000.0, runs.last() / 1000.0);
+
+    // The same exclusions cost one more bound query.
+    Registry::instance()->values[QStringLiteral("IgnoredApps")] = QStringList {"/usr/bin/app01", "/usr/bin/app02"};
+    QElapsedTimer excluded;
+    excluded.start();
+    QMetaObject::invokeMethod(rig.window.get(), "initCalendarDaysWithEntries");
+    std::printf("with two excluded applications: %.1f ms\n", excluded.nsecsElapsed() / 1e6);
+    rig.close();
+
+    // Each measure in a fresh process, so that freed memory does not blur the figures.
+    for (const char* day : {"busy", "empty"}) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--resident"), QLatin1String(day)});
+        if (!child.waitForFinished(300000) || child.exitCode() != 0) {
+            std::fprintf(stderr, "the %s run failed\n", day);
+            return 1;
+        }
+        const QStringList figures
+            = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+        std::printf("resident memory with %s today shown: %s KiB (%s top-level rows)\n",
+            day == QLatin1String("busy") ? "a day of 8,000 periods" : "an empty day", qPrintable(figures.value(0)),
+            qPrintable(figures.value(1)));
+    }
+    return 0;
+}
