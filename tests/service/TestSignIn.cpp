@@ -374,7 +374,6 @@ void TestSignIn::indicatorDoubleClick()
     signIn();
     DialogScript script;
     QTest::mouseDClick(indicator(), Qt::LeftButton);
-    QTest::qWait(50);
     QCOMPARE(script.shown(), 0);
     QVERIFY(korvi.requests().isEmpty());
 }
