@@ -126,7 +126,8 @@ private Q_SLOTS:
     void onNetworkSslError(const QList<QSslError>& errors);
     void replyFinished(QNetworkReply* reply);
     void connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes);
-    void _connectEntriesWithTask(
+    // True when the entries are booked; a failure has been shown to the user.
+    bool _connectEntriesWithTask(
         const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked);
     void unlinkEntries(const QStringList& entries);
 
