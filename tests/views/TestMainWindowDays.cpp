@@ -352,9 +352,10 @@ private Q_SLOTS:
         auto* field = rig->child<LineEdit>("editFilter");
         QSignalSpy resets(rig->unlinked(), &QAbstractItemModel::rowsRemoved);
         MessageCapture messages;
-        field->setText(QStringLiteral("n"));
-        field->setText(QStringLiteral("ne"));
-        field->setText(QStringLiteral("new"));
+        QTest::keyClick(field, Qt::Key_N);
+        QTest::keyClick(field, Qt::Key_E);
+        QTest::keyClick(field, Qt::Key_W);
+        QCOMPARE(field->text(), QStringLiteral("new"));
         QCOMPARE(count(messages, "on filter changed"), 3);
         QCOMPARE(count(messages, "filter apply"), 0);
         QTRY_COMPARE_WITH_TIMEOUT(count(messages, "filter apply"), 1, 5000);
