@@ -6,7 +6,9 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QNetworkReply>
 #include <QPair>
+#include <QSslError>
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -38,6 +40,9 @@ public:
 
     // Pure address rule, so it needs no window.
     static QString getApiBaseUrl(const QString& url, bool sslEnabled);
+    // The network start-up's wait between connection tests and its countdown
+    // tick (30000 and 1000 ms); tests shorten them.
+    static void setNetworkWaits(int retryMs, int countdownMs);
 
     // Rule store, on the default database connection; they need no window.
     static int addDbRule(const QString& name, const QList<int>& apps, const QString& title_rule, const QString& title,
@@ -115,6 +120,10 @@ private Q_SLOTS:
     void on_actionLogout_triggered();
     void onStatusLoginIndicatorDblClicked();
     void onStatusbarUpdateTimer();
+    // Never connected: web calls report their own failures.
+    void onNetworkError(QNetworkReply::NetworkError code);
+    void onNetworkSslError(const QList<QSslError>& errors);
+    void replyFinished(QNetworkReply* reply);
     void connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes);
     void _connectEntriesWithTask(
         const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked);
@@ -174,6 +183,7 @@ private:
 
     // Network and sign-in
     void initNetwork();
+    void networkTest();
     void initLogin();
     void login();
     void logout();

@@ -396,6 +396,25 @@ private Q_SLOTS:
         QCOMPARE(boxes.titles(), QStringList(QStringLiteral("Network error")));
     }
 
+    void replyDuringTheTimeOutBoxStillFails()
+    {
+        korvi->service().fail(QStringLiteral("korvi.test.null"), Failure::NoReply, 1);
+        BoxRecorder boxes(400);
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (!boxes.boxes().isEmpty()) {
+                answer.stop();
+                korvi->service().answerStalled();
+            }
+        });
+        answer.start(10);
+        QString response;
+        QVERIFY(!call(QStringLiteral("korvi.test.null"), response, false, false, 200));
+        QVERIFY(response.isEmpty());
+        QCOMPARE(boxes.titles(), QStringList(QStringLiteral("Network Error")));
+        QVERIFY(!answer.isActive());
+    }
+
     void nestedCallReturnsFirst()
     {
         korvi->service().fail(QStringLiteral("korvi.test.null"), Failure::Http404, 1);

@@ -8,6 +8,8 @@
 #include <QSslServer>
 #include <QTcpServer>
 
+#include <utility>
+
 namespace {
 QList<QPair<QString, QString>> decodeForm(const QByteArray& text)
 {
@@ -86,9 +88,9 @@ KorviService::KorviService(QObject* parent)
 
 KorviService::~KorviService()
 {
-    for (const QPointer<QTcpSocket>& socket : std::as_const(stalled)) {
-        if (socket) {
-            socket->abort();
+    for (const Stalled& held : std::as_const(stalled)) {
+        if (held.socket) {
+            held.socket->abort();
         }
     }
 }
@@ -166,6 +168,23 @@ void KorviService::clearFailures()
     plans.clear();
 }
 
+void KorviService::answerStalled()
+{
+    const QList<Stalled> held = std::exchange(stalled, {});
+    for (const Stalled& one : held) {
+        if (!one.socket || one.socket->state() != QAbstractSocket::ConnectedState) {
+            continue;
+        }
+        const QByteArray body = serviceState.call(one.request.method, one.request.verb, one.request.pairs);
+        // Written by hand: the server's responder for this request is long gone.
+        one.socket->write(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: ") + kXml
+            + QByteArrayLiteral("\r\nConnection: close\r\nContent-Length: ") + QByteArray::number(body.size())
+            + QByteArrayLiteral("\r\n\r\n") + body);
+        one.socket->disconnectFromHost();
+        Q_EMIT stateChanged();
+    }
+}
+
 QList<KorviService::Request> KorviService::requests(const QString& method) const
 {
     QList<Request> result;
@@ -209,7 +228,7 @@ bool KorviService::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
 
     const Plan plan = takePlan(record.method);
     if (plan.mode == Failure::NoReply) {
-        stalled.append(socket);
+        stalled.append({socket, record});
         Q_EMIT requestHandled(record.method);
         return true;
     }

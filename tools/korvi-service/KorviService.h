@@ -81,6 +81,8 @@ public:
     // Answers with this body instead, as HTTP 200.
     void failWithBody(const QString& method, const QByteArray& body, int times = -1);
     void clearFailures();
+    // Answers every request held by NoReply now, as if it had not failed.
+    void answerStalled();
 
     const QList<Request>& requests() const { return recorded; }
     // The requests of one method, in order.
@@ -112,7 +114,13 @@ private:
     ServiceState serviceState;
     QMap<QString, Plan> plans;
     QList<Request> recorded;
-    QList<QPointer<QTcpSocket>> stalled;
+    struct Stalled
+    {
+        QPointer<QTcpSocket> socket;
+        Request request;
+    };
+
+    QList<Stalled> stalled;
     QSslServer* sslServer = nullptr;
     quint16 plainPort = 0;
     quint16 sslPort = 0;
