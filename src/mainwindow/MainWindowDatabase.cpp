@@ -15,6 +15,8 @@ const char* const schema[] = {
     "`ext_project_name` VARCHAR, `ext_tasklist_name` VARCHAR ) ",
     "CREATE INDEX IF NOT EXISTS `start_idx` ON entries (start_time) ",
     "CREATE INDEX IF NOT EXISTS `end_idx` ON entries (end_time) ",
+    // Each recorded period asks for its title's total of the day: without this the tick reads the whole day.
+    "CREATE INDEX IF NOT EXISTS `app_start_idx` ON entries (application_id, start_time) ",
     "CREATE TABLE IF NOT EXISTS `applications` ( `id` INTEGER PRIMARY KEY AUTOINCREMENT, `path` VARCHAR(255), "
     "`name` VARCHAR(255) ) ",
     "CREATE TABLE IF NOT EXISTS `settings` ( `id` INTEGER PRIMARY KEY AUTOINCREMENT, `name` CHAR(50) NOT NULL, "

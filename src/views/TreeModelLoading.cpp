@@ -55,6 +55,34 @@ template<typename Match> TreeItem* findKind(TreeItem* parent, const QString& typ
     return nullptr;
 }
 
+// Wall-clock seconds since the Julian epoch of a stored "yyyy-MM-dd hh:mm:ss", or false.
+bool wallClock(const QString& text, qint64* seconds, int* hour)
+{
+    if (text.size() != 19 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-')
+        || text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
+        return false;
+    const auto number = [&text](int from, int length, bool* ok) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const QChar c = text.at(i);
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                *ok = false;
+            value = value * 10 + (c.unicode() - '0');
+        }
+        return value;
+    };
+    bool ok = true;
+    const QDate date(number(0, 4, &ok), number(5, 2, &ok), number(8, 2, &ok));
+    const int h = number(11, 2, &ok);
+    const int m = number(14, 2, &ok);
+    const int s = number(17, 2, &ok);
+    if (!ok || !date.isValid() || !QTime::isValid(h, m, s))
+        return false;
+    *seconds = date.toJulianDay() * 86400 + h * 3600 + m * 60 + s;
+    *hour = h;
+    return true;
+}
+
 struct EntryRow
 {
     TreeItem* item;
@@ -62,24 +90,6 @@ struct EntryRow
     QVariantList ids;
 };
 
-// Sets "time" of every row below `item` from its entry rows, and the time texts; returns the sum.
-qint64 settleTimes(TreeItem* item)
-{
-    qint64 sum = 0;
-    const int count = item->childCount();
-    for (int i = 0; i < count; ++i) {
-        TreeItem* child = item->child(i);
-        qint64 seconds = 0;
-        if (child->hiddenData(QStringLiteral("type")).toString() == QLatin1String("entry"))
-            seconds = child->hiddenData(QStringLiteral("time")).toLongLong();
-        else
-            seconds = settleTimes(child);
-        child->setHiddenData(QStringLiteral("time"), int(seconds));
-        child->setData(1, util::format_time(int(seconds)));
-        sum += seconds;
-    }
-    return sum;
-}
 } // namespace
 
 void TreeModel::initTree(QDate date, int hideUnder)
@@ -199,6 +209,13 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
     const int colTasklistName = record.indexOf(QStringLiteral("ext_tasklist_name"));
     const int colProjectName = record.indexOf(QStringLiteral("ext_project_name"));
 
+    const QDateTime dayBegins(date, QTime(0, 0, 0));
+    const QDateTime twoDaysOn(date.addDays(2), QTime(0, 0, 0));
+    const bool steadyClock = dayBegins.isValid() && twoDaysOn.isValid()
+        && dayBegins.offsetFromUtc() == twoDaysOn.offsetFromUtc() && dayBegins.secsTo(twoDaysOn) == 2 * 86400;
+    const qint64 steadyFrom = date.toJulianDay() * 86400;
+    const qint64 steadyTo = steadyFrom + 2 * 86400;
+
     static const QIcon hourIcon(QStringLiteral(":/icons/res/hour.png"));
     static const QIcon projectIcon(QStringLiteral(":/icons/res/project.png"));
     static const QIcon tasklistIcon(QStringLiteral(":/icons/res/tasklist.png"));
@@ -215,10 +232,13 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
     QList<EntryRow> entryRows;
     qint64 total = 0;
 
-    const auto makeRow = [](TreeItem* under, const QString& label, const QString& type) {
-        TreeItem* item = new TreeItem(QList<QVariant> {label, util::format_time(0)}, under);
-        item->setHiddenData(QStringLiteral("time"), 0);
+    // Rows get their time and its text once the last result row is in.
+    QList<TreeItem*> pathRows;
+    const auto makeRow = [&pathRows](TreeItem* under, const QString& label, const QString& type) {
+        TreeItem* item = new TreeItem(QList<QVariant> {label, QVariant()}, under);
         item->setHiddenData(QStringLiteral("type"), type);
+        if (type != QLatin1String("entry"))
+            pathRows.append(item);
         under->appendChild(item);
         return item;
     };
@@ -245,12 +265,28 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
             skip = ignored.insert(path, ignoredApps.contains(path, Qt::CaseInsensitive));
         if (skip.value())
             continue;
-        const QDateTime start = util::sql_to_datetime(query.value(colStart).toString());
-        const QDateTime end = util::sql_to_datetime(query.value(colEnd).toString());
+        const QString startText = query.value(colStart).toString();
+        const QString endText = query.value(colEnd).toString();
+        // Without a change of the clock over the day and the next one, elapsed seconds are wall-clock
+        // seconds; parsing the texts is then much cheaper than local date-times on a full day.
+        qint64 startWall = 0;
+        qint64 endWall = 0;
+        int hour = 0;
+        int endHour = 0;
+        int seconds = 0;
+        if (steadyClock && wallClock(startText, &startWall, &hour) && wallClock(endText, &endWall, &endHour)
+            && startWall >= steadyFrom && endWall <= steadyTo && startWall <= endWall) {
+            seconds = int(endWall - startWall);
+        } else {
+            const QDateTime start = util::sql_to_datetime(startText);
+            const QDateTime end = util::sql_to_datetime(endText);
+            // No check: an end before the start gives negative seconds, added like any other.
+            seconds = int(start.secsTo(end));
+            hour = start.time().hour();
+        }
 
         TreeItem* under = parent;
         if (groupByHour) {
-            const int hour = start.time().hour();
             TreeItem*& item = hours[hour];
             if (!item) {
                 item = makeRow(parent, hourRowLabel(hour), QStringLiteral("hour"));
@@ -284,8 +320,6 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
             app->setHiddenData(QStringLiteral("icon"), icon.value());
         }
 
-        // No check: an end before the start gives negative seconds, added like any other.
-        const int seconds = int(start.secsTo(end));
         total += seconds;
         const QString title = query.value(colTitle).toString();
         const QVariant id = query.value(colId);
@@ -304,11 +338,20 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
     }
 
     // Times are settled once at the end; nothing watches the nodes while they are built.
+    QHash<TreeItem*, qint64> sums;
+    sums.reserve(pathRows.size());
     for (const EntryRow& row : qAsConst(entryRows)) {
         row.item->setHiddenData(QStringLiteral("time"), row.seconds);
         row.item->setHiddenData(QStringLiteral("entries"), row.ids);
+        row.item->setData(1, util::format_time(row.seconds));
+        for (TreeItem* above = row.item->parent(); above && above != parent; above = above->parent())
+            sums[above] += row.seconds;
     }
-    settleTimes(parent);
+    for (TreeItem* row : qAsConst(pathRows)) {
+        const int seconds = int(sums.value(row));
+        row->setHiddenData(QStringLiteral("time"), seconds);
+        row->setData(1, util::format_time(seconds));
+    }
     totalTime = int(total);
     emit setTotalTimeText(util::format_time(totalTime));
 }

@@ -69,8 +69,9 @@ private Q_SLOTS:
             names << row.value(QStringLiteral("name")).toString();
         }
         names.sort();
-        QCOMPARE(
-            names, QStringList({"applications", "end_idx", "entries", "rules", "rules_apps", "settings", "start_idx"}));
+        QCOMPARE(names,
+            QStringList({"app_start_idx", "applications", "end_idx", "entries", "rules", "rules_apps", "settings",
+                "start_idx"}));
         QVERIFY(entries().isEmpty());
     }
 

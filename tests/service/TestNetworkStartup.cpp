@@ -11,6 +11,7 @@
 #include "BoxRecorder.h"
 #include "KorviServiceFixture.h"
 #include "LoopbackHttpServer.h"
+#include "MessageCapture.h"
 #include "TestSupport.h"
 #include "mainwindow/MainWindow.h"
 
@@ -97,8 +98,15 @@ private Q_SLOTS:
         KorviServiceFixture korvi;
         QVERIFY(korvi.start());
         DialogRejecter rejecter;
+        MessageCapture log;
         const QStringList messages = startUp(
             {{QStringLiteral("API/Url"), korvi.baseUrl()}, {QStringLiteral("API/ApiKey"), QStringLiteral("K+1 x")}});
+        // Neither the key nor the address reaches the debug log.
+        const QString all = log.messages().join(QLatin1Char('\n'));
+        QVERIFY(all.contains(QStringLiteral("connecting...")));
+        QVERIFY(!all.contains(QStringLiteral("K+1")));
+        QVERIFY(!all.contains(QStringLiteral("K%2B1")));
+        QVERIFY(!all.contains(korvi.baseUrl()));
         QCOMPARE(messages.first(), kConnecting);
         QVERIFY(messages.contains(kReady));
         QVERIFY(!messages.contains(kFailed));
@@ -184,6 +192,7 @@ private Q_SLOTS:
         QVERIFY(proxy.listen());
         proxy.setResponse(200, QByteArrayLiteral("<rsp status=\"ok\"/>"));
         DialogRejecter rejecter;
+        MessageCapture log;
         // Loopback addresses never go through a proxy, so the service is named.
         const QStringList messages
             = startUp({{QStringLiteral("API/Url"), QStringLiteral("http://korvi.invalid/service/")},
@@ -194,6 +203,7 @@ private Q_SLOTS:
         QCOMPARE(proxy.requests().first().path, QByteArray("http://korvi.invalid/service/korvi.test.null?api_key="));
         // Plain http to another machine is worth a word in the status bar.
         QVERIFY(window->statusBar()->findChild<QLabel*>(QStringLiteral("insecureConnectionWarning")));
+        QCOMPARE(log.messages().filter(QStringLiteral("not encrypted")).size(), 1);
     }
 
     void proxySettings_data()

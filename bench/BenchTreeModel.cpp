@@ -1,0 +1,224 @@
+// Loading, sorting and adding to a shown day of 8,000 periods on a database
+// holding a year of history (730,000 periods, 300 titles, 40 applications).
+//   TZ=UTC QT_QPA_PLATFORM=offscreen build/bench/BenchTreeModel
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QSqlQuery>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+#include "EntriesDatabase.h"
+#include "YearDatabase.h"
+#include "core/Registry.h"
+#include "core/util.h"
+#include "views/TreeModel.h"
+
+namespace {
+
+const QDate shownDay(2024, 6, 14);
+
+struct Figures
+{
+    double median;
+    double max;
+    double cpu; // median thread CPU time: on a busy machine closer to what an idle one takes
+};
+
+double cpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+Figures measure(int runs, const std::function<void()>& run)
+{
+    run();
+    QList<double> ms;
+    QList<double> cpu;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        const double cpuStart = cpuMs();
+        timer.start();
+        run();
+        ms.append(timer.nsecsElapsed() / 1e6);
+        cpu.append(cpuMs() - cpuStart);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::sort(cpu.begin(), cpu.end());
+    return Figures {ms.at(ms.size() / 2), ms.last(), cpu.at(cpu.size() / 2)};
+}
+
+void print(const char* label, const Figures& figures, const char* note = "")
+{
+    std::printf("%-48s median %7.2f ms  max %7.2f ms  cpu %7.2f ms  %s\n", label, figures.median, figures.max,
+        figures.cpu, note);
+}
+
+// The rows the unlinked load reads, read alone: the statement of the load and each column it uses.
+int rawRead(int hideUnder)
+{
+    const QString day = shownDay.toString(QStringLiteral("yyyy-MM-dd"));
+    QString statement = QStringLiteral("SELECT applications.path AS app_path, applications.name AS app_name, entries.* "
+                                       "FROM applications, entries WHERE applications.id = entries.application_id "
+                                       "AND entries.start_time >= :day_start AND entries.start_time <= :day_end "
+                                       "AND entries.ext_task_id IS NULL ");
+    if (hideUnder > 0)
+        statement += QStringLiteral(
+            "AND entries.application_id || ',' || entries.title IN ( SELECT app_id_title FROM ( SELECT "
+            "entries.application_id || ',' || entries.title AS app_id_title, SUM( strftime( '%s', entries.end_time ) "
+            "- strftime( '%s', entries.start_time ) ) AS duration FROM applications, entries WHERE applications.id = "
+            "entries.application_id AND entries.start_time >= :day_start0 AND entries.start_time <= :day_end0 AND "
+            "entries.ext_task_id IS NULL GROUP BY entries.application_id, entries.title HAVING duration >= :hideUnder "
+            ") )");
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    query.prepare(statement);
+    query.bindValue(QStringLiteral(":day_start"), day + QStringLiteral(" 00:00:00"));
+    query.bindValue(QStringLiteral(":day_end"), day + QStringLiteral(" 23:59:59"));
+    if (hideUnder > 0) {
+        query.bindValue(QStringLiteral(":day_start0"), day + QStringLiteral(" 00:00:00"));
+        query.bindValue(QStringLiteral(":day_end0"), day + QStringLiteral(" 23:59:59"));
+        query.bindValue(QStringLiteral(":hideUnder"), hideUnder);
+    }
+    query.exec();
+    int rows = 0;
+    qint64 sink = 0;
+    while (query.next()) {
+        for (int column : {0, 1, 2, 3, 4, 5, 6})
+            sink += query.value(column).toString().size();
+        ++rows;
+    }
+    return sink > 0 ? rows : 0;
+}
+
+void benchLoad(const char* label, bool byHour, int hideUnder)
+{
+    TreeModel model(false);
+    model.groupByHour = byHour;
+    int rows = 0;
+    const Figures raw = measure(20, [&] { rows = rawRead(hideUnder); });
+    const Figures load = measure(20, [&] { model.initTree(shownDay, hideUnder); });
+    const Figures fresh = measure(20, [&] {
+        TreeModel other(false);
+        other.groupByHour = byHour;
+        other.initTree(shownDay, hideUnder);
+    });
+    char note[200];
+    std::snprintf(note, sizeof note, "%d rows read, %d top rows; raw read %.2f ms (cpu %.2f), ratio %.2f (cpu %.2f)",
+        rows, model.rowCount(), raw.median, raw.cpu, load.median / raw.median, load.cpu / raw.cpu);
+    print(label, load, note);
+    print("  the same into a new model, then freed", fresh);
+}
+
+void benchAdd(const char* label, int hideUnder)
+{
+    TreeModel model(false);
+    model.initTree(shownDay, hideUnder);
+    QList<double> ms;
+    QSqlQuery insert;
+    insert.prepare(QStringLiteral("INSERT INTO entries (title, application_id, start_time, end_time) "
+                                  "VALUES (:title, :app, :start, :end)"));
+    for (int i = 0; i < 300; ++i) {
+        const int title = (i * 7) % 300;
+        const QDateTime start(shownDay, QTime(23, 0, 0).addSecs(i * 2));
+        const QDateTime end = start.addSecs(2);
+        insert.bindValue(QStringLiteral(":title"), QStringLiteral("Window title %1").arg(title));
+        insert.bindValue(QStringLiteral(":app"), 1 + title % 40);
+        insert.bindValue(QStringLiteral(":start"), start.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        insert.bindValue(QStringLiteral(":end"), end.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        insert.exec();
+        const int id = insert.lastInsertId().toInt();
+        const AppStruct app {QStringLiteral("/usr/bin/app%1").arg(title % 40, 2, 10, QLatin1Char('0')),
+            QStringLiteral("App %1").arg(title % 40, 2, 10, QLatin1Char('0')),
+            QStringLiteral("Window title %1").arg(title), QIcon()};
+        QElapsedTimer timer;
+        timer.start();
+        model.addTime(start, end, app, 1 + title % 40, id);
+        ms.append(timer.nsecsElapsed() / 1e6);
+    }
+    QSqlQuery(QStringLiteral("DELETE FROM entries WHERE start_time >= '%1 23:00:00'")
+                  .arg(shownDay.toString(QStringLiteral("yyyy-MM-dd"))));
+    std::sort(ms.begin(), ms.end());
+    print(label, Figures {ms.at(ms.size() / 2), ms.last(), 0}, "(cpu not taken)");
+}
+
+void benchSort()
+{
+    TreeModel model(false);
+    model.initTree(shownDay, 0);
+    QTreeView view;
+    view.setSortingEnabled(true);
+    view.setModel(&model);
+    view.expandAll();
+    view.resize(800, 600);
+    view.show();
+    QApplication::processEvents();
+    int click = 0;
+    const Figures figures = measure(20, [&] {
+        // Alternate columns and directions, as header clicks do.
+        ++click;
+        view.sortByColumn(click % 2, click % 4 < 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    });
+    print("sort a loaded day by a header click", figures);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // --database FILE keeps the year in FILE and uses it again on the next run.
+    const QStringList arguments = app.arguments();
+    const int named = int(arguments.indexOf(QStringLiteral("--database")));
+    const QString file = named > 0 ? arguments.value(named + 1) : QString();
+    const bool reuse = !file.isEmpty() && QFileInfo::exists(file);
+    EntriesDatabase db(file);
+    QElapsedTimer timer;
+    timer.start();
+    if (!db.isValid() || (!reuse && YearDatabase::fill(shownDay) == 0)) {
+        std::fprintf(stderr, "cannot make the year database\n");
+        return 1;
+    }
+    // The program's own schema has this index besides the fixture's.
+    QSqlQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS app_start_idx ON entries (application_id, start_time)"));
+    QSqlQuery count(QStringLiteral("SELECT COUNT(*) FROM entries"));
+    count.next();
+    std::printf("year database: %d periods, made in %.1f s\n", count.value(0).toInt(), timer.elapsed() / 1000.0);
+
+    if (arguments.contains(QStringLiteral("--profile-load"))) {
+        // A long run of one load, for a profiler.
+        TreeModel model(false);
+        model.groupByHour = true;
+        for (int i = 0; i < 100; ++i)
+            model.initTree(shownDay, 0);
+        return 0;
+    }
+    benchLoad("load the day, unlinked", false, 0);
+    benchLoad("load the day, unlinked, by hour", true, 0);
+    benchLoad("load the day, unlinked, threshold 60 s", false, 60);
+    benchLoad("load the day, unlinked, by hour, threshold 60 s", true, 60);
+    {
+        TreeModel linked(true);
+        print("load the day, linked", measure(20, [&] { linked.initTree(shownDay, 0); }));
+    }
+    benchSort();
+    {
+        TreeModel model(false);
+        model.initTree(shownDay, 0);
+        int title = 0;
+        print("  of which the day total of one title", measure(100, [&] {
+            title = (title + 7) % 300;
+            model.getTotalTimeForTitle(shownDay, QStringLiteral("Window title %1").arg(title), 1 + title % 40, false);
+        }));
+    }
+    benchAdd("addTime on the loaded day, no threshold", 0);
+    benchAdd("addTime on the loaded day, threshold 60 s", 60);
+    return 0;
+}
