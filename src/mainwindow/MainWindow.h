@@ -228,6 +228,8 @@ private:
     bool loggedIn = false;
     bool online = false;
     QDateTime reconnectTime;
+    // The user whose projects the stored projects document lists.
+    QString projectsUserId;
     QTimer filterTimer;
     QTimer filterProjectsTimer;
 

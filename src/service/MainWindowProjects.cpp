@@ -46,11 +46,16 @@ void MainWindow::initProjectsTree()
         if (sent) {
             QMessageBox::warning(ui->projects, tr("Error"), tr("Could not load projects tree"), QMessageBox::Ok);
         }
+        // Another user's projects are not kept for this one.
+        if (projectsUserId != user.value(QStringLiteral("id")).toString()) {
+            values[QStringLiteral("XmlProjectsList")] = QString();
+        }
         return;
     }
     ui->projects->initTree(reply);
     ui->projects->expandAll();
     values[QStringLiteral("XmlProjectsList")] = reply;
+    projectsUserId = user.value(QStringLiteral("id")).toString();
 
     // The linked list names its rows from the maps this load has just renewed.
     if (auto* linked = qobject_cast<TreeModel*>(ui->linkedEntries->model())) {

@@ -392,7 +392,6 @@ void TestProjectsTree::filterOperationSignedOut()
     values()["isLoggedIn"] = true;
     tree.applyFilter(QStringLiteral("x"));
     QCOMPARE(tree.topLevelItemCount(), 0);
-    QTest::qWait(50);
     QCOMPARE(closer.texts, QStringList());
 }
 

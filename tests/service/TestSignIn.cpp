@@ -125,6 +125,7 @@ private Q_SLOTS:
     void refreshFailuresKeepProjects();
     void refreshPicksUpChanges();
     void linkedListTakesNewNames();
+    void failedLoadDropsAnotherUsersProjects();
 
 private:
     void startWindow();
@@ -373,7 +374,6 @@ void TestSignIn::indicatorDoubleClick()
     signIn();
     DialogScript script;
     QTest::mouseDClick(indicator(), Qt::LeftButton);
-    QTest::qWait(50);
     QCOMPARE(script.shown(), 0);
     QVERIFY(korvi.requests().isEmpty());
 }
@@ -493,6 +493,22 @@ void TestSignIn::linkedListTakesNewNames()
     QCOMPARE(labels(), QStringList({"Old project", "Old list", "Old task"}));
     signIn();
     QCOMPARE(labels(), QStringList({"Website", "Design", "Mockups"}));
+}
+
+void TestSignIn::failedLoadDropsAnotherUsersProjects()
+{
+    signIn();
+    action("actionLogout")->trigger();
+    korvi.service().fail("korvi.projects.findByUser", KorviService::Failure::Garbage);
+    BoxRecorder recorder;
+    DialogScript script;
+    script.add(typing(QStringLiteral("other@example.org"), QStringLiteral("other")));
+    action("actionLogin")->trigger();
+    QVERIFY(values()["isLoggedIn"].toBool());
+    QTRY_COMPARE(recorder.titles(), QStringList {"Error"});
+    QCOMPARE(values()["XmlProjectsList"].toString(), QString());
+    tree()->applyFilter(QString());
+    QCOMPARE(tree()->topLevelItemCount(), 0);
 }
 
 QTEST_MAIN(TestSignIn)

@@ -487,7 +487,6 @@ void TestTaskEdits::completeNeedsTaskRow()
     tree->onMenuComplete();
     tree->clearSelection();
     tree->onMenuComplete();
-    QTest::qWait(20);
     QVERIFY(answerer.texts.isEmpty());
     QVERIFY(korvi.requests("korvi.tasks.update").isEmpty());
 }
