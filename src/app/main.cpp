@@ -2,15 +2,19 @@
 
 #include "KorviConfig.h"
 #include "app/CocoaInitializer.h"
+#include "app/ExitSignals.h"
 #include "app/GlintAutoUpdater.h"
 #include "app/KorviApp.h"
 #include "app/SimpleLoggingHandler.h"
+#include "app/SingleInstance.h"
 #include "core/Paths.h"
 #include "mainwindow/MainWindow.h"
 
 int main(int argc, char* argv[])
 {
     KorviApp app(argc, argv);
+    // From here a logout or shutdown ends the program the normal way, writing the open period.
+    ExitSignals::installHandlers();
 
     if (hasDebugSwitch(QCoreApplication::arguments())) {
         log_file.setFileName(Paths::logFile());
@@ -22,7 +26,22 @@ int main(int argc, char* argv[])
         qInstallMessageHandler(SimpleLoggingHandler);
     }
 
+    // One program per data directory, or every period would be written twice.
+    // A directory that cannot be made is reported by the settings step.
+    SingleInstance instance(Paths::dataDir());
+    if (Paths::ensureDataDir() && !instance.claim()) {
+        return 0;
+    }
+
     auto* window = new MainWindow;
+    QObject::connect(&instance, &SingleInstance::activationRequested, window,
+        [window] { QMetaObject::invokeMethod(window, "onTrayMenuShow"); });
+    // Signals that came during the start are answered once the event loop runs.
+    ExitSignals exitSignals;
+    const auto exitProgram = [window] { QMetaObject::invokeMethod(window, "on_actionExit_triggered"); };
+    QObject::connect(&exitSignals, &ExitSignals::exitRequested, window, exitProgram);
+    // The session manager ends the session: leave as "Exit" does, not hidden in the tray.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, window, exitProgram, Qt::DirectConnection);
     window->show();
 
     auto* cocoa = new CocoaInitializer;

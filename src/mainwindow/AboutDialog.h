@@ -14,6 +14,9 @@ public:
     explicit AboutDialog(QWidget* parent = nullptr);
     ~AboutDialog() override;
 
+    // "Build on Feb 23 2012 at 16:10" from the compiler's date and time texts.
+    static QString buildLine(const char* date, const char* time);
+
 Q_SIGNALS:
     void checkForUpdates();
 

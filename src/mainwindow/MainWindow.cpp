@@ -85,7 +85,7 @@ MainWindow::MainWindow(QWidget* parent)
 MainWindow::~MainWindow()
 {
     // Every way the program ends passes here; the last period must not be lost.
-    flushOpenPeriod();
+    saveBeforeEnd();
     if (db) {
         db->close();
         delete db;
@@ -117,7 +117,7 @@ void MainWindow::onInitialUpdate()
 
 void MainWindow::on_actionExit_triggered()
 {
-    flushOpenPeriod();
+    saveBeforeEnd();
     close();
     QCoreApplication::quit();
 }

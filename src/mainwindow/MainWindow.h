@@ -16,6 +16,7 @@
 
 #include "core/AppStruct.h"
 #include "core/CredentialStore.h"
+#include "recording/Sampler.h"
 
 class ClickableLabel;
 class QDomElement;
@@ -125,7 +126,8 @@ private Q_SLOTS:
     void onNetworkSslError(const QList<QSslError>& errors);
     void replyFinished(QNetworkReply* reply);
     void connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes);
-    void _connectEntriesWithTask(
+    // True when the entries are booked; a failure has been shown to the user.
+    bool _connectEntriesWithTask(
         const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked);
     void unlinkEntries(const QStringList& entries);
 
@@ -164,6 +166,10 @@ private:
     void recordPeriod(const QDateTime& start, const QDateTime& end, const AppStruct& app);
     // Writes the open period up to now and closes it: at a pause and where the program ends.
     void flushOpenPeriod();
+    // Writes the open period and whatever still waits, where the program ends.
+    void saveBeforeEnd();
+    // Writes the periods kept since a failed write, oldest first; false when one still fails.
+    bool writeUnsavedPeriods();
 
     // Tray
     void createActions();
@@ -235,6 +241,13 @@ private:
 
     // Password and session token; they never go into the settings file.
     CredentialStore credentialStore;
+
+    // Periods that could not be written yet, oldest first, and whether the user
+    // has been told since the last write that succeeded.
+    QList<Sampler::Period> unsavedPeriods;
+    bool unsavedReported = false;
+    // The driver's text of the last failed lookup or insert.
+    QString lastDbError;
 
     // Set when the constructor has finished: a window closed before that (a
     // database that cannot be opened) must not write its half-built state back.

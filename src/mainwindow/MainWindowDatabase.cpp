@@ -30,6 +30,15 @@ const char* const schema[] = {
 
 const QString sqlTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
+constexpr int openBusyTimeoutMs = 3000;
+constexpr int recordingBusyTimeoutMs = 200;
+
+// The driver's own words, or Qt's when the driver said nothing (a closed connection).
+QString errorText(const QSqlError& error)
+{
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
 // A null text would bind as NULL, which no later lookup matches.
 QString asText(const QString& text)
 {
@@ -42,21 +51,42 @@ void MainWindow::initDatabase()
     db = new QSqlDatabase(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE")));
     const QString path = Paths::databaseFile();
     db->setDatabaseName(path);
+    // A lock held by another program may clear within this time; after it the start gives up.
+    db->setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(openBusyTimeoutMs));
     // The settings step normally made the directory already; the database must not depend on it.
     Paths::ensureDataDir();
+    QString failure;
     if (!db->open()) {
+        failure = errorText(db->lastError());
+    } else {
+        QSqlQuery query;
+        for (const char* statement : schema) {
+            if (!query.exec(QString::fromLatin1(statement))) {
+                failure = errorText(query.lastError());
+                break;
+            }
+        }
+        // Creating tables that exist already writes nothing; this shows whether a
+        // write can succeed at all (read-only file, another program's lock).
+        if (failure.isEmpty() && !query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            failure = errorText(query.lastError());
+        } else if (failure.isEmpty()) {
+            query.exec(QStringLiteral("ROLLBACK"));
+        }
+    }
+    if (!failure.isEmpty()) {
+        // Whatever the file holds stays as it is: nothing more goes through this connection.
+        db->close();
         QMessageBox::warning(this, tr("Database error"),
-            tr("Could not open database: ") + path + QStringLiteral("\n") + db->lastError().databaseText(),
-            QMessageBox::Ok);
+            tr("Could not open database: ") + path + QStringLiteral("\n") + failure, QMessageBox::Ok);
         close();
         return;
     }
     // Window titles and times of a whole working life: for the owner only.
     Paths::restrictToOwner(path);
-    QSqlQuery query;
-    for (const char* statement : schema) {
-        query.exec(QString::fromLatin1(statement));
-    }
+    // While recording, a lock must never hold the window for long: a period that
+    // cannot be written now waits in memory for the next write.
+    QSqlQuery().exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(recordingBusyTimeoutMs));
 }
 
 QPair<int, int> MainWindow::addDbTime(const QDateTime& start, const QDateTime& end, AppStruct app)
@@ -75,7 +105,11 @@ int MainWindow::findDbApp(AppStruct app)
     query.prepare(QStringLiteral("SELECT id FROM applications WHERE path = :path AND name = :name"));
     query.bindValue(QStringLiteral(":path"), asText(app.appPath));
     query.bindValue(QStringLiteral(":name"), asText(app.appName));
-    if (!query.exec() || !query.next()) {
+    if (!query.exec()) {
+        lastDbError = errorText(query.lastError());
+        return 0;
+    }
+    if (!query.next()) {
         return 0;
     }
     return query.value(0).toInt();
@@ -88,6 +122,7 @@ int MainWindow::addDbApp(AppStruct app)
     query.bindValue(QStringLiteral(":path"), asText(app.appPath));
     query.bindValue(QStringLiteral(":name"), asText(app.appName));
     if (!query.exec()) {
+        lastDbError = errorText(query.lastError());
         return 0;
     }
     return query.lastInsertId().toInt();
@@ -103,6 +138,7 @@ int MainWindow::addDbEntry(const QDateTime& start, const QDateTime& end, AppStru
     query.bindValue(QStringLiteral(":end_time"), end.toString(sqlTimeFormat));
     query.bindValue(QStringLiteral(":app_id"), appId);
     if (!query.exec()) {
+        lastDbError = errorText(query.lastError());
         return 0;
     }
     return query.lastInsertId().toInt();

@@ -1,6 +1,9 @@
 #include <QAction>
 #include <QDebug>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStatusBar>
 
 #include "core/Registry.h"
 #include "core/util.h"
@@ -51,17 +54,46 @@ void MainWindow::updateApps()
 
 void MainWindow::recordPeriod(const QDateTime& start, const QDateTime& end, const AppStruct& app)
 {
-    const QPair<int, int> ids = addDbTime(start, end, app);
-    if (ids.second == 0) {
-        // The tree shows only what the database holds, or time that no row has would be booked later.
-        qWarning() << "Could not record the period of" << app.appPath << "from"
-                   << start.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) << "to"
-                   << end.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        return;
+    unsavedPeriods.append(Sampler::Period {start, end, app});
+    writeUnsavedPeriods();
+}
+
+bool MainWindow::writeUnsavedPeriods()
+{
+    const bool wasFailing = unsavedReported;
+    while (!unsavedPeriods.isEmpty()) {
+        const Sampler::Period& period = unsavedPeriods.first();
+        const QPair<int, int> ids = addDbTime(period.start, period.end, period.app);
+        if (ids.second == 0) {
+            // The tree shows only what the database holds, or time that no row has would be booked later.
+            qWarning() << "Could not record the period of" << period.app.appPath << "from"
+                       << period.start.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) << "to"
+                       << period.end.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) << ":" << lastDbError;
+            if (!unsavedReported) {
+                // Once, until a write succeeds again: a message every second would bury everything else.
+                unsavedReported = true;
+                const QString text = tr("Recorded time cannot be saved: ") + lastDbError;
+                statusBar()->showMessage(text);
+                if (trayIcon) {
+                    trayIcon->showMessage(tr("Recorded time cannot be saved"),
+                        lastDbError + QStringLiteral("\n") + tr("It is kept and saved as soon as the database allows."),
+                        QSystemTrayIcon::Warning, 10000);
+                }
+            }
+            return false;
+        }
+        if (auto* model = qobject_cast<TreeModel*>(ui->appList->model())) {
+            model->addTime(period.start, period.end, period.app, ids.first, ids.second);
+        }
+        unsavedPeriods.removeFirst();
     }
-    if (auto* model = qobject_cast<TreeModel*>(ui->appList->model())) {
-        model->addTime(start, end, app, ids.first, ids.second);
+    if (wasFailing) {
+        unsavedReported = false;
+        if (statusBar()->currentMessage().startsWith(tr("Recorded time cannot be saved: "))) {
+            statusBar()->clearMessage();
+        }
     }
+    return true;
 }
 
 void MainWindow::flushOpenPeriod()
@@ -69,6 +101,19 @@ void MainWindow::flushOpenPeriod()
     Sampler::Period period;
     if (Sampler(currentApp, periodStart, idle).stop(SamplingSources::instance()->now(), &period)) {
         recordPeriod(period.start, period.end, period.app);
+    }
+}
+
+void MainWindow::saveBeforeEnd()
+{
+    flushOpenPeriod();
+    if (unsavedPeriods.isEmpty() || !db || !db->isOpen()) {
+        return;
+    }
+    // The last chance for these periods: a lock may still clear within a few seconds.
+    QSqlQuery().exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
+    if (!writeUnsavedPeriods()) {
+        qWarning() << unsavedPeriods.size() << "recorded periods are lost:" << lastDbError;
     }
 }
 

@@ -4,24 +4,14 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
-#include <QDomNodeList>
 #include <QTextDocument>
 
 #include "core/util.h"
+#include "service/ProjectChoice.h"
+#include "service/ProjectsDocument.h"
 #include "ui_LinkTimeDialog.h"
 
 namespace {
-// The document is good only when it parses whole and says so; a reply cut
-// short may still carry status "ok" on a root the parser kept.
-bool loadDocument(const QString& xml, QDomElement& root)
-{
-    QDomDocument document;
-    if (!document.setContent(xml))
-        return false;
-    root = document.documentElement();
-    return root.attribute(QStringLiteral("status")) == QLatin1String("ok");
-}
-
 int idOf(const QDomElement& element)
 {
     bool ok = false;
@@ -42,73 +32,38 @@ LinkTimeDialog::~LinkTimeDialog()
     delete ui;
 }
 
-QString LinkTimeDialog::decodeName(const QString& stored)
-{
-    const QByteArray bytes = stored.toLatin1();
-    const qsizetype end = bytes.indexOf('\0');
-    return QString::fromUtf8(end < 0 ? bytes : bytes.left(end));
-}
-
 void LinkTimeDialog::populateData(const QString& xml)
 {
     this->xml = xml;
-    QDomElement root;
-    if (!loadDocument(xml, root)) {
-        qDebug() << "xml not good to load";
-        return;
-    }
-    // Only the user's pick of a project refills the tasks, not the changes made here.
-    const QSignalBlocker blocker(ui->cbProjects);
-    ui->cbProjects->clear();
-    const QDomNodeList containers = root.elementsByTagName(QStringLiteral("projects"));
-    if (containers.isEmpty())
-        return;
-    const QDomNodeList projects = containers.at(0).toElement().elementsByTagName(QStringLiteral("project"));
-    for (int i = 0; i < projects.size(); ++i) {
-        const QDomElement project = projects.at(i).toElement();
-        ui->cbProjects->addItem(decodeName(project.attribute(QStringLiteral("name"))), idOf(project));
-    }
-    ui->cbProjects->setCurrentIndex(ui->cbProjects->count() > 0 ? 0 : -1);
-    populateTasks(ui->cbProjects->count() > 0 ? ui->cbProjects->itemData(0).toInt() : 0);
+    if (ProjectChoice::fill(ui->cbProjects, xml))
+        populateTasks(ProjectChoice::currentId(ui->cbProjects));
 }
 
 void LinkTimeDialog::populateTasks(int projectId)
 {
-    QDomElement root;
-    if (!loadDocument(xml, root)) {
+    QDomDocument doc;
+    if (!ProjectsDocument::parse(xml, doc)) {
         qDebug() << "xml not good to load";
         return;
     }
     ui->cbTasks->clear();
-    const QDomNodeList containers = root.elementsByTagName(QStringLiteral("projects"));
     QDomElement project;
-    if (!containers.isEmpty()) {
-        const QDomNodeList projects = containers.at(0).toElement().elementsByTagName(QStringLiteral("project"));
-        for (int i = 0; i < projects.size() && project.isNull(); ++i) {
-            if (idOf(projects.at(i).toElement()) == projectId)
-                project = projects.at(i).toElement();
+    for (const QDomElement& candidate : ProjectsDocument::projects(doc)) {
+        if (idOf(candidate) == projectId) {
+            project = candidate;
+            break;
         }
     }
-    const QDomNodeList taskListsContainers
-        = project.isNull() ? QDomNodeList() : project.elementsByTagName(QStringLiteral("task_lists"));
-    if (!taskListsContainers.isEmpty()) {
-        const QDomNodeList taskLists
-            = taskListsContainers.at(0).toElement().elementsByTagName(QStringLiteral("task_list"));
-        for (int i = 0; i < taskLists.size(); ++i) {
-            const QDomElement taskList = taskLists.at(i).toElement();
-            ui->cbTasks->addItem(decodeName(taskList.attribute(QStringLiteral("name"))), 0);
-            ui->cbTasks->setItemData(ui->cbTasks->count() - 1, QColor(221, 221, 221, 255), Qt::BackgroundRole);
-            const QDomNodeList tasksContainers = taskList.elementsByTagName(QStringLiteral("tasks"));
-            if (tasksContainers.isEmpty())
+    const QDomElement taskLists = ProjectsDocument::first(project, QStringLiteral("task_lists"));
+    for (const QDomElement& taskList : ProjectsDocument::all(taskLists, QStringLiteral("task_list"))) {
+        ui->cbTasks->addItem(ProjectsDocument::decode(taskList.attribute(QStringLiteral("name"))), 0);
+        ui->cbTasks->setItemData(ui->cbTasks->count() - 1, QColor(221, 221, 221, 255), Qt::BackgroundRole);
+        const QDomElement tasks = ProjectsDocument::first(taskList, QStringLiteral("tasks"));
+        for (const QDomElement& task : ProjectsDocument::all(tasks, QStringLiteral("task"))) {
+            if (task.attribute(QStringLiteral("complete")) == QLatin1String("1"))
                 continue;
-            const QDomNodeList tasks = tasksContainers.at(0).toElement().elementsByTagName(QStringLiteral("task"));
-            for (int j = 0; j < tasks.size(); ++j) {
-                const QDomElement task = tasks.at(j).toElement();
-                if (task.attribute(QStringLiteral("complete")) == QLatin1String("1"))
-                    continue;
-                ui->cbTasks->addItem(
-                    QStringLiteral("  ") + decodeName(task.attribute(QStringLiteral("name"))), idOf(task));
-            }
+            ui->cbTasks->addItem(
+                QStringLiteral("  ") + ProjectsDocument::decode(task.attribute(QStringLiteral("name"))), idOf(task));
         }
     }
     if (ui->cbTasks->count() > 0)
@@ -156,6 +111,6 @@ void LinkTimeDialog::getData()
     notes = ui->textNotes->document()->toRawText();
     notes.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     notes.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    projectId = ui->cbProjects->currentData().toInt();
-    taskId = ui->cbTasks->currentData().toInt();
+    projectId = ProjectChoice::currentId(ui->cbProjects);
+    taskId = ProjectChoice::currentId(ui->cbTasks);
 }

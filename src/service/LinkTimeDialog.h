@@ -26,10 +26,6 @@ public:
     void putData();
     void getData();
 
-    // A name as the projects document holds it (its UTF-8 bytes, one character
-    // each) back to the text it stands for.
-    static QString decodeName(const QString& stored);
-
 private Q_SLOTS:
     void on_cbTasks_currentIndexChanged(int index);
     void on_cbProjects_activated(int index);

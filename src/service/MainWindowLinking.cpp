@@ -1,22 +1,88 @@
-#include "mainwindow/MainWindow.h"
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSqlQuery>
+#include <QVariant>
 
-// Booking entries to a task and taking them back; the web service client fills these in.
+#include "core/util.h"
+#include "mainwindow/MainWindow.h"
+#include "service/EntryLinker.h"
+#include "service/LinkOutcome.h"
+#include "ui_MainWindow.h"
+#include "views/TreeModel.h"
+
+// Booking entries to a task and taking them back.
+
+namespace {
+// Titles, task names and service texts are shown as they are, never as markup.
+void tell(QWidget* parent, const EntryLinker::Failure& failure)
+{
+    if (failure.text.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Warning, failure.title, failure.text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+} // namespace
 
 void MainWindow::connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes)
 {
-    _connectEntriesWithTask(entries, taskId, notes, true);
+    const bool linked = _connectEntriesWithTask(entries, taskId, notes, true);
+    // The view that handed the entries over takes them out only when they are booked.
+    LinkOutcome::reportLinked(sender(), linked);
 }
 
-void MainWindow::_connectEntriesWithTask(
+bool MainWindow::_connectEntriesWithTask(
     const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked)
 {
-    Q_UNUSED(entries)
-    Q_UNUSED(taskId)
-    Q_UNUSED(notes)
-    Q_UNUSED(addToLinked)
+    Q_UNUSED(addToLinked) // the linked list shows every booking, also the rules'
+    const EntryLinker::Booking booking = EntryLinker::link(entries, taskId, notes);
+    tell(this, booking.failure);
+    if (!booking.linked)
+        return false;
+    if (auto* model = qobject_cast<TreeModel*>(ui->linkedEntries->model())) {
+        for (const QList<EntryLinker::Row>& group : booking.groups)
+            model->addLinkedTimeBatch(group, taskId);
+    }
+    return true;
 }
 
 void MainWindow::unlinkEntries(const QStringList& entries)
 {
-    Q_UNUSED(entries)
+    const auto progress = [this](int value, int total) {
+        progressBar->setRange(0, total);
+        progressBar->setValue(value);
+        progressBar->show();
+    };
+    const EntryLinker::Unbooking result = EntryLinker::unlink(entries, progress);
+    progressBar->hide();
+    for (const EntryLinker::Failure& failure : result.failures)
+        tell(this, failure);
+
+    // Only rows unlinked now go back; one still linked would be booked twice from there.
+    auto* model = qobject_cast<TreeModel*>(ui->appList->model());
+    if (model && !result.unlinked.isEmpty()) {
+        progressBar->setRange(0, int(result.unlinked.size()));
+        progressBar->setValue(0);
+        progressBar->show();
+        QSqlQuery query;
+        query.prepare(QStringLiteral("SELECT applications.path AS app_path, applications.name AS app_name, entries.* "
+                                     "FROM applications, entries WHERE applications.id = entries.application_id AND "
+                                     "entries.id = :id AND entries.ext_entry_id IS NULL"));
+        for (const QString& id : result.unlinked) {
+            query.bindValue(QStringLiteral(":id"), id.toLongLong());
+            if (!query.exec() || !query.next())
+                continue;
+            AppStruct app;
+            app.appPath = query.value(QStringLiteral("app_path")).toString();
+            app.appName = query.value(QStringLiteral("app_name")).toString();
+            app.windowTitle = query.value(QStringLiteral("title")).toString();
+            app.appIcon = util::get_file_icon(app.appPath);
+            model->addTime(util::sql_to_datetime(query.value(QStringLiteral("start_time")).toString()),
+                util::sql_to_datetime(query.value(QStringLiteral("end_time")).toString()), app,
+                query.value(QStringLiteral("application_id")).toInt(), id.toInt());
+            progressBar->setValue(progressBar->value() + 1);
+        }
+        progressBar->hide();
+    }
+    LinkOutcome::reportUnlinked(sender(), result.unlinked);
 }

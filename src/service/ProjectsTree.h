@@ -9,6 +9,11 @@
 
 class QAction;
 class QContextMenuEvent;
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMimeData;
 
 // The user's clients, projects, task lists and open tasks; entries are dropped on a task.
 // Every item keeps its service id as text under Qt::UserRole + 1 and its kind
@@ -65,6 +70,13 @@ Q_SIGNALS:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    Qt::DropActions supportedDropActions() const override;
+    QStringList mimeTypes() const override;
+    bool dropMimeData(QTreeWidgetItem* parent, int index, const QMimeData* data, Qt::DropAction action) override;
 
 private:
     void createActions();
@@ -86,4 +98,11 @@ private:
 
     // Tasks whose completion waits for the service; a second run on one of them does nothing.
     QSet<QString> completing;
+
+    // Whether a drag comes from this window's own unlinked tree.
+    bool fromOwnEntries(const QDropEvent* event) const;
+    // The link dialog's choice during one drop with Control held, for dropMimeData.
+    int overrideProjectId = 0;
+    int overrideTaskId = 0;
+    QString overrideNotes;
 };

@@ -128,6 +128,7 @@ private:
     QModelIndex makeRow(const QModelIndex& parent, const QString& label, int seconds);
     QModelIndex hourRow(int hour);
     QModelIndex appRow(const QModelIndex& parent, const AppStruct& app, int appId);
+    QModelIndex makeAppRow(const QModelIndex& parent, const AppStruct& app, int appId);
     QModelIndex makeEntryRow(const QModelIndex& app, const QString& title, int seconds, const QStringList& ids);
     void addToEntryRow(const QModelIndex& entry, int seconds, const QStringList& ids);
     QList<TreeItem*> entryRowsOf(const QString& appPath, const QString& title) const;

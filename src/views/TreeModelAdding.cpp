@@ -236,13 +236,19 @@ QModelIndex TreeModel::appRow(const QModelIndex& parent, const AppStruct& app, i
     QModelIndex row = findItemIndex(QStringLiteral("app"), QStringLiteral("app_path"), app.appPath, parent);
     if (row.isValid())
         return row;
-    row = makeRow(parent, app.appName, 0);
+    row = makeAppRow(parent, app, appId);
+    emit expandNode(row);
+    return row;
+}
+
+QModelIndex TreeModel::makeAppRow(const QModelIndex& parent, const AppStruct& app, int appId)
+{
+    const QModelIndex row = makeRow(parent, app.appName, 0);
     setHiddenData(row, QStringLiteral("app_path"), app.appPath);
     setHiddenData(row, QStringLiteral("app_id"), appId);
     setHiddenData(row, QStringLiteral("icon"), app.appIcon);
     setHiddenData(row, QStringLiteral("time"), 0);
     setHiddenData(row, QStringLiteral("type"), QStringLiteral("app"));
-    emit expandNode(row);
     return row;
 }
 
@@ -338,14 +344,8 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
     const QModelIndex task
         = pathRow(tasklist, QStringLiteral("task"), taskId, taskNames.value(taskId).toString(), ":/icons/res/task.png");
     QModelIndex appIndex = findItemIndex(QStringLiteral("app"), QStringLiteral("app_id"), QString::number(appId), task);
-    if (!appIndex.isValid()) {
-        appIndex = makeRow(task, app.appName, 0);
-        setHiddenData(appIndex, QStringLiteral("app_path"), app.appPath);
-        setHiddenData(appIndex, QStringLiteral("app_id"), appId);
-        setHiddenData(appIndex, QStringLiteral("icon"), app.appIcon);
-        setHiddenData(appIndex, QStringLiteral("time"), 0);
-        setHiddenData(appIndex, QStringLiteral("type"), QStringLiteral("app"));
-    }
+    if (!appIndex.isValid())
+        appIndex = makeAppRow(task, app, appId);
     emit expandNode(appIndex);
 
     const QModelIndex entry = findItemIndex(QStringLiteral("entry"), QStringLiteral("title"), title, appIndex);

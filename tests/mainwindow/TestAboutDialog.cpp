@@ -2,9 +2,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include "KorviConfig.h"
 #include "mainwindow/AboutDialog.h"
@@ -17,6 +20,9 @@ private Q_SLOTS:
     void initTestCase();
     void showsBothFilePaths();
     void showsBuildTexts();
+    void buildLine_data();
+    void buildLine();
+    void libraryNotice();
     void eachClickAsksForOneCheck();
     void closeButtonRejects();
 
@@ -51,6 +57,52 @@ void TestAboutDialog::showsBuildTexts()
     QVERIFY(site->openExternalLinks());
     QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("btnCheckForUpdates"))->text(),
         QStringLiteral("Check for Updates..."));
+}
+
+void TestAboutDialog::buildLine_data()
+{
+    QTest::addColumn<QByteArray>("date");
+    QTest::addColumn<QByteArray>("time");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("two-digit day") << QByteArray("Feb 23 2012") << QByteArray("16:10:59")
+                                   << "Build on Feb 23 2012 at 16:10";
+    QTest::newRow("padded day") << QByteArray("Mar  3 2026") << QByteArray("09:05:07")
+                                << "Build on Mar 3 2026 at 09:05";
+    QTest::newRow("midnight") << QByteArray("Dec 31 2025") << QByteArray("00:00:00") << "Build on Dec 31 2025 at 00:00";
+}
+
+void TestAboutDialog::buildLine()
+{
+    QFETCH(QByteArray, date);
+    QFETCH(QByteArray, time);
+    QFETCH(QString, line);
+    QCOMPARE(AboutDialog::buildLine(date.constData(), time.constData()), line);
+}
+
+void TestAboutDialog::libraryNotice()
+{
+    AboutDialog dialog;
+    // The box tells when this very program was built, not a date of the form.
+    const QString build = dialog.findChild<QLabel*>(QStringLiteral("label_4"))->text();
+    QVERIFY(QRegularExpression(QStringLiteral("^Build on [A-Z][a-z]{2} \\d{1,2} \\d{4} at \\d\\d:\\d\\d$"))
+                .match(build)
+                .hasMatch());
+    QVERIFY(build != QStringLiteral("Build on Feb 23 2012 at 16:10"));
+
+    auto* notice = dialog.findChild<QLabel*>(QStringLiteral("label_6"));
+    QTextDocument document;
+    document.setHtml(notice->text());
+    QCOMPARE(document.toPlainText(),
+        QStringLiteral("This application uses Qt Library distributed under the \nLGPL v. 3 Licence."));
+    // No font of its own: the text takes the dialog's, like the rest of the box.
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            QVERIFY(!format.hasProperty(QTextFormat::FontFamilies));
+            QVERIFY(!format.hasProperty(QTextFormat::FontPointSize));
+        }
+    }
+    QVERIFY(!document.rootFrame()->frameFormat().hasProperty(QTextFormat::FontFamilies));
 }
 
 void TestAboutDialog::eachClickAsksForOneCheck()

@@ -1,7 +1,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <memory>
@@ -39,6 +43,47 @@ private:
         return sqlRows(Paths::databaseFile(),
             QStringLiteral("SELECT e.*, a.path, a.name FROM entries e LEFT JOIN applications a "
                            "ON a.id = e.application_id ORDER BY e.id"));
+    }
+
+    // Opens a window on the rig's data directory as it stands and answers the
+    // box it shows; the box's title and text, empty when none came.
+    QPair<QString, QString> openAnsweringBox()
+    {
+        TestSupport::writeSettings(
+            rig->dataHome() + QStringLiteral("/KorviDesk"), {{QStringLiteral("Application/Started"), true}});
+        qputenv("XDG_DATA_HOME", rig->dataHome().toLocal8Bit());
+        QPair<QString, QString> shown;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = qMakePair(box->windowTitle(), box->text());
+                box->accept();
+            }
+        });
+        closer.start(20);
+        rig->window = std::make_unique<MainWindow>();
+        closer.stop();
+        return shown;
+    }
+    // The message of a failed open, up to the driver's text.
+    static QString openFailure() { return QStringLiteral("Could not open database: ") + Paths::databaseFile() + "\n"; }
+
+    static QByteArray randomBytes(int size)
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (char& byte : bytes) {
+            byte = char(QRandomGenerator::global()->bounded(256));
+        }
+        return bytes;
+    }
+
+    // A second program's connection to the program's database.
+    static QSqlDatabase otherProgram()
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(Paths::databaseFile());
+        other.open();
+        return other;
     }
 
 private Q_SLOTS:
@@ -175,30 +220,150 @@ private Q_SLOTS:
     void failedOpenShowsBox()
     {
         // A folder where the database file should be cannot be opened as one.
-        QVERIFY(TestSupport::writeSettings(
-            rig->dataHome() + QStringLiteral("/KorviDesk"), {{QStringLiteral("Application/Started"), true}}));
         QVERIFY(QDir().mkpath(rig->dataHome() + QStringLiteral("/KorviDesk/korvidesk.sqlite")));
-        qputenv("XDG_DATA_HOME", rig->dataHome().toLocal8Bit());
-
-        QString title;
-        QString text;
-        QTimer closer;
-        connect(&closer, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                title = box->windowTitle();
-                text = box->text();
-                box->accept();
-            }
-        });
-        closer.start(20);
-        rig->window = std::make_unique<MainWindow>();
-        closer.stop();
-        QCOMPARE(title, QStringLiteral("Database error"));
-        QVERIFY2(text.startsWith(QStringLiteral("Could not open database: ") + Paths::databaseFile() + "\n"),
-            qPrintable(text));
+        const QPair<QString, QString> box = openAnsweringBox();
+        QCOMPARE(box.first, QStringLiteral("Database error"));
+        QVERIFY2(box.second.startsWith(openFailure()), qPrintable(box.second));
 
         // The program goes on; periods are lost, and the log says so.
         expectLostPeriod();
+    }
+
+    void fileThatIsNoDatabase_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("random bytes") << randomBytes(8192);
+        // A database whose first page was overwritten in part.
+        QTemporaryDir dir;
+        QByteArray damaged;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+            db.setDatabaseName(dir.filePath(QStringLiteral("made.sqlite")));
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("CREATE TABLE entries (id INTEGER PRIMARY KEY, title TEXT)")));
+            for (int i = 0; i < 100; ++i) {
+                QVERIFY(query.exec(QStringLiteral("INSERT INTO entries (title) VALUES ('%1')").arg(i)));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+        QFile made(dir.filePath(QStringLiteral("made.sqlite")));
+        QVERIFY(made.open(QIODevice::ReadOnly));
+        damaged = made.readAll();
+        damaged.replace(100, 8, QByteArray(8, char(0xff)));
+        QTest::newRow("damaged database") << damaged;
+    }
+
+    void fileThatIsNoDatabase()
+    {
+        QFETCH(QByteArray, content);
+        QVERIFY(QDir().mkpath(rig->dataHome() + QStringLiteral("/KorviDesk")));
+        {
+            QFile file(Paths::databaseFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(content), qint64(content.size()));
+        }
+        const QPair<QString, QString> box = openAnsweringBox();
+        QCOMPARE(box.first, QStringLiteral("Database error"));
+        QVERIFY2(box.second.startsWith(openFailure()), qPrintable(box.second));
+        QVERIFY2(box.second.size() > openFailure().size(), "the driver's text is missing");
+
+        tick(0);
+        QVERIFY(rig->switchTo(QStringLiteral("todo.txt"), 5));
+        rig->closeWindow();
+        // The user's file is left exactly as it was.
+        QFile file(Paths::databaseFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == content);
+    }
+
+    void readOnlyDataDirectory()
+    {
+        const QString dir = rig->dataHome() + QStringLiteral("/KorviDesk");
+        QVERIFY(TestSupport::writeSettings(dir, {{QStringLiteral("Application/Started"), true}}));
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const auto restore = qScopeGuard([dir] {
+            QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        if (QFile(dir + QStringLiteral("/probe")).open(QIODevice::WriteOnly)) {
+            QSKIP("this user can write into a read-only folder");
+        }
+        const QPair<QString, QString> box = openAnsweringBox();
+        QCOMPARE(box.first, QStringLiteral("Database error"));
+        QVERIFY2(box.second.startsWith(openFailure()), qPrintable(box.second));
+    }
+
+    void lockAtStartShowsBox_data()
+    {
+        QTest::addColumn<QString>("lock");
+        // Another program writing: reading still works, writing does not.
+        QTest::newRow("reserved") << "BEGIN IMMEDIATE";
+        // Another program committing a large change: not even reading works.
+        QTest::newRow("exclusive") << "BEGIN EXCLUSIVE";
+    }
+
+    void lockAtStartShowsBox()
+    {
+        QFETCH(QString, lock);
+        openWindow();
+        rig->closeWindow();
+        {
+            QSqlDatabase other = otherProgram();
+            QVERIFY(QSqlQuery(other).exec(lock));
+            const QPair<QString, QString> box = openAnsweringBox();
+            QCOMPARE(box.first, QStringLiteral("Database error"));
+            QVERIFY2(
+                box.second.startsWith(openFailure() + QStringLiteral("database is locked")), qPrintable(box.second));
+            rig->closeWindow();
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("ROLLBACK")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    }
+
+    void failedWritesWaitInOrder()
+    {
+        openWindow();
+        QStatusBar* status = rig->window->statusBar();
+        QStringList said;
+        connect(status, &QStatusBar::messageChanged, status, [&](const QString& text) {
+            if (text.startsWith(QStringLiteral("Recorded time cannot be saved: "))) {
+                said << text;
+            }
+        });
+        tick(0);
+        {
+            QSqlDatabase other = otherProgram();
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+            QVERIFY(rig->switchTo(QStringLiteral("first"), 5));
+            QVERIFY(rig->switchTo(QStringLiteral("second"), 5));
+            QVERIFY(entries().isEmpty());
+            // Said once, with the driver's words, and kept in view.
+            QCOMPARE(said, QStringList {QStringLiteral("Recorded time cannot be saved: database is locked")});
+            QCOMPARE(status->currentMessage(), said.first());
+
+            // The lock goes; the next write stores everything kept, in order.
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("ROLLBACK")));
+            QVERIFY(rig->switchTo(QStringLiteral("third"), 5));
+            QStringList titles;
+            for (const QVariantMap& row : entries()) {
+                titles << row.value("title").toString();
+            }
+            QCOMPARE(titles, QStringList({"notes.txt", "first", "second"}));
+            QVERIFY(status->currentMessage().isEmpty());
+
+            // A later failure is said again.
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+            QVERIFY(rig->switchTo(QStringLiteral("fourth"), 5));
+            QCOMPARE(said.size(), 2);
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("ROLLBACK")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        // The end of the program writes what still waits.
+        rig->closeWindow();
+        QCOMPARE(entries().size(), 5);
     }
 };
 

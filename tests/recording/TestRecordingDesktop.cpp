@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <csignal>
 #include <map>
 #include <memory>
 
@@ -77,14 +78,18 @@ private Q_SLOTS:
 
     void recordsSwitchesUntilTheEnd_data()
     {
-        QTest::addColumn<bool>("byExitKey");
-        QTest::newRow("window closed") << false;
-        QTest::newRow("Alt+X") << true;
+        // How the program ends: the window closed, "E&xit" by its key, or a signal.
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("window closed") << "close";
+        QTest::newRow("Alt+X") << "exit";
+        QTest::newRow("SIGTERM (logout, shutdown)") << "SIGTERM";
+        QTest::newRow("SIGHUP (terminal gone)") << "SIGHUP";
+        QTest::newRow("SIGINT (Ctrl+C)") << "SIGINT";
     }
 
     void recordsSwitchesUntilTheEnd()
     {
-        QFETCH(bool, byExitKey);
+        QFETCH(QString, ending);
         QTemporaryDir data;
         QVERIFY(data.isValid());
         const QString dbFile = data.filePath(QStringLiteral("KorviDesk/korvidesk.sqlite"));
@@ -118,14 +123,19 @@ private Q_SLOTS:
         QVERIFY(activate(alpha));
         QVERIFY(QTest::qWaitFor([&] { return hasTitle(dbFile, beta); }, 10000));
 
-        if (byExitKey) {
+        // The open period of the second visit is written only by the end of the program.
+        QVERIFY(!hasTitle(dbFile, alpha, 2));
+        if (ending == QLatin1String("exit")) {
             QVERIFY(TestWindow::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), korviWindow}));
             QVERIFY(TestWindow::xdotool(
                 {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+x")}));
-        } else {
-            // The open period of the second visit is written only by the end of the program.
-            QVERIFY(!hasTitle(dbFile, alpha, 2));
+        } else if (ending == QLatin1String("close")) {
             TestSupport::closeWithWindowManager(korviWindow.toUInt());
+        } else {
+            const int number = ending == QLatin1String("SIGTERM") ? SIGTERM
+                : ending == QLatin1String("SIGHUP")               ? SIGHUP
+                                                                  : SIGINT;
+            QCOMPARE(::kill(pid_t(korvi.processId()), number), 0);
         }
         // A start-up still waiting for the network may hold the exit for a while.
         QVERIFY(korvi.waitForFinished(90000));
@@ -146,6 +156,11 @@ private Q_SLOTS:
             if (row.value("path").toString() == helperPath) {
                 ours.append(row);
             }
+        }
+        // The helper left in front by the previous row may be seen by the first
+        // tick, before the program's own window takes the focus.
+        if (ours.size() == 4) {
+            ours.removeFirst();
         }
         QCOMPARE(ours.size(), 3);
         QCOMPARE(ours.at(0).value("title").toString(), alpha);

@@ -230,7 +230,6 @@ private Q_SLOTS:
         QCOMPARE(projects()->itemText(0), name);
         QCOMPARE(tasks()->itemText(0), name);
         QCOMPARE(tasks()->itemText(1), QStringLiteral("  ") + name);
-        QCOMPARE(LinkTimeDialog::decodeName(QStringLiteral("a\u0100b")), QStringLiteral("a?b"));
     }
 
     void presetFromDrop()

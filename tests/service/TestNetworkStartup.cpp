@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QNetworkProxy>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -204,6 +205,64 @@ private Q_SLOTS:
         // Plain http to another machine is worth a word in the status bar.
         QVERIFY(window->statusBar()->findChild<QLabel*>(QStringLiteral("insecureConnectionWarning")));
         QCOMPARE(log.messages().filter(QStringLiteral("not encrypted")).size(), 1);
+    }
+
+    // The program itself, as a user starts it: online against the stand-in,
+    // offline without it.
+    void theProgramStartsOnlineAndOffline_data()
+    {
+        QTest::addColumn<bool>("withService");
+        QTest::newRow("online") << true;
+        QTest::newRow("offline") << false;
+    }
+
+    void theProgramStartsOnlineAndOffline()
+    {
+        QFETCH(bool, withService);
+        KorviServiceFixture korvi;
+        QString url = QStringLiteral("http://127.0.0.1:%1/service/").arg(LoopbackHttpServer::closedPort());
+        if (withService) {
+            QVERIFY(korvi.start());
+            url = korvi.baseUrl();
+        }
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString dataDir = dir.path() + QStringLiteral("/data/KorviDesk");
+        QVERIFY(TestSupport::writeSettings(dataDir,
+            {{QStringLiteral("API/Url"), url}, {QStringLiteral("Application/Started"), false},
+                {QStringLiteral("Application/CloseToTray"), false}}));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/korvi-test-bus"));
+        env.insert(QStringLiteral("KORVI_TEST_NETWORK_WAITS"), QStringLiteral("50,10"));
+        program.setProcessEnvironment(env);
+        program.start(TestSupport::korvideskBinary(), {QStringLiteral("-debug")});
+        QVERIFY(program.waitForStarted());
+        const auto log = [&] {
+            QFile file(dataDir + QStringLiteral("/debug.log"));
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        if (withService) {
+            // Online at the first test; the sign-in that follows waits for the user.
+            QVERIFY(
+                QTest::qWaitFor([&] { return !korvi.requests(QStringLiteral("korvi.test.null")).isEmpty(); }, 20000));
+            QTest::qWait(300);
+            QCOMPARE(korvi.requests(QStringLiteral("korvi.test.null")).size(), 1);
+            QCOMPARE(log().count(QStringLiteral("connecting...")), 1);
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return log().count(QStringLiteral("connecting...")) == 3; }, 20000));
+            QTest::qWait(300);
+            QCOMPARE(log().count(QStringLiteral("connecting...")), 3);
+            QCOMPARE(log().count(QStringLiteral("The remote server refused the connection.")), 3);
+        }
+        program.terminate();
+        if (!program.waitForFinished(10000)) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
     }
 
     void proxySettings_data()

@@ -7,8 +7,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <xcb/xcb.h>
-
 namespace TestSupport {
 
 QString korvideskBinary()
@@ -90,23 +88,10 @@ QString findMainWindow(qint64 pid, int timeoutMs)
 
 void closeWithWindowManager(quint32 window)
 {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const QByteArray name("_NET_CLOSE_WINDOW");
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
-    xcb_client_message_event_t ev = {};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = atom ? atom->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    ev.data.data32[0] = XCB_CURRENT_TIME;
-    ev.data.data32[1] = 2; // from a pager-like tool
-    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-        reinterpret_cast<const char*>(&ev));
-    xcb_flush(c);
-    free(atom);
-    xcb_disconnect(c);
+    // The window manager's own close key on the window it made active: a
+    // _NET_CLOSE_WINDOW request from a test client is not always acted on.
+    runXdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
+    runXdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
 }
 
 } // namespace TestSupport

@@ -30,7 +30,7 @@ void cutSessionBus();
 // same process is passed over, also while it briefly carries the window's title.
 QString findMainWindow(qint64 pid, int timeoutMs = 20000);
 
-// Asks the window manager to close a window, as its close button does; the
+// Makes the window manager close a window, with its own close key; the
 // program sees a spontaneous close.
 void closeWithWindowManager(quint32 window);
 } // namespace TestSupport

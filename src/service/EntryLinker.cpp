@@ -1,0 +1,340 @@
+#include "EntryLinker.h"
+
+#include <QDebug>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+
+#include "core/Registry.h"
+#include "core/SqlIds.h"
+#include "core/util.h"
+#include "service/RemoteEntries.h"
+
+namespace {
+// Entries whose booking or unlink waits for the service. A second request for
+// one of them in that wait would book it twice or take its time off twice.
+QSet<qint64> busy;
+
+class BusyGuard
+{
+public:
+    explicit BusyGuard(const QList<qint64>& ids)
+    {
+        for (const qint64 id : ids) {
+            if (busy.contains(id))
+                return;
+        }
+        for (const qint64 id : ids)
+            busy.insert(id);
+        held = ids;
+        taken = true;
+    }
+    ~BusyGuard()
+    {
+        for (const qint64 id : held)
+            busy.remove(id);
+    }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+    bool ok() const { return taken; }
+
+private:
+    QList<qint64> held;
+    bool taken = false;
+};
+
+struct Task
+{
+    QString taskId;
+    QString projectId;
+    QString tasklistId;
+    QString taskName;
+    QString projectName;
+    QString tasklistName;
+};
+
+QMap<QString, QVariant> registryMap(const char* key)
+{
+    return Registry::instance()->values.value(QLatin1String(key)).toMap();
+}
+
+// A task is known when the projects tree's last build listed it as open.
+bool findTask(const QString& taskId, Task& task)
+{
+    const QMap<QString, QVariant> names = registryMap("mapTaskNames");
+    const QMap<QString, QVariant> projects = registryMap("mapTaskParentProjects");
+    const QMap<QString, QVariant> tasklists = registryMap("mapTaskParentTasklists");
+    if (!names.contains(taskId) || !projects.contains(taskId) || !tasklists.contains(taskId))
+        return false;
+    task.taskId = taskId;
+    task.projectId = projects.value(taskId).toString();
+    task.tasklistId = tasklists.value(taskId).toString();
+    task.taskName = names.value(taskId).toString();
+    task.projectName = registryMap("mapProjectNames").value(task.projectId).toString();
+    task.tasklistName = registryMap("mapTasklistNames").value(task.tasklistId).toString();
+    return SqlIds::parse({task.projectId, task.tasklistId}).size() == 2;
+}
+
+// SQLite's own words are in the database text, the driver's in the driver text.
+QString errorText(const QSqlError& error)
+{
+    return error.text();
+}
+
+QString driverText(const QSqlQuery& query)
+{
+    return errorText(query.lastError());
+}
+
+EntryLinker::Failure failure(const QString& title, const QString& text)
+{
+    return EntryLinker::Failure {title, text};
+}
+
+const QString linkColumnsNull = QStringLiteral(
+    "ext_entry_id = NULL, ext_task_id = NULL, ext_tasklist_id = NULL, ext_project_id = NULL, ext_task_name = NULL, "
+    "ext_tasklist_name = NULL, ext_project_name = NULL");
+} // namespace
+
+EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString& taskId, const QString& notes)
+{
+    qDebug() << "connect entries with task (" << taskId << "): " << entries << ", notes: " << notes;
+    Booking booking;
+    if (entries.isEmpty())
+        return booking;
+    const QList<qint64> ids = SqlIds::parse(entries);
+    if (ids.size() != entries.size()) {
+        booking.failure = failure(QObject::tr("Error"), QObject::tr("The entries to book could not be read."));
+        return booking;
+    }
+    Task task;
+    if (SqlIds::parse({taskId}).size() != 1 || !findTask(taskId, task)) {
+        qDebug() << "not an open task:" << taskId;
+        booking.failure = failure(QObject::tr("Error"),
+            QObject::tr("The task is not one of the open tasks of your projects. Nothing was booked."));
+        return booking;
+    }
+    const BusyGuard guard(ids);
+    if (!guard.ok()) {
+        booking.failure
+            = failure(QObject::tr("Error"), QObject::tr("These entries are being booked or unlinked already."));
+        return booking;
+    }
+
+    // Only rows not linked yet: a linked row booked again would leave its first
+    // service entry with no row pointing to it.
+    QSqlQuery read;
+    if (!read.exec(QStringLiteral("SELECT entries.id, entries.title, entries.application_id, entries.start_time, "
+                                  "entries.end_time, applications.path AS app_path, applications.name AS app_name "
+                                  "FROM entries, applications WHERE entries.application_id = applications.id AND "
+                                  "entries.ext_entry_id IS NULL AND entries.id IN (%1) ")
+                       .arg(SqlIds::join(ids)))) {
+        booking.failure = failure(QObject::tr("Database error"), driverText(read));
+        return booking;
+    }
+    QList<Row> rows;
+    QList<qint64> booked;
+    static const char* const columns[]
+        = {"id", "title", "application_id", "start_time", "end_time", "app_path", "app_name"};
+    while (read.next()) {
+        Row row;
+        for (const char* column : columns)
+            row.insert(QLatin1String(column), read.value(QLatin1String(column)).toString());
+        rows.append(row);
+        booked.append(read.value(0).toLongLong());
+    }
+    if (rows.isEmpty()) {
+        booking.failure = failure(QObject::tr("Error"),
+            QObject::tr("The entries are booked already or no longer exist. Nothing was booked."));
+        return booking;
+    }
+
+    int duration = 0;
+    QDate date;
+    for (const Row& row : rows) {
+        const QDateTime start = util::sql_to_datetime(row.value(QStringLiteral("start_time")));
+        const QDateTime end = util::sql_to_datetime(row.value(QStringLiteral("end_time")));
+        if (start.isValid() && end.isValid())
+            duration += int(start.secsTo(end));
+        if (date.isNull() && start.date().isValid())
+            date = start.date();
+    }
+
+    RemoteEntries::Outcome outcome;
+    const qint64 remoteId = RemoteEntries::addBulk(date, duration, taskId, notes, &outcome);
+    if (!outcome.ok) {
+        if (!outcome.shown)
+            booking.failure = failure(QObject::tr("Error"),
+                QObject::tr("The Korvi service did not confirm the booking. Nothing was booked."));
+        return booking;
+    }
+    if (remoteId <= 0) {
+        booking.failure = failure(QObject::tr("Error"),
+            QObject::tr("The Korvi service booked the time but gave no entry id for it, so the entries stay unbooked "
+                        "here. The time entry at the service has to be removed there."));
+        return booking;
+    }
+
+    // The projects may have been reloaded during the wait; the names are taken
+    // now, and the task checked before stands in when it has gone since.
+    Task current;
+    if (findTask(taskId, current))
+        task = current;
+
+    QSqlDatabase db = QSqlDatabase::database();
+    QString problem;
+    bool started = db.transaction();
+    if (!started) {
+        problem = errorText(db.lastError());
+    } else {
+        QSqlQuery update;
+        update.prepare(QStringLiteral("UPDATE entries SET ext_task_id = :task_id, ext_entry_id = :entry_id, "
+                                      "ext_project_id = :project_id, ext_tasklist_id = :tasklist_id, "
+                                      "ext_task_name = :task_name, ext_project_name = :project_name, "
+                                      "ext_tasklist_name = :tasklist_name WHERE ext_entry_id IS NULL AND id IN (%1)")
+                           .arg(SqlIds::join(booked)));
+        update.bindValue(QStringLiteral(":task_id"), taskId.toLongLong());
+        update.bindValue(QStringLiteral(":entry_id"), remoteId);
+        update.bindValue(QStringLiteral(":project_id"), task.projectId.toLongLong());
+        update.bindValue(QStringLiteral(":tasklist_id"), task.tasklistId.toLongLong());
+        update.bindValue(QStringLiteral(":task_name"), task.taskName);
+        update.bindValue(QStringLiteral(":project_name"), task.projectName);
+        update.bindValue(QStringLiteral(":tasklist_name"), task.tasklistName);
+        if (!update.exec()) {
+            qDebug() << "db error: " << update.lastError().databaseText();
+            qDebug() << "driver error: " << update.lastError().driverText();
+            problem = driverText(update);
+        } else if (update.numRowsAffected() != booked.size()) {
+            // Rows deleted or changed during the wait: the service entry holds their time too.
+            problem = QObject::tr("Entries changed while the service was booking them.");
+        } else if (!db.commit()) {
+            problem = errorText(db.lastError());
+        }
+        if (!problem.isEmpty())
+            db.rollback();
+    }
+    if (!problem.isEmpty()) {
+        // Both sides must agree: the service entry goes again, or the user learns it stays.
+        const bool withdrawn = RemoteEntries::deleteExtEntry(remoteId);
+        booking.failure = failure(QObject::tr("Database error"),
+            problem + QStringLiteral("\n\n")
+                + (withdrawn ? QObject::tr("The booking was withdrawn from the Korvi service.")
+                             : QObject::tr("The time stays booked at the Korvi service (entry %1).").arg(remoteId)));
+        return booking;
+    }
+    qDebug() << "db update successful for entries " << SqlIds::join(booked);
+
+    // Groups of one application and one title, in the order SQL's GROUP BY gives them.
+    QMap<QPair<qint64, QString>, QList<Row>> groups;
+    for (const Row& row : rows)
+        groups[qMakePair(row.value(QStringLiteral("application_id")).toLongLong(), row.value(QStringLiteral("title")))]
+            .append(row);
+    booking.groups = groups.values();
+    booking.linked = true;
+    booking.remoteId = remoteId;
+    booking.seconds = duration;
+    return booking;
+}
+
+EntryLinker::Unbooking EntryLinker::unlink(const QStringList& entries, const std::function<void(int, int)>& progress)
+{
+    qDebug() << "unlink entries: " << entries;
+    Unbooking result;
+    if (entries.isEmpty())
+        return result;
+    const QList<qint64> ids = SqlIds::parse(entries);
+    if (ids.isEmpty())
+        return result;
+    const BusyGuard guard(ids);
+    if (!guard.ok()) {
+        result.failures.append(
+            failure(QObject::tr("Error"), QObject::tr("These entries are being booked or unlinked already.")));
+        return result;
+    }
+
+    // The seconds per service entry are summed as booking summed them, so a
+    // change to or from daylight-saving time does not skew them.
+    QSqlQuery read;
+    if (!read.exec(QStringLiteral("SELECT id, start_time, end_time, ext_entry_id FROM entries WHERE "
+                                  "ext_entry_id IS NOT NULL AND id IN (%1)")
+                       .arg(SqlIds::join(ids)))) {
+        result.failures.append(failure(QObject::tr("Database error"), driverText(read)));
+        return result;
+    }
+    QMap<qint64, int> seconds;
+    QMap<qint64, QList<qint64>> rowsOf;
+    while (read.next()) {
+        const QList<qint64> remote = SqlIds::parse({read.value(3).toString()});
+        if (remote.size() != 1)
+            continue; // no usable service entry to take the time from
+        const QDateTime start = util::sql_to_datetime(read.value(1).toString());
+        const QDateTime end = util::sql_to_datetime(read.value(2).toString());
+        seconds[remote.first()] += start.isValid() && end.isValid() ? int(start.secsTo(end)) : 0;
+        rowsOf[remote.first()].append(read.value(0).toLongLong());
+    }
+
+    const int total = 2 * int(seconds.size());
+    int done = 0;
+    if (progress)
+        progress(done, total);
+    QSet<qint64> cleared;
+    for (auto it = seconds.cbegin(); it != seconds.cend(); ++it) {
+        const qint64 remoteId = it.key();
+        RemoteEntries::Outcome outcome;
+        const QPair<QDateTime, QDateTime> times = RemoteEntries::getExtEntryTime(remoteId, &outcome);
+        bool changed = false;
+        bool deleted = false;
+        if (!times.first.isValid() || !times.second.isValid()) {
+            // Nothing is shortened or deleted on the strength of a read that failed.
+            if (!outcome.shown)
+                result.failures.append(failure(QObject::tr("Error"),
+                    QObject::tr("The Korvi service did not give the times of its entry %1; its entries stay linked.")
+                        .arg(remoteId)));
+        } else {
+            const QDateTime newEnd = times.second.addSecs(-it.value());
+            if (times.first < newEnd) {
+                changed = RemoteEntries::updateExtEntryTime(remoteId, times.first, newEnd, &outcome);
+            } else {
+                qDebug() << "WARNING: entry is shorter than duration. Deleting entry";
+                changed = deleted = RemoteEntries::deleteExtEntry(remoteId, &outcome);
+            }
+            if (!changed && !outcome.shown)
+                result.failures.append(failure(QObject::tr("Error"),
+                    QObject::tr("The Korvi service did not confirm the change of its entry %1; its entries stay "
+                                "linked.")
+                        .arg(remoteId)));
+        }
+        if (changed) {
+            QSqlQuery clear;
+            clear.prepare(QStringLiteral("UPDATE entries SET %1 WHERE ext_entry_id = :entry_id AND id IN (%2)")
+                              .arg(linkColumnsNull, SqlIds::join(rowsOf.value(remoteId))));
+            clear.bindValue(QStringLiteral(":entry_id"), remoteId);
+            if (clear.exec()) {
+                for (const qint64 id : rowsOf.value(remoteId))
+                    cleared.insert(id);
+            } else {
+                // The rows stay linked, so the service entry gets its time back where it can.
+                const bool restored
+                    = !deleted && RemoteEntries::updateExtEntryTime(remoteId, times.first, times.second);
+                result.failures.append(failure(QObject::tr("Database error"),
+                    driverText(clear) + QStringLiteral("\n\n")
+                        + (restored ? QObject::tr("The Korvi service's entry %1 was given its time back.")
+                                    : QObject::tr("The Korvi service's entry %1 has changed, while its entries stay "
+                                                  "linked here."))
+                              .arg(remoteId)));
+            }
+        }
+        if (progress)
+            progress(++done, total);
+    }
+    for (const qint64 id : ids) {
+        if (cleared.contains(id))
+            result.unlinked.append(QString::number(id));
+    }
+    return result;
+}

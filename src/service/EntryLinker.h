@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Booking entries to a task at the service and taking them back, with the
+// link columns of their rows following the service step by step. Boxes and
+// views are the caller's; this class says what happened and why.
+class EntryLinker
+{
+public:
+    using Row = QMap<QString, QString>;
+
+    struct Failure
+    {
+        // Empty when nothing needs telling, or the request has told it already.
+        QString title;
+        QString text;
+    };
+
+    struct Booking
+    {
+        bool linked = false;
+        qint64 remoteId = 0;
+        int seconds = 0;
+        // The booked rows in groups of one application and one title, for the linked list.
+        QList<QList<Row>> groups;
+        Failure failure;
+    };
+
+    struct Unbooking
+    {
+        // The ids whose link is cleared now, in the order they were given.
+        QStringList unlinked;
+        QList<Failure> failures;
+    };
+
+    // Books the listed entries that are not linked yet to the task, as one time
+    // entry at the service, and links their rows to it.
+    static Booking link(const QStringList& entries, const QString& taskId, const QString& notes);
+
+    // Takes the listed entries' time off their service entries and clears their
+    // links, one service entry at a time. `progress` gets (done, total) steps.
+    static Unbooking unlink(const QStringList& entries, const std::function<void(int, int)>& progress = {});
+};

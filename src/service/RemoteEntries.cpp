@@ -1,0 +1,161 @@
+#include "RemoteEntries.h"
+
+#include <QDebug>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QDomNodeList>
+#include <QList>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include "core/Registry.h"
+#include "core/SqlIds.h"
+#include "service/ApiRequest.h"
+
+namespace {
+const QString timeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+using Parameter = QPair<QString, QByteArray>;
+
+QByteArray encoded(const QString& text)
+{
+    return ApiRequest::percentEncoded(text);
+}
+
+// Key and token may hold any character; encoded, an "&" or "+" in them cannot
+// split or change the form, and plain letters and digits go out as they are.
+QList<Parameter> credentials()
+{
+    const QMap<QString, QVariant>& values = Registry::instance()->values;
+    return {{QStringLiteral("api_key"), encoded(values.value(QStringLiteral("ApiKey")).toString())},
+        {QStringLiteral("auth_token"), encoded(values.value(QStringLiteral("AuthToken")).toString())}};
+}
+
+// One call; true when it ran and the reply's root says "ok". `root` is the
+// reply's root element then, or whatever root a reply that parsed had.
+bool call(const QString& method, bool post, const QList<Parameter>& parameters, RemoteEntries::Outcome& outcome,
+    QDomElement& root)
+{
+    QUrl url = ApiRequest::methodUrl(method);
+    QByteArray body;
+    if (post) {
+        body = ApiRequest::formBody(parameters);
+    } else {
+        QList<QPair<QString, QString>> items;
+        for (const Parameter& parameter : parameters)
+            items.append({parameter.first, QString::fromLatin1(QByteArray::fromPercentEncoding(parameter.second))});
+        ApiRequest::setQuery(url, items);
+    }
+    QNetworkRequest request(url);
+    if (post)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    ApiRequest api(Registry::instance()->networkManager, false);
+    QString reply;
+    const bool requestOk
+        = api.makeRequest(request, post ? QStringLiteral("post") : QStringLiteral("get"), body, reply, false);
+    outcome.shown = !requestOk;
+    QDomDocument document;
+    if (requestOk && ApiRequest::parseReply(reply, document))
+        root = document.documentElement();
+    outcome.ok = root.attribute(QStringLiteral("status")) == QLatin1String("ok");
+    return outcome.ok;
+}
+
+// Ids that stand in a form unencoded: only what the program itself formats.
+QByteArray number(qint64 id)
+{
+    return QByteArray::number(id);
+}
+} // namespace
+
+QDateTime RemoteEntries::parseTime(const QString& text)
+{
+    const QDateTime time = QDateTime::fromString(text, timeFormat);
+    return time.isValid() && time.toString(timeFormat) == text ? time : QDateTime();
+}
+
+qint64 RemoteEntries::addBulk(
+    const QDate& date, int duration, const QString& taskId, const QString& notes, Outcome* outcome)
+{
+    Outcome local;
+    Outcome& result = outcome ? *outcome : local;
+    QList<Parameter> parameters = credentials();
+    parameters << Parameter(
+        QStringLiteral("date"), date.isValid() ? date.toString(Qt::ISODate).toLatin1() : QByteArray())
+               << Parameter(QStringLiteral("duration"), QByteArray::number(duration))
+               << Parameter(QStringLiteral("task_id"), encoded(taskId))
+               << Parameter(QStringLiteral("description"), encoded(notes));
+    QDomElement root;
+    if (!call(QStringLiteral("korvi.entries.addBulk"), true, parameters, result, root)) {
+        qDebug() << "FAILED: korvi.entries.addBulk";
+        return 0;
+    }
+    const QDomElement entry = root.elementsByTagName(QStringLiteral("entry")).at(0).toElement();
+    const QString id = entry.attribute(QStringLiteral("id"));
+    qDebug() << "API add entry result: ext_entry_id = " << id
+             << ", updated = " << entry.attribute(QStringLiteral("updated"));
+    const QList<qint64> parsed = SqlIds::parse({id});
+    return parsed.size() == 1 ? parsed.first() : 0;
+}
+
+QPair<QDateTime, QDateTime> RemoteEntries::getExtEntryTime(qint64 entryId, Outcome* outcome)
+{
+    Outcome local;
+    Outcome& result = outcome ? *outcome : local;
+    qDebug() << "get ext entry end time, entry id = " << entryId;
+    QList<Parameter> parameters = credentials();
+    parameters << Parameter(QStringLiteral("entry_id"), number(entryId));
+    QDomElement root;
+    QPair<QDateTime, QDateTime> times;
+    if (!call(QStringLiteral("korvi.entries.getInfo"), false, parameters, result, root)) {
+        qDebug() << "status: " << root.attribute(QStringLiteral("status"));
+        return times;
+    }
+    const QDomNodeList entries = root.elementsByTagName(QStringLiteral("entry"));
+    if (entries.isEmpty())
+        return times;
+    const QDomElement entry = entries.at(0).toElement();
+    const QDomNodeList starts = entry.elementsByTagName(QStringLiteral("start"));
+    if (!starts.isEmpty())
+        times.first = parseTime(starts.at(0).toElement().text());
+    const QDomNodeList ends = entry.elementsByTagName(QStringLiteral("end"));
+    if (!ends.isEmpty())
+        times.second = parseTime(ends.at(0).toElement().text());
+    return times;
+}
+
+bool RemoteEntries::updateExtEntryTime(qint64 entryId, const QDateTime& start, const QDateTime& end, Outcome* outcome)
+{
+    Outcome local;
+    Outcome& result = outcome ? *outcome : local;
+    result = Outcome();
+    qDebug() << "update ext entry end time, entry_id = " << entryId << ", time: " << start << "-" << end;
+    // An invalid time would go out as an empty value and clear the entry's time.
+    if (!start.isValid() || !end.isValid())
+        return false;
+    QList<Parameter> parameters = credentials();
+    parameters << Parameter(QStringLiteral("entry_id"), number(entryId))
+               << Parameter(QStringLiteral("start"), start.toString(timeFormat).toLatin1())
+               << Parameter(QStringLiteral("end"), end.toString(timeFormat).toLatin1());
+    QDomElement root;
+    if (!call(QStringLiteral("korvi.entries.update"), true, parameters, result, root)) {
+        qDebug() << "status: " << root.attribute(QStringLiteral("status"));
+        return false;
+    }
+    return true;
+}
+
+bool RemoteEntries::deleteExtEntry(qint64 entryId, Outcome* outcome)
+{
+    Outcome local;
+    Outcome& result = outcome ? *outcome : local;
+    qDebug() << "delete ext entry, entry_id = " << entryId;
+    QList<Parameter> parameters = credentials();
+    parameters << Parameter(QStringLiteral("entry_id"), number(entryId));
+    QDomElement root;
+    if (!call(QStringLiteral("korvi.entries.delete"), true, parameters, result, root)) {
+        qDebug() << "status: " << root.attribute(QStringLiteral("status"));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QPair>
+#include <QString>
+
+// The time entries held by the Korvi service, one synchronous call each. None
+// of them touches local data; the caller decides what a result means for it.
+class RemoteEntries
+{
+public:
+    // How a call ended. `shown` tells whether the request already told the user
+    // (its network or service error box), so the caller does not box it twice.
+    struct Outcome
+    {
+        bool ok = false;
+        bool shown = false;
+    };
+
+    // "korvi.entries.addBulk": books `duration` seconds on `date` to the task.
+    // The new entry's id, 0 when nothing was booked or the service gave no
+    // usable id (`outcome.ok` then tells the two apart).
+    static qint64 addBulk(
+        const QDate& date, int duration, const QString& taskId, const QString& notes, Outcome* outcome = nullptr);
+    // "korvi.entries.getInfo": the entry's start and end; a member not read is invalid.
+    static QPair<QDateTime, QDateTime> getExtEntryTime(qint64 entryId, Outcome* outcome = nullptr);
+    // "korvi.entries.update"; true when the service confirmed it.
+    static bool updateExtEntryTime(
+        qint64 entryId, const QDateTime& start, const QDateTime& end, Outcome* outcome = nullptr);
+    // "korvi.entries.delete"; true when the service confirmed it.
+    static bool deleteExtEntry(qint64 entryId, Outcome* outcome = nullptr);
+
+    // Service times are read strictly; anything but "yyyy-MM-dd hh:mm:ss" is no time.
+    static QDateTime parseTime(const QString& text);
+};

@@ -1,0 +1,500 @@
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+#include <time.h>
+
+#include "BoxRecorder.h"
+#include "EntriesDatabase.h"
+#include "KorviServiceFixture.h"
+#include "SqlRows.h"
+#include "core/Registry.h"
+#include "service/ApiRequest.h"
+#include "service/EntryLinker.h"
+
+using TestSupport::sqlRows;
+
+Q_DECLARE_METATYPE(KorviService::Failure)
+
+namespace {
+QVariantMap toMap(const QMap<QString, QString>& map)
+{
+    QVariantMap result;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        result.insert(it.key(), it.value());
+    return result;
+}
+} // namespace
+
+// Booking entries at the stand-in service and taking them back, with the
+// database and the service read back after each step.
+class TestEntryLinker : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<EntriesDatabase> db;
+    std::unique_ptr<KorviServiceFixture> korvi;
+    std::unique_ptr<BoxRecorder> boxes;
+    QString token;
+    int app = 0;
+
+    QList<QVariantMap> rows() const { return sqlRows(db->file(), QStringLiteral("SELECT * FROM entries ORDER BY id")); }
+    QVariantMap row(int id) const
+    {
+        return sqlRows(db->file(),
+            QStringLiteral("SELECT *, typeof(ext_entry_id) AS entry_type FROM entries "
+                           "WHERE id = %1")
+                .arg(id))
+            .value(0);
+    }
+    QJsonArray serviceEntries() const { return korvi->state()[QStringLiteral("entries")].toArray(); }
+    QJsonObject serviceEntry(qint64 id) const
+    {
+        for (const QJsonValue& value : serviceEntries()) {
+            if (value.toObject()[QStringLiteral("id")].toInt() == id)
+                return value.toObject();
+        }
+        return {};
+    }
+    int count(const QString& method) const { return int(korvi->requests(method).size()); }
+    QByteArray credentials() const { return "api_key=K5demo&auth_token=" + ApiRequest::percentEncoded(token); }
+    // Three unlinked entries (ids 1 to 3, 155 s) and one linked to another service entry (id 4).
+    void addDay()
+    {
+        app = db->addApp(QStringLiteral("/usr/bin/editor"), QStringLiteral("Editor"));
+        QCOMPARE(db->addEntry(app, "Report", "2026-03-09 09:00:00", "2026-03-09 09:01:00"), 1);
+        QCOMPARE(db->addEntry(app, "Report", "2026-03-09 09:05:00", "2026-03-09 09:06:30"), 2);
+        QCOMPARE(db->addEntry(app, "Mail", "2026-03-09 10:00:00", "2026-03-09 10:00:05"), 3);
+        QCOMPARE(db->addEntry(app, "Mail", "2026-03-09 11:00:00", "2026-03-09 11:00:07", 9), 4);
+    }
+    qint64 book(const QStringList& ids, const QString& task = QStringLiteral("500"))
+    {
+        const EntryLinker::Booking booking = EntryLinker::link(ids, task, QString());
+        return booking.linked ? booking.remoteId : 0;
+    }
+    void expectUnchanged(const QList<QVariantMap>& before, int serviceCount)
+    {
+        QCOMPARE(rows(), before);
+        QCOMPARE(serviceEntries().size(), serviceCount);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // A day with a change to summer time, for the sums of booking and unlinking.
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        qRegisterMetaType<KorviService::Failure>();
+    }
+
+    void init()
+    {
+        db = std::make_unique<EntriesDatabase>();
+        QVERIFY(db->isValid());
+        korvi = std::make_unique<KorviServiceFixture>();
+        QVERIFY(korvi->start());
+        token = korvi->signIn();
+        QVERIFY(!token.isEmpty());
+        boxes = std::make_unique<BoxRecorder>();
+        QMap<QString, QVariant>& values = Registry::instance()->values;
+        values[QStringLiteral("mapTaskNames")] = QVariantMap({{"500", "Mockups"}, {"502", "API & docs"}});
+        values[QStringLiteral("mapTaskParentProjects")] = QVariantMap({{"500", "42"}, {"502", "42"}});
+        values[QStringLiteral("mapTaskParentTasklists")] = QVariantMap({{"500", "100"}, {"502", "101"}});
+        values[QStringLiteral("mapProjectNames")] = QVariantMap({{"42", "Website \"new\""}});
+        values[QStringLiteral("mapTasklistNames")] = QVariantMap({{"100", "Design's"}, {"101", "Backend"}});
+        addDay();
+    }
+
+    void cleanup()
+    {
+        boxes.reset();
+        korvi.reset();
+        db.reset();
+    }
+
+    void bookingSendsOneEntryAndLinksTheRows()
+    {
+        const EntryLinker::Booking booking
+            = EntryLinker::link({"1", "2", "3"}, QStringLiteral("500"), QStringLiteral("a & b+=\u00e9"));
+        QVERIFY(booking.linked);
+        QVERIFY(booking.failure.text.isEmpty());
+        QCOMPARE(count("korvi.entries.addBulk"), 1);
+        const KorviService::Request request = korvi->requests("korvi.entries.addBulk").first();
+        QCOMPARE(request.rawBody,
+            credentials() + "&date=2026-03-09&duration=155&task_id=500&description=a%20%26%20b%2B%3D%C3%A9");
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        const QJsonObject remote = serviceEntry(booking.remoteId);
+        QCOMPARE(remote[QStringLiteral("duration")].toInt(), 155);
+        QCOMPARE(remote[QStringLiteral("task_id")].toInt(), 500);
+        QCOMPARE(remote[QStringLiteral("description")].toString(), QStringLiteral("a & b+=\u00e9"));
+        for (int id : {1, 2, 3}) {
+            const QVariantMap linked = row(id);
+            QCOMPARE(linked.value("ext_entry_id").toLongLong(), booking.remoteId);
+            QCOMPARE(linked.value("entry_type").toString(), QStringLiteral("integer"));
+            QCOMPARE(linked.value("ext_task_id").toInt(), 500);
+            QCOMPARE(linked.value("ext_project_id").toInt(), 42);
+            QCOMPARE(linked.value("ext_tasklist_id").toInt(), 100);
+            QCOMPARE(linked.value("ext_task_name").toString(), QStringLiteral("Mockups"));
+            QCOMPARE(linked.value("ext_project_name").toString(), QStringLiteral("Website \"new\""));
+            QCOMPARE(linked.value("ext_tasklist_name").toString(), QStringLiteral("Design's"));
+        }
+        QCOMPARE(row(4).value("ext_entry_id").toInt(), 1009);
+        // One group per application and title, as the linked list takes them.
+        QCOMPARE(booking.groups.size(), 2);
+        QCOMPARE(booking.groups.at(0).size(), 1);
+        QCOMPARE(booking.groups.at(0).first().value("title"), QStringLiteral("Mail"));
+        QCOMPARE(booking.groups.at(1).size(), 2);
+        QCOMPARE(toMap(booking.groups.at(1).first()),
+            QVariantMap({{"id", "1"}, {"title", "Report"}, {"application_id", QString::number(app)},
+                {"start_time", "2026-03-09 09:00:00"}, {"end_time", "2026-03-09 09:01:00"},
+                {"app_path", "/usr/bin/editor"}, {"app_name", "Editor"}}));
+        QVERIFY(boxes->boxes().isEmpty());
+    }
+
+    void onlyUnlinkedRowsAreBooked()
+    {
+        const qint64 remote = book({"4", "3"});
+        QVERIFY(remote > 0);
+        QCOMPARE(serviceEntry(remote)[QStringLiteral("duration")].toInt(), 5);
+        QCOMPARE(row(3).value("ext_entry_id").toLongLong(), remote);
+        QCOMPARE(row(4).value("ext_entry_id").toInt(), 1009);
+        QCOMPARE(row(4).value("ext_task_id").toInt(), 9);
+    }
+
+    void refusedBeforeSending_data()
+    {
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QString>("task");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("id not a number") << QStringList({"1", "2) OR (1=1"}) << "500"
+                                         << "Error";
+        QTest::newRow("task not known") << QStringList({"1"}) << "999"
+                                        << "Error";
+        QTest::newRow("task not a number") << QStringList({"1"}) << "500&duration=9"
+                                           << "Error";
+        QTest::newRow("no task") << QStringList({"1"}) << ""
+                                 << "Error";
+        QTest::newRow("no such rows") << QStringList({"77", "78"}) << "500"
+                                      << "Error";
+        QTest::newRow("linked already") << QStringList({"4"}) << "500"
+                                        << "Error";
+    }
+    void refusedBeforeSending()
+    {
+        QFETCH(QStringList, ids);
+        QFETCH(QString, task);
+        QFETCH(QString, title);
+        const QList<QVariantMap> before = rows();
+        const EntryLinker::Booking booking = EntryLinker::link(ids, task, QString());
+        QVERIFY(!booking.linked);
+        QCOMPARE(booking.failure.title, title);
+        QVERIFY(!booking.failure.text.isEmpty());
+        QCOMPARE(count("korvi.entries.addBulk"), 0);
+        expectUnchanged(before, 0);
+    }
+
+    void nothingToBook()
+    {
+        const EntryLinker::Booking booking = EntryLinker::link({}, QStringLiteral("500"), QString());
+        QVERIFY(!booking.linked);
+        QVERIFY(booking.failure.text.isEmpty());
+        QCOMPARE(korvi->requests().size(), 0);
+    }
+
+    void serviceFailureBooksNothing_data()
+    {
+        QTest::addColumn<KorviService::Failure>("mode");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("title");
+        using F = KorviService::Failure;
+        QTest::newRow("api error") << F::ApiError << QByteArray() << "Korvi API Error";
+        QTest::newRow("http 500") << F::Http500 << QByteArray() << "Network error";
+        QTest::newRow("http 404") << F::Http404 << QByteArray() << "Network error";
+        QTest::newRow("redirect") << F::Redirect << QByteArray() << "Error";
+        QTest::newRow("connection closed") << F::CloseConnection << QByteArray() << "Network error";
+        QTest::newRow("no reply") << F::NoReply << QByteArray() << "Network Error";
+        QTest::newRow("not xml") << F::Garbage << QByteArray() << "Error";
+        QTest::newRow("cut short") << F::TruncatedXml << QByteArray() << "Error";
+        QTest::newRow("status in capitals")
+            << F::Canned << QByteArray("<rsp status=\"OK\"><entry id=\"7\"/></rsp>") << "Error";
+        QTest::newRow("ok without entry") << F::Canned << QByteArray("<rsp status=\"ok\"/>") << "Error";
+        QTest::newRow("ok with a bad id")
+            << F::Canned << QByteArray("<rsp status=\"ok\"><entry id=\"7x\"/></rsp>") << "Error";
+        QTest::newRow("ok with id 0") << F::Canned << QByteArray("<rsp status=\"ok\"><entry id=\"0\"/></rsp>")
+                                      << "Error";
+    }
+    void serviceFailureBooksNothing()
+    {
+        QFETCH(KorviService::Failure, mode);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, title);
+        if (mode == KorviService::Failure::Canned)
+            korvi->service().failWithBody(QStringLiteral("korvi.entries.addBulk"), body);
+        else
+            korvi->service().fail(QStringLiteral("korvi.entries.addBulk"), mode);
+        const QList<QVariantMap> before = rows();
+        const EntryLinker::Booking booking = EntryLinker::link({"1", "2"}, QStringLiteral("500"), QString());
+        QVERIFY(!booking.linked);
+        expectUnchanged(before, 0);
+        // The user learns why: from the request's own box, or from the failure to show.
+        QTRY_VERIFY(!boxes->boxes().isEmpty() || !booking.failure.text.isEmpty());
+        QCOMPARE(boxes->boxes().isEmpty() ? booking.failure.title : boxes->boxes().first().title, title);
+    }
+
+    void databaseFailureWithdrawsTheBooking()
+    {
+        QVERIFY(db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF ext_entry_id ON entries BEGIN "
+                                        "SELECT RAISE(ABORT, 'disk says no'); END")));
+        const QList<QVariantMap> before = rows();
+        const EntryLinker::Booking booking = EntryLinker::link({"1", "2"}, QStringLiteral("500"), QString());
+        QVERIFY(!booking.linked);
+        QCOMPARE(booking.failure.title, QStringLiteral("Database error"));
+        QVERIFY(booking.failure.text.contains(QStringLiteral("disk says no")));
+        QVERIFY(booking.failure.text.contains(QStringLiteral("withdrawn")));
+        QCOMPARE(count("korvi.entries.delete"), 1);
+        expectUnchanged(before, 0);
+    }
+
+    void databaseFailureWhenTheWithdrawalFailsToo()
+    {
+        QVERIFY(db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF ext_entry_id ON entries BEGIN "
+                                        "SELECT RAISE(ABORT, 'disk says no'); END")));
+        korvi->service().fail(QStringLiteral("korvi.entries.delete"), KorviService::Failure::Http500);
+        const QList<QVariantMap> before = rows();
+        const EntryLinker::Booking booking = EntryLinker::link({"1", "2"}, QStringLiteral("500"), QString());
+        QVERIFY(!booking.linked);
+        QCOMPARE(booking.failure.title, QStringLiteral("Database error"));
+        QVERIFY(booking.failure.text.contains(QStringLiteral("disk says no")));
+        QVERIFY(booking.failure.text.contains(QStringLiteral("stays booked")));
+        QCOMPARE(rows(), before);
+        QCOMPARE(serviceEntries().size(), 1);
+    }
+
+    void rowDeletedDuringTheWait()
+    {
+        connect(&korvi->service(), &KorviService::requestHandled, this, [this](const QString& method) {
+            if (method == QLatin1String("korvi.entries.addBulk"))
+                db->exec(QStringLiteral("DELETE FROM entries WHERE id = 2"));
+        });
+        const EntryLinker::Booking booking = EntryLinker::link({"1", "2"}, QStringLiteral("500"), QString());
+        QVERIFY(!booking.linked);
+        QVERIFY(row(1).value("ext_entry_id").isNull());
+        QCOMPARE(serviceEntries().size(), 0);
+    }
+
+    void secondBookingDuringTheWaitIsRefused()
+    {
+        EntryLinker::Booking inner;
+        connect(&korvi->service(), &KorviService::requestHandled, this, [&inner](const QString& method) {
+            if (method == QLatin1String("korvi.entries.addBulk") && inner.failure.text.isEmpty())
+                inner = EntryLinker::link({"2", "3"}, QStringLiteral("502"), QString());
+        });
+        const EntryLinker::Booking outer = EntryLinker::link({"1", "2"}, QStringLiteral("500"), QString());
+        QVERIFY(outer.linked);
+        QVERIFY(!inner.linked);
+        QVERIFY(!inner.failure.text.isEmpty());
+        QCOMPARE(count("korvi.entries.addBulk"), 1);
+        QVERIFY(row(3).value("ext_entry_id").isNull());
+    }
+
+    void projectsReloadedDuringTheWait()
+    {
+        connect(&korvi->service(), &KorviService::requestHandled, this, [](const QString& method) {
+            if (method == QLatin1String("korvi.entries.addBulk")) {
+                Registry::instance()->values[QStringLiteral("mapTaskNames")] = QVariantMap();
+                Registry::instance()->values[QStringLiteral("mapProjectNames")] = QVariantMap();
+            }
+        });
+        QVERIFY(book({"1"}) > 0);
+        QCOMPARE(row(1).value("ext_task_name").toString(), QStringLiteral("Mockups"));
+        QCOMPARE(row(1).value("ext_project_name").toString(), QStringLiteral("Website \"new\""));
+    }
+
+    void unlinkingPartShortensTheEntry()
+    {
+        const qint64 remote = book({"1", "2", "3"});
+        QVERIFY(remote > 0);
+        QList<QPair<int, int>> steps;
+        const EntryLinker::Unbooking result = EntryLinker::unlink({"1"}, [&steps](int value, int total) {
+            steps.append({value, total});
+        });
+        QCOMPARE(result.unlinked, QStringList({"1"}));
+        QVERIFY(result.failures.isEmpty());
+        QCOMPARE(count("korvi.entries.update"), 1);
+        QCOMPARE(korvi->requests("korvi.entries.update").first().rawBody,
+            credentials() + "&entry_id=" + QByteArray::number(remote)
+                + "&start=2026-03-09 00:00:00&end=2026-03-09 00:01:35");
+        QCOMPARE(korvi->requests("korvi.entries.getInfo").first().rawQuery,
+            credentials() + "&entry_id=" + QByteArray::number(remote));
+        QCOMPARE(serviceEntry(remote)[QStringLiteral("duration")].toInt(), 95);
+        QVERIFY(row(1).value("ext_entry_id").isNull());
+        QVERIFY(row(1).value("ext_task_name").isNull());
+        QCOMPARE(row(2).value("ext_entry_id").toLongLong(), remote);
+        QCOMPARE(row(3).value("ext_entry_id").toLongLong(), remote);
+        const QList<QPair<int, int>> expected({{0, 2}, {1, 2}});
+        QCOMPARE(steps, expected);
+    }
+
+    void unlinkingAllDeletesTheEntry()
+    {
+        const qint64 remote = book({"1", "2", "3"});
+        const EntryLinker::Unbooking result = EntryLinker::unlink({"3", "1", "2"});
+        QCOMPARE(result.unlinked, QStringList({"3", "1", "2"}));
+        QCOMPARE(count("korvi.entries.delete"), 1);
+        QCOMPARE(count("korvi.entries.update"), 0);
+        QVERIFY(serviceEntry(remote).isEmpty());
+        for (int id : {1, 2, 3})
+            QVERIFY(row(id).value("ext_entry_id").isNull());
+    }
+
+    void unlinkingTwoServiceEntriesInOrder()
+    {
+        const qint64 first = book({"1"});
+        const qint64 second = book({"2", "3"}, QStringLiteral("502"));
+        QVERIFY(first > 0 && second > first);
+        QList<QPair<int, int>> steps;
+        const EntryLinker::Unbooking result = EntryLinker::unlink({"3", "2", "1"}, [&steps](int value, int total) {
+            steps.append({value, total});
+        });
+        QCOMPARE(result.unlinked, QStringList({"3", "2", "1"}));
+        QStringList order;
+        for (const KorviService::Request& request : korvi->requests()) {
+            if (request.method.startsWith(QLatin1String("korvi.entries.")) && request.method != "korvi.entries.addBulk")
+                order << request.method.mid(14) + QLatin1Char(' ') + request.value(QStringLiteral("entry_id"));
+        }
+        QCOMPARE(order,
+            QStringList({"getInfo " + QString::number(first), "delete " + QString::number(first),
+                "getInfo " + QString::number(second), "delete " + QString::number(second)}));
+        const QList<QPair<int, int>> expected({{0, 4}, {1, 4}, {2, 4}});
+        QCOMPARE(steps, expected);
+        QCOMPARE(serviceEntries().size(), 0);
+    }
+
+    void unlinkFailureKeepsBothSides_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<KorviService::Failure>("mode");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("ids");
+        using F = KorviService::Failure;
+        const QStringList part({"1"});
+        const QStringList all({"1", "2", "3"});
+        QTest::newRow("read: api error") << "korvi.entries.getInfo" << F::ApiError << QByteArray() << all;
+        QTest::newRow("read: http 500") << "korvi.entries.getInfo" << F::Http500 << QByteArray() << all;
+        QTest::newRow("read: not xml") << "korvi.entries.getInfo" << F::Garbage << QByteArray() << all;
+        QTest::newRow("read: no entry") << "korvi.entries.getInfo" << F::Canned << QByteArray("<rsp status=\"ok\"/>")
+                                        << all;
+        QTest::newRow("read: no end")
+            << "korvi.entries.getInfo" << F::Canned
+            << QByteArray("<rsp status=\"ok\"><entry><start>2026-03-09 00:00:00</start></entry></rsp>") << all;
+        QTest::newRow("read: no start") << "korvi.entries.getInfo" << F::Canned
+                                        << QByteArray(
+                                               "<rsp status=\"ok\"><entry><end>2026-03-09 00:02:35</end></entry></rsp>")
+                                        << part;
+        QTest::newRow("read: a date only")
+            << "korvi.entries.getInfo" << F::Canned
+            << QByteArray("<rsp status=\"ok\"><entry><start>2026-03-09</start><end>2026-03-09</end></entry></rsp>")
+            << all;
+        QTest::newRow("update: api error") << "korvi.entries.update" << F::ApiError << QByteArray() << part;
+        QTest::newRow("update: not xml") << "korvi.entries.update" << F::Garbage << QByteArray() << part;
+        QTest::newRow("update: connection closed")
+            << "korvi.entries.update" << F::CloseConnection << QByteArray() << part;
+        QTest::newRow("delete: api error") << "korvi.entries.delete" << F::ApiError << QByteArray() << all;
+        QTest::newRow("delete: cut short") << "korvi.entries.delete" << F::TruncatedXml << QByteArray() << all;
+        QTest::newRow("delete: http 404") << "korvi.entries.delete" << F::Http404 << QByteArray() << all;
+    }
+    void unlinkFailureKeepsBothSides()
+    {
+        QFETCH(QString, method);
+        QFETCH(KorviService::Failure, mode);
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, ids);
+        const qint64 remote = book({"1", "2", "3"});
+        QVERIFY(remote > 0);
+        const QList<QVariantMap> before = rows();
+        if (mode == KorviService::Failure::Canned)
+            korvi->service().failWithBody(method, body);
+        else
+            korvi->service().fail(method, mode);
+        const EntryLinker::Unbooking result = EntryLinker::unlink(ids);
+        QVERIFY(result.unlinked.isEmpty());
+        QCOMPARE(rows(), before);
+        QCOMPARE(serviceEntry(remote)[QStringLiteral("duration")].toInt(), 155);
+        if (method == QLatin1String("korvi.entries.getInfo")) {
+            QCOMPARE(count("korvi.entries.update"), 0);
+            QCOMPARE(count("korvi.entries.delete"), 0);
+        }
+        QTRY_VERIFY(!boxes->boxes().isEmpty() || !result.failures.isEmpty());
+    }
+
+    void rowsWithoutServiceEntryAreSkipped()
+    {
+        QVERIFY(db->exec(QStringLiteral("UPDATE entries SET ext_entry_id = 0, ext_task_id = 500 WHERE id = 1")));
+        QVERIFY(db->exec(QStringLiteral("UPDATE entries SET ext_entry_id = 'x', ext_task_id = 500 WHERE id = 2")));
+        const QList<QVariantMap> before = rows();
+        const EntryLinker::Unbooking result = EntryLinker::unlink({"1", "2", "3"});
+        QVERIFY(result.unlinked.isEmpty());
+        QCOMPARE(korvi->requests().size(), 0);
+        QCOMPARE(rows(), before);
+    }
+
+    void secondsSummedAsBookingSummedThem()
+    {
+        // 01:30 to 03:30 on the night the clocks go forward is one hour of real time.
+        QCOMPARE(db->addEntry(app, "Night", "2026-03-29 01:30:00", "2026-03-29 03:30:00"), 5);
+        QCOMPARE(db->addEntry(app, "Night", "2026-03-29 05:00:00", "2026-03-29 06:00:00"), 6);
+        const qint64 remote = book({"5", "6"});
+        QCOMPARE(serviceEntry(remote)[QStringLiteral("duration")].toInt(), 7200);
+        const EntryLinker::Unbooking result = EntryLinker::unlink({"5"});
+        QCOMPARE(result.unlinked, QStringList({"5"}));
+        QCOMPARE(serviceEntry(remote)[QStringLiteral("duration")].toInt(), 3600);
+        QCOMPARE(row(6).value("ext_entry_id").toLongLong(), remote);
+    }
+
+    void clearingFailureGivesTheTimeBack()
+    {
+        const qint64 remote = book({"1", "2", "3"});
+        QVERIFY(db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF ext_entry_id ON entries WHEN "
+                                        "NEW.ext_entry_id IS NULL BEGIN SELECT RAISE(ABORT, 'disk says no'); END")));
+        const QList<QVariantMap> before = rows();
+        const EntryLinker::Unbooking result = EntryLinker::unlink({"1"});
+        QVERIFY(result.unlinked.isEmpty());
+        QCOMPARE(result.failures.size(), 1);
+        QCOMPARE(result.failures.first().title, QStringLiteral("Database error"));
+        QVERIFY(result.failures.first().text.contains(QStringLiteral("disk says no")));
+        QCOMPARE(rows(), before);
+        QCOMPARE(count("korvi.entries.update"), 2);
+        QCOMPARE(serviceEntry(remote)[QStringLiteral("duration")].toInt(), 155);
+    }
+
+    void secondUnlinkDuringTheWaitIsRefused()
+    {
+        const qint64 remote = book({"1", "2", "3"});
+        EntryLinker::Unbooking inner;
+        bool ran = false;
+        connect(&korvi->service(), &KorviService::requestHandled, this, [&](const QString& method) {
+            if (method == QLatin1String("korvi.entries.getInfo") && !ran) {
+                ran = true;
+                inner = EntryLinker::unlink({"1"});
+            }
+        });
+        const EntryLinker::Unbooking outer = EntryLinker::unlink({"1"});
+        QVERIFY(ran);
+        QVERIFY(inner.unlinked.isEmpty());
+        QCOMPARE(outer.unlinked, QStringList({"1"}));
+        QCOMPARE(serviceEntry(remote)[QStringLiteral("duration")].toInt(), 95);
+    }
+
+    void nothingToUnlink()
+    {
+        const EntryLinker::Unbooking result = EntryLinker::unlink({});
+        QVERIFY(result.unlinked.isEmpty());
+        QCOMPARE(korvi->requests().size(), 0);
+    }
+};
+
+QTEST_MAIN(TestEntryLinker)
+#include "TestEntryLinker.moc"

@@ -1,0 +1,207 @@
+#include <QApplication>
+#include <QDialog>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <memory>
+
+#include "BoxRecorder.h"
+#include "KorviServiceFixture.h"
+#include "RecordingRig.h"
+#include "TestSupport.h"
+#include "core/Registry.h"
+#include "mainwindow/MainWindow.h"
+#include "service/LinkOutcome.h"
+#include "views/EntriesList.h"
+#include "views/TimeTree.h"
+#include "views/TreeModel.h"
+
+namespace {
+// Stands in for the view that hands entries over.
+class Handover : public QObject
+{
+    Q_OBJECT
+
+Q_SIGNALS:
+    void link(const QStringList& entries, const QString& taskId, const QString& notes);
+    void unlink(const QStringList& entries);
+};
+} // namespace
+
+// The main window's booking and unlinking: the linked list and the unlinked
+// tree follow what the database and the stand-in service agree on.
+class TestMainWindowLinking : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<KorviServiceFixture> korvi;
+    std::unique_ptr<RecordingRig> rig;
+    Handover handover;
+    QList<int> ids;
+
+    TreeModel* unlinkedModel() const
+    {
+        return qobject_cast<TreeModel*>(rig->window->findChild<TimeTree*>(QStringLiteral("appList"))->model());
+    }
+    TreeModel* linkedModel() const
+    {
+        return qobject_cast<TreeModel*>(rig->window->findChild<EntriesList*>(QStringLiteral("linkedEntries"))->model());
+    }
+    int addEntry(const QString& title, const QTime& start, int seconds)
+    {
+        const QDateTime from(QDate::currentDate(), start);
+        QSqlQuery query;
+        query.prepare(QStringLiteral("INSERT INTO entries (title, application_id, start_time, end_time) VALUES "
+                                     "(:title, 1, :start, :end)"));
+        query.bindValue(QStringLiteral(":title"), title);
+        query.bindValue(QStringLiteral(":start"), from.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        query.bindValue(QStringLiteral(":end"), from.addSecs(seconds).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        return query.exec() ? query.lastInsertId().toInt() : 0;
+    }
+    QVariant linkOf(int id) const
+    {
+        QSqlQuery query;
+        query.prepare(QStringLiteral("SELECT ext_entry_id FROM entries WHERE id = :id"));
+        query.bindValue(QStringLiteral(":id"), id);
+        return query.exec() && query.next() ? query.value(0) : QVariant();
+    }
+    QStringList idTexts() const
+    {
+        QStringList texts;
+        for (const int id : ids)
+            texts << QString::number(id);
+        return texts;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        TestSupport::cutSessionBus();
+        korvi = std::make_unique<KorviServiceFixture>();
+        QVERIFY(korvi->start());
+        rig = std::make_unique<RecordingRig>();
+        QVERIFY(rig->isValid());
+        // Whatever the start-up asks (a sign-in), the test answers no.
+        QTimer refuser;
+        connect(&refuser, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        refuser.start(20);
+        TestSupport::writeSettings(rig->dataHome() + QStringLiteral("/KorviDesk"),
+            {{QStringLiteral("API/Url"), korvi->baseUrl()}, {QStringLiteral("API/SslEnabled"), false}});
+        rig->openWindow();
+        // The start-up runs in one go from the event loop, so once the status
+        // bar shows any text it has come to its end.
+        QTRY_VERIFY(!rig->window->statusBar()->currentMessage().isEmpty());
+        QTest::qWait(50);
+        refuser.stop();
+        // Views without a day of their own yet get one here.
+        for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(rig->window->findChild<TimeTree*>("appList")),
+                 static_cast<QAbstractItemView*>(rig->window->findChild<EntriesList*>("linkedEntries"))}) {
+            if (!view->model() || !qobject_cast<TreeModel*>(view->model())) {
+                auto* model = new TreeModel(qobject_cast<EntriesList*>(view) != nullptr, view);
+                model->initTree(QDate::currentDate(), 0);
+                view->setModel(model);
+            }
+        }
+        QVERIFY(unlinkedModel() && linkedModel());
+        QVERIFY(!korvi->signIn().isEmpty());
+        QMap<QString, QVariant>& values = Registry::instance()->values;
+        values[QStringLiteral("isLoggedIn")] = true;
+        values[QStringLiteral("mapTaskNames")] = QVariantMap({{"500", "Mockups"}});
+        values[QStringLiteral("mapTaskParentProjects")] = QVariantMap({{"500", "42"}});
+        values[QStringLiteral("mapTaskParentTasklists")] = QVariantMap({{"500", "100"}});
+        values[QStringLiteral("mapProjectNames")] = QVariantMap({{"42", "Website"}});
+        values[QStringLiteral("mapTasklistNames")] = QVariantMap({{"100", "Design"}});
+        QSqlQuery app;
+        QVERIFY(app.exec(QStringLiteral("INSERT INTO applications (id, path, name) VALUES (1, '/usr/bin/editor', "
+                                        "'Editor')")));
+        ids = {addEntry(QStringLiteral("Report"), QTime(0, 0, 10), 60),
+            addEntry(QStringLiteral("Report"), QTime(0, 5, 0), 30)};
+        QVERIFY(ids.at(0) > 0 && ids.at(1) > 0);
+        connect(&handover, SIGNAL(link(QStringList, QString, QString)), rig->window.get(),
+            SLOT(connectEntriesWithTask(QStringList, QString, QString)));
+        connect(&handover, SIGNAL(unlink(QStringList)), rig->window.get(), SLOT(unlinkEntries(QStringList)));
+    }
+
+    void cleanup()
+    {
+        rig.reset();
+        korvi.reset();
+    }
+
+    void bookingFillsTheLinkedList()
+    {
+        const int before = linkedModel()->getTotalTime();
+        Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QStringLiteral("notes"));
+        QVERIFY(LinkOutcome::takeLinked(&handover));
+        QCOMPARE(korvi->state()[QStringLiteral("entries")].toArray().size(), 1);
+        QVERIFY(linkOf(ids.at(0)).toInt() > 0);
+        QCOMPARE(linkedModel()->getTotalTime(), before + 90);
+    }
+
+    void failedBookingIsToldAndReported()
+    {
+        BoxRecorder boxes;
+        Q_EMIT handover.link(idTexts(), QStringLiteral("999"), QString());
+        QVERIFY(!LinkOutcome::takeLinked(&handover));
+        QTRY_COMPARE(boxes.titles(), QStringList({"Error"}));
+        QCOMPARE(boxes.boxes().first().textFormat, Qt::PlainText);
+        QCOMPARE(linkedModel()->getTotalTime(), 0);
+        QVERIFY(linkOf(ids.at(0)).isNull());
+    }
+
+    void unlinkingPutsTheRowsBack()
+    {
+        bool linked = false;
+        QVERIFY(QMetaObject::invokeMethod(rig->window.get(), "_connectEntriesWithTask", Q_RETURN_ARG(bool, linked),
+            Q_ARG(QStringList, idTexts()), Q_ARG(QString, QStringLiteral("500")), Q_ARG(QString, QString()),
+            Q_ARG(bool, false)));
+        QVERIFY(linked);
+        unlinkedModel()->refreshTree();
+        const int before = unlinkedModel()->getTotalTime();
+        Q_EMIT handover.unlink({QString::number(ids.at(1))});
+        QCOMPARE(LinkOutcome::takeUnlinked(&handover), QStringList({QString::number(ids.at(1))}));
+        QVERIFY(linkOf(ids.at(1)).isNull());
+        QVERIFY(!linkOf(ids.at(0)).isNull());
+        QCOMPARE(unlinkedModel()->getTotalTime(), before + 30);
+    }
+
+    void failedUnlinkPutsNothingBack()
+    {
+        QVERIFY(QMetaObject::invokeMethod(rig->window.get(), "_connectEntriesWithTask", Q_ARG(QStringList, idTexts()),
+            Q_ARG(QString, QStringLiteral("500")), Q_ARG(QString, QString()), Q_ARG(bool, true)));
+        unlinkedModel()->refreshTree();
+        const int before = unlinkedModel()->getTotalTime();
+        BoxRecorder boxes;
+        korvi->service().fail(QStringLiteral("korvi.entries.getInfo"), KorviService::Failure::Http500);
+        Q_EMIT handover.unlink(idTexts());
+        QVERIFY(LinkOutcome::takeUnlinked(&handover).isEmpty());
+        QCOMPARE(unlinkedModel()->getTotalTime(), before);
+        QVERIFY(!linkOf(ids.at(0)).isNull());
+        QTRY_VERIFY(!boxes.boxes().isEmpty());
+    }
+
+    void treesRebuiltDuringTheWaits()
+    {
+        connect(&korvi->service(), &KorviService::requestHandled, this, [this](const QString&) {
+            unlinkedModel()->refreshTree();
+            linkedModel()->refreshTree();
+        });
+        Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
+        QVERIFY(LinkOutcome::takeLinked(&handover));
+        QCOMPARE(linkedModel()->getTotalTime(), 90);
+        Q_EMIT handover.unlink(idTexts());
+        QCOMPARE(LinkOutcome::takeUnlinked(&handover).size(), 2);
+        QCOMPARE(unlinkedModel()->getTotalTime(), 90);
+        QCOMPARE(korvi->state()[QStringLiteral("entries")].toArray().size(), 0);
+    }
+};
+
+QTEST_MAIN(TestMainWindowLinking)
+#include "TestMainWindowLinking.moc"
