@@ -1,5 +1,7 @@
 #include "SimpleLoggingHandler.h"
 
+#include <QMutex>
+
 #include <cstdlib>
 
 QFile log_file;
@@ -34,6 +36,9 @@ void SimpleLoggingHandler(QtMsgType type, const QMessageLogContext& context, con
     if (line.isEmpty()) {
         return;
     }
+    // Qt's network and D-Bus threads log too: one line at a time, whole.
+    static QMutex lock;
+    const QMutexLocker locked(&lock);
     if (log_file.isOpen()) {
         log_file_stream << line;
         log_file_stream.flush();

@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include "app/SimpleLoggingHandler.h"
 
@@ -15,6 +16,24 @@ static int runChild(const QByteArray& mode, const QString& path)
         log_file_stream.setDevice(&log_file);
     }
     qInstallMessageHandler(SimpleLoggingHandler);
+    if (mode == "threads") {
+        // Qt's network and D-Bus threads log too, at any moment.
+        QList<QThread*> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads << QThread::create([t] {
+                for (int i = 0; i < 2000; ++i) {
+                    qDebug("thread %d line %d", t, i);
+                }
+            });
+            threads.last()->start();
+        }
+        for (QThread* thread : threads) {
+            thread->wait();
+            delete thread;
+        }
+        log_file.close();
+        return 0;
+    }
     qDebug("first %s", mode.constData());
     qInfo("an info message is not logged");
     qWarning("second %s", mode.constData());
@@ -38,6 +57,7 @@ private Q_SLOTS:
     void runsAppendToOneFile();
     void fatalLineIsLast();
     void nothingWrittenWithoutFile();
+    void linesFromManyThreadsStayWhole();
 
 private:
     QProcess::ExitStatus child(const QByteArray& mode, const QString& path);
@@ -139,6 +159,19 @@ void TestSimpleLoggingHandler::nothingWrittenWithoutFile()
     const QString path = dir.filePath(QStringLiteral("debug.log"));
     QCOMPARE(child("unopened", path), QProcess::NormalExit);
     QVERIFY(!QFile::exists(path));
+}
+
+void TestSimpleLoggingHandler::linesFromManyThreadsStayWhole()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("debug.log"));
+    QCOMPARE(child("threads", path), QProcess::NormalExit);
+    const QStringList lines = logLines(path);
+    QCOMPARE(lines.size(), 8 * 2000);
+    const QRegularExpression whole(QStringLiteral("^\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d thread \\d line \\d+$"));
+    for (const QString& line : lines) {
+        QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));
+    }
 }
 
 int main(int argc, char** argv)
