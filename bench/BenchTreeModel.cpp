@@ -125,6 +125,7 @@ void benchAdd(const char* label, int hideUnder)
     QSqlQuery insert;
     insert.prepare(QStringLiteral("INSERT INTO entries (title, application_id, start_time, end_time) "
                                   "VALUES (:title, :app, :start, :end)"));
+    qint64 firstAdded = 0;
     for (int i = 0; i < 300; ++i) {
         const int title = (i * 7) % 300;
         const QDateTime start(shownDay, QTime(23, 0, 0).addSecs(i * 2));
@@ -135,6 +136,8 @@ void benchAdd(const char* label, int hideUnder)
         insert.bindValue(QStringLiteral(":end"), end.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
         insert.exec();
         const int id = insert.lastInsertId().toInt();
+        if (firstAdded == 0)
+            firstAdded = id;
         const AppStruct app {QStringLiteral("/usr/bin/app%1").arg(title % 40, 2, 10, QLatin1Char('0')),
             QStringLiteral("App %1").arg(title % 40, 2, 10, QLatin1Char('0')),
             QStringLiteral("Window title %1").arg(title), QIcon()};
@@ -143,8 +146,8 @@ void benchAdd(const char* label, int hideUnder)
         model.addTime(start, end, app, 1 + title % 40, id);
         ms.append(timer.nsecsElapsed() / 1e6);
     }
-    QSqlQuery(QStringLiteral("DELETE FROM entries WHERE start_time >= '%1 23:00:00'")
-                  .arg(shownDay.toString(QStringLiteral("yyyy-MM-dd"))));
+    // Leave the year as it was for the next run on the same file.
+    QSqlQuery(QStringLiteral("DELETE FROM entries WHERE id > %1").arg(firstAdded - 1));
     std::sort(ms.begin(), ms.end());
     print(label, Figures {ms.at(ms.size() / 2), ms.last(), 0}, "(cpu not taken)");
 }

@@ -61,7 +61,7 @@ set +a
 # The daemon forks away from us; end only the one that carries this desktop's
 # folder in its environment, never another desktop's.
 for kpid in $(pgrep -u "$(id -u)" gnome-keyring-d || true); do
-    if tr '\0' '\n' <"/proc/$kpid/environ" 2>/dev/null | grep -qxF "KORVI_DESKTOP_TMP=$tmp"; then
+    if { tr '\0' '\n' <"/proc/$kpid/environ"; } 2>/dev/null | grep -qxF "KORVI_DESKTOP_TMP=$tmp"; then
         pids+=("$kpid")
     fi
 done

@@ -149,10 +149,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
     cleanup();
     if (!trayPresent() || !Registry::instance()->values[QStringLiteral("CloseToTray")].toBool()) {
         QMainWindow::closeEvent(event);
-        // Without a tray the program could not be reached again: end it as if close-to-tray were off.
-        if (!QApplication::quitOnLastWindowClosed()) {
-            QCoreApplication::quit();
-        }
+        // This close ends the program. Qt's own last-window rule cannot be left to
+        // do it: the tray icon's window counts as open, and without a tray the
+        // program could not be reached again.
+        QCoreApplication::quit();
         return;
     }
     if (event->spontaneous()) {

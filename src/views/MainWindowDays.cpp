@@ -33,8 +33,13 @@ TreeModel* modelOf(QAbstractItemView* view)
     return qobject_cast<TreeModel*>(view->model());
 }
 
-void layoutEntryHeader(QHeaderView* header)
+void layoutEntryHeader(QAbstractItemView* view, QHeaderView* header)
 {
+    // The pixel widths below suit a small desktop font; with a larger one a day's
+    // time ("1 h 32 m 25 s") would be cut, so no column goes narrower than that.
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    header->setMinimumSectionSize(qMax(header->minimumSectionSize(),
+        view->fontMetrics().horizontalAdvance(QStringLiteral("00 h 00 m 00 s")) + 2 * margin));
     header->setSectionResizeMode(0, QHeaderView::Interactive);
     header->setSectionResizeMode(1, QHeaderView::Interactive);
     header->setSectionResizeMode(2, QHeaderView::Interactive);
@@ -196,7 +201,7 @@ void MainWindow::initEntriesTree()
     header->setSortIndicator(1, Qt::DescendingOrder);
     ui->appList->setModel(model);
     ui->appList->expandAll();
-    layoutEntryHeader(header);
+    layoutEntryHeader(ui->appList, header);
     ui->appList->setItemDelegateForColumn(2, new ListItemDelegate(nullptr));
 
     connect(ui->appList, &TimeTree::signalCreateRuleFromEntry, this, &MainWindow::onCreateRuleFromEntry);
@@ -219,7 +224,7 @@ void MainWindow::initLinkedEntriesList()
     header->setSortIndicator(1, Qt::DescendingOrder);
     ui->linkedEntries->setModel(model);
     ui->linkedEntries->expandToDepth(2);
-    layoutEntryHeader(header);
+    layoutEntryHeader(ui->linkedEntries, header);
     ui->linkedEntries->setItemDelegateForColumn(2, new ListItemDelegate(nullptr));
 
     connect(model, &TreeModel::expandNode, ui->linkedEntries, &QTreeView::expand);

@@ -2,6 +2,7 @@
 
 #include "FakeSamplingSources.h"
 #include "core/Registry.h"
+#include "core/util.h"
 #include "recording/Sampler.h"
 
 namespace {
@@ -260,6 +261,27 @@ private Q_SLOTS:
         const QString text = Sampler::awayMessage(at(40), at(200));
         QVERIFY(text.startsWith(QStringLiteral("Duration: ")));
         QVERIFY(text.endsWith(QStringLiteral("\nInactivity period: 10:00:40 - 10:03:20")));
+    }
+
+    void awayMessageDurationMatchesShownTimes_data()
+    {
+        QTest::addColumn<int>("startMs");
+        QTest::addColumn<int>("endMs");
+        QTest::newRow("whole seconds") << 0 << 0;
+        QTest::newRow("start late in its second") << 700 << 300;
+        QTest::newRow("end late in its second") << 100 << 900;
+    }
+
+    // The duration must agree with the two times shown beside it (and with the
+    // stored row, whose times are whole seconds), whatever the milliseconds.
+    void awayMessageDurationMatchesShownTimes()
+    {
+        QFETCH(int, startMs);
+        QFETCH(int, endMs);
+        const QString text = Sampler::awayMessage(at(40).addMSecs(startMs), at(200).addMSecs(endMs));
+        QCOMPARE(text,
+            QStringLiteral("Duration: ") + util::format_time(160)
+                + QStringLiteral("\nInactivity period: 10:00:40 - 10:03:20"));
     }
 };
 

@@ -55,7 +55,10 @@ DaysWindow::~DaysWindow()
 void DaysWindow::construct(const QVariantMap& settings)
 {
     close();
-    QVariantMap values {{QStringLiteral("Application/Started"), false}};
+    // The network start-up finds nobody on a closed loopback port and gives up at once.
+    qputenv("KORVI_TEST_NETWORK_WAITS", "1,1");
+    QVariantMap values {{QStringLiteral("Application/Started"), false},
+        {QStringLiteral("API/Url"), QStringLiteral("http://127.0.0.1:9/")}, {QStringLiteral("API/SslEnabled"), false}};
     for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
         values.insert(it.key(), it.value());
     }

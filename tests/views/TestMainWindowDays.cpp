@@ -150,9 +150,12 @@ private Q_SLOTS:
             QCOMPARE(header->sectionResizeMode(2), QHeaderView::Interactive);
             QCOMPARE(header->sectionResizeMode(3), QHeaderView::Stretch);
             QCOMPARE(header->sectionSize(0), 400);
-            // The views' own width step follows and wins over 70 and 100.
-            QCOMPARE(header->sectionSize(1), 80);
-            QCOMPARE(header->sectionSize(2), 120);
+            // The views' own width step follows and wins over 70 and 100, but
+            // a day's longest time still fits, whatever the font.
+            const int fit = view->fontMetrics().horizontalAdvance(QStringLiteral("00 h 00 m 00 s"));
+            QVERIFY(header->minimumSectionSize() > fit);
+            QCOMPARE(header->sectionSize(1), qMax(80, header->minimumSectionSize()));
+            QCOMPARE(header->sectionSize(2), qMax(120, header->minimumSectionSize()));
             QVERIFY(qobject_cast<ListItemDelegate*>(view->itemDelegateForColumn(2)));
             QVERIFY(!qobject_cast<ListItemDelegate*>(view->itemDelegateForColumn(0)));
             QCOMPARE(view->itemDelegateForColumn(2)->parent(), nullptr);
@@ -349,9 +352,10 @@ private Q_SLOTS:
         auto* field = rig->child<LineEdit>("editFilter");
         QSignalSpy resets(rig->unlinked(), &QAbstractItemModel::rowsRemoved);
         MessageCapture messages;
-        field->setText(QStringLiteral("n"));
-        field->setText(QStringLiteral("ne"));
-        field->setText(QStringLiteral("new"));
+        QTest::keyClick(field, Qt::Key_N);
+        QTest::keyClick(field, Qt::Key_E);
+        QTest::keyClick(field, Qt::Key_W);
+        QCOMPARE(field->text(), QStringLiteral("new"));
         QCOMPARE(count(messages, "on filter changed"), 3);
         QCOMPARE(count(messages, "filter apply"), 0);
         QTRY_COMPARE_WITH_TIMEOUT(count(messages, "filter apply"), 1, 5000);
