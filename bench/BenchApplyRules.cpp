@@ -141,6 +141,9 @@ private Q_SLOTS:
         QVERIFY(rig->isValid());
         Registry::instance()->values[QStringLiteral("IdleEnabled")] = false;
         rig->openWindow();
+        // The window's start-up makes a manager of its own at its first pass; the timed one replaces it.
+        QTRY_VERIFY(Registry::instance()->networkManager != manager);
+        Registry::instance()->networkManager = manager;
         korvi = std::make_unique<KorviServiceFixture>();
         QVERIFY(korvi->start());
         QVERIFY(!korvi->signIn().isEmpty());
