@@ -4,7 +4,7 @@
 #include <QString>
 
 // Fills an open database that holds the entries and applications tables with
-// a year of recorded history, the same on every run (fixed seed), for the
+// a year of recorded history, the same on every run (a fixed random start), for the
 // benchmarks of the day views.
 namespace YearDatabase {
 
