@@ -1,6 +1,8 @@
 #include <QDebug>
 #include <QHash>
 #include <QIcon>
+#include <QPair>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -144,53 +146,60 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
     this->hideUnder = hideUnder;
 
     const QStringList words = filter.isEmpty() ? QStringList() : util::extractWords(filter);
-    QString statement;
-    if (hideUnder > 0) {
-        statement = QStringLiteral("SELECT applications.path AS app_path, applications.name AS app_name, entries.*"
-                                   "\tFROM entries, applications\tWHERE applications.id = entries.application_id"
-                                   "\tAND entries.start_time >= :day_start\tAND entries.start_time <= :day_end\t");
-    } else {
-        statement = QStringLiteral("SELECT applications.path AS app_path, applications.name AS app_name, entries.* "
-                                   "FROM applications, entries WHERE applications.id = entries.application_id "
-                                   "AND entries.start_time >= :day_start AND entries.start_time <= :day_end ");
-    }
-    statement += linkClause(displayLinked);
-    statement += filterClause(words, QStringLiteral("w"));
-    if (hideUnder > 0) {
-        statement
-            += QStringLiteral("AND entries.application_id || ',' || entries.title IN (\n"
-                              "\tSELECT app_id_title\tFROM (\n"
-                              "\t\tSELECT entries.application_id || ',' || entries.title AS app_id_title,\n"
-                              "\t\tSUM( strftime( '%s', entries.end_time ) - strftime( '%s', entries.start_time ) )"
-                              " AS duration\n"
-                              "\t\tFROM applications, entries\tWHERE applications.id = entries.application_id\n"
-                              "\t\tAND entries.start_time >= :day_start0\tAND entries.start_time <= :day_end0\n\t\t");
-        statement += filterClause(words, QStringLiteral("h"));
-        statement += linkClause(displayLinked);
-        statement += QStringLiteral("\n\t\tGROUP BY entries.application_id, entries.title"
-                                    "\tHAVING duration >= :hideUnder\n\t)\n)");
-    }
-
     const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
     const QString dayStart = day + QStringLiteral(" 00:00:00");
     const QString dayEnd = day + QStringLiteral(" 23:59:59");
+    const auto failed = [this](const QSqlQuery& failedQuery) {
+        // An empty tree beside the previous day's total would misstate the day.
+        qWarning() << "query error: " << failedQuery.lastError().text() << "\n";
+        totalTime = 0;
+        emit setTotalTimeText(util::format_time(0));
+    };
+
+    // The titles that reach the threshold, read once on their own: as a subquery of the day's
+    // statement the same grouping cost a full day's load half again.
+    QSet<QPair<QString, QString>> shownTitles;
+    if (hideUnder > 0) {
+        QString grouping = QStringLiteral("SELECT entries.application_id AS app_id, entries.title AS title "
+                                          "FROM applications, entries WHERE applications.id = entries.application_id "
+                                          "AND entries.start_time >= :day_start0 AND entries.start_time <= :day_end0 ");
+        grouping += filterClause(words, QStringLiteral("h"));
+        grouping += linkClause(displayLinked);
+        grouping += QStringLiteral("GROUP BY entries.application_id, entries.title "
+                                   "HAVING SUM( strftime( '%s', entries.end_time ) - strftime( '%s', "
+                                   "entries.start_time ) ) >= :hideUnder");
+        QSqlQuery groups;
+        groups.setForwardOnly(true);
+        const bool groupsPrepared = groups.prepare(grouping);
+        groups.bindValue(QStringLiteral(":day_start0"), dayStart);
+        groups.bindValue(QStringLiteral(":day_end0"), dayEnd);
+        groups.bindValue(QStringLiteral(":hideUnder"), hideUnder);
+        bindFilter(groups, words, QStringLiteral("h"));
+        if (!groupsPrepared || !groups.exec()) {
+            failed(groups);
+            return;
+        }
+        while (groups.next()) {
+            // A title of NULL never matched the "id,title" text of the day's rows.
+            if (!groups.value(1).isNull())
+                shownTitles.insert(qMakePair(groups.value(0).toString(), groups.value(1).toString()));
+        }
+    }
+
+    QString statement = QStringLiteral("SELECT applications.path AS app_path, applications.name AS app_name, entries.* "
+                                       "FROM applications, entries WHERE applications.id = entries.application_id "
+                                       "AND entries.start_time >= :day_start AND entries.start_time <= :day_end ");
+    statement += linkClause(displayLinked);
+    statement += filterClause(words, QStringLiteral("w"));
+
     QSqlQuery query;
     query.setForwardOnly(true);
     const bool prepared = query.prepare(statement);
     query.bindValue(QStringLiteral(":day_start"), dayStart);
     query.bindValue(QStringLiteral(":day_end"), dayEnd);
     bindFilter(query, words, QStringLiteral("w"));
-    if (hideUnder > 0) {
-        query.bindValue(QStringLiteral(":day_start0"), dayStart);
-        query.bindValue(QStringLiteral(":day_end0"), dayEnd);
-        query.bindValue(QStringLiteral(":hideUnder"), hideUnder);
-        bindFilter(query, words, QStringLiteral("h"));
-    }
     if (!prepared || !query.exec()) {
-        // An empty tree beside the previous day's total would misstate the day.
-        qWarning() << "query error: " << query.lastError().text() << "\n";
-        totalTime = 0;
-        emit setTotalTimeText(util::format_time(0));
+        failed(query);
         return;
     }
 
@@ -259,6 +268,9 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
     };
 
     while (query.next()) {
+        if (hideUnder > 0
+            && !shownTitles.contains(qMakePair(query.value(colAppId).toString(), query.value(colTitle).toString())))
+            continue;
         const QString path = query.value(colPath).toString();
         auto skip = ignored.constFind(path);
         if (skip == ignored.constEnd())
