@@ -37,9 +37,17 @@ double cpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-Figures measure(int runs, const std::function<void()>& run)
+Figures summary(QList<double> ms, QList<double> cpu)
 {
-    run();
+    std::sort(ms.begin(), ms.end());
+    std::sort(cpu.begin(), cpu.end());
+    return Figures {ms.at(ms.size() / 2), ms.last(), cpu.at(cpu.size() / 2)};
+}
+
+Figures measure(int runs, const std::function<void()>& run, bool warmUp = true)
+{
+    if (warmUp)
+        run();
     QList<double> ms;
     QList<double> cpu;
     for (int i = 0; i < runs; ++i) {
@@ -50,9 +58,7 @@ Figures measure(int runs, const std::function<void()>& run)
         ms.append(timer.nsecsElapsed() / 1e6);
         cpu.append(cpuMs() - cpuStart);
     }
-    std::sort(ms.begin(), ms.end());
-    std::sort(cpu.begin(), cpu.end());
-    return Figures {ms.at(ms.size() / 2), ms.last(), cpu.at(cpu.size() / 2)};
+    return summary(ms, cpu);
 }
 
 void print(const char* label, const Figures& figures, const char* note = "")
@@ -98,23 +104,47 @@ int rawRead(int hideUnder)
     return sink > 0 ? rows : 0;
 }
 
+// The raw read and the load take turns, so a change in the machine's load reaches both alike.
 void benchLoad(const char* label, bool byHour, int hideUnder)
 {
     TreeModel model(false);
     model.groupByHour = byHour;
     int rows = 0;
-    const Figures raw = measure(20, [&] { rows = rawRead(hideUnder); });
-    const Figures load = measure(20, [&] { model.initTree(shownDay, hideUnder); });
+    const auto rawRun = [&] { rows = rawRead(hideUnder); };
+    const auto loadRun = [&] { model.initTree(shownDay, hideUnder); };
+    rawRun();
+    loadRun();
+    QList<double> rawMs, loadMs, rawCpu, loadCpu, ratios;
+    for (int i = 0; i < 30; ++i) {
+        const Figures raw = measure(1, rawRun, false);
+        const Figures load = measure(1, loadRun, false);
+        rawMs.append(raw.median);
+        rawCpu.append(raw.cpu);
+        loadMs.append(load.median);
+        loadCpu.append(load.cpu);
+        ratios.append(load.median / raw.median);
+    }
+    const Figures raw = summary(rawMs, rawCpu);
+    const Figures load = summary(loadMs, loadCpu);
     const Figures fresh = measure(20, [&] {
         TreeModel other(false);
         other.groupByHour = byHour;
         other.initTree(shownDay, hideUnder);
     });
+    std::sort(ratios.begin(), ratios.end());
     char note[200];
-    std::snprintf(note, sizeof note, "%d rows read, %d top rows; raw read %.2f ms (cpu %.2f), ratio %.2f (cpu %.2f)",
-        rows, model.rowCount(), raw.median, raw.cpu, load.median / raw.median, load.cpu / raw.cpu);
+    std::snprintf(note, sizeof note,
+        "%d rows read, %d top rows; raw read %.2f ms (cpu %.2f), ratio %.2f (cpu %.2f, median of pairs %.2f)", rows,
+        model.rowCount(), raw.median, raw.cpu, load.median / raw.median, load.cpu / raw.cpu,
+        ratios.at(ratios.size() / 2));
     print(label, load, note);
     print("  the same into a new model, then freed", fresh);
+    if (hideUnder > 0) {
+        // The load reads the whole day and leaves out the short titles itself.
+        const Figures whole = measure(20, [] { rawRead(0); });
+        std::snprintf(note, sizeof note, "ratio of the load to it %.2f", load.median / whole.median);
+        print("  raw read of the whole day", whole, note);
+    }
 }
 
 void benchAdd(const char* label, int hideUnder)
@@ -195,12 +225,15 @@ int main(int argc, char** argv)
     count.next();
     std::printf("year database: %d periods, made in %.1f s\n", count.value(0).toInt(), timer.elapsed() / 1000.0);
 
-    if (arguments.contains(QStringLiteral("--profile-load"))) {
-        // A long run of one load, for a profiler.
+    const int profiled = int(arguments.indexOf(QStringLiteral("--profile-load")));
+    if (profiled > 0) {
+        // A long run of one load, by hour, for a profiler: --profile-load [LOADS [HIDE_UNDER [plain]]]
         TreeModel model(false);
-        model.groupByHour = true;
-        for (int i = 0; i < 100; ++i)
-            model.initTree(shownDay, 0);
+        model.groupByHour = arguments.value(profiled + 3) != QLatin1String("plain");
+        const int loads = qMax(1, arguments.value(profiled + 1, QStringLiteral("100")).toInt());
+        const int hideUnder = arguments.value(profiled + 2, QStringLiteral("0")).toInt();
+        for (int i = 0; i < loads; ++i)
+            model.initTree(shownDay, hideUnder);
         return 0;
     }
     benchLoad("load the day, unlinked", false, 0);

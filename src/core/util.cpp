@@ -28,11 +28,34 @@ QString util::format_time(int seconds)
     const int rest = seconds - hours * 3600;
     const int minutes = rest / 60;
     const int secs = rest - minutes * 60;
-    if (hours != 0)
-        return QStringLiteral("%1 h %2 m %3 s").arg(hours).arg(minutes).arg(secs);
-    if (minutes != 0)
-        return QStringLiteral("%1 m %2 s").arg(minutes).arg(secs);
-    return QStringLiteral("%1 s").arg(secs);
+    // Every row of a loaded day shows one of these: written straight into one buffer.
+    char16_t text[40];
+    char16_t* end = text;
+    const auto put = [&end](int value, char16_t unit) {
+        if (value < 0)
+            *end++ = u'-';
+        unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+        char16_t digits[10];
+        int count = 0;
+        do {
+            digits[count++] = char16_t(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        while (count > 0)
+            *end++ = digits[--count];
+        *end++ = u' ';
+        *end++ = unit;
+    };
+    if (hours != 0) {
+        put(hours, u'h');
+        *end++ = u' ';
+    }
+    if (hours != 0 || minutes != 0) {
+        put(minutes, u'm');
+        *end++ = u' ';
+    }
+    put(secs, u's');
+    return QString(reinterpret_cast<const QChar*>(text), end - text);
 }
 
 QString util::cleanupPhotoshopTitle(const QString& title)

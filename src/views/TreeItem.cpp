@@ -58,14 +58,27 @@ bool TreeItem::setData(int column, QVariant value)
     return true;
 }
 
+namespace {
+template<typename Values> auto keyPlace(Values& values, const QString& key)
+{
+    return std::lower_bound(
+        values.begin(), values.end(), key, [](const auto& value, const QString& k) { return value.first < k; });
+}
+} // namespace
+
 QVariant TreeItem::hiddenData(const QString& key) const
 {
-    return hiddenItemData.value(key);
+    const auto place = keyPlace(hiddenItemData, key);
+    return place != hiddenItemData.end() && place->first == key ? place->second : QVariant();
 }
 
 bool TreeItem::setHiddenData(const QString& key, const QVariant& value)
 {
-    hiddenItemData.insert(key, value);
+    const auto place = keyPlace(hiddenItemData, key);
+    if (place != hiddenItemData.end() && place->first == key)
+        place->second = value;
+    else
+        hiddenItemData.insert(place, std::make_pair(key, value));
     return true;
 }
 

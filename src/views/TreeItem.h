@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QList>
-#include <QMap>
 #include <QString>
+#include <QVarLengthArray>
 #include <QVariant>
+
+#include <utility>
 
 // One row of a day's tree, or the invisible root whose column values are the
 // header texts. A node owns its children.
@@ -38,7 +40,9 @@ private:
     QList<TreeItem*> childItems;
     QList<QVariant> itemData;
     TreeItem* parentItem;
-    QMap<QString, QVariant> hiddenItemData;
+    // A row carries at most five named values: kept in key order in the node itself, a day of
+    // thousands of rows is built and freed without a block a value.
+    QVarLengthArray<std::pair<QString, QVariant>, 5> hiddenItemData;
 };
 
 bool column0LessThan(const TreeItem* a, const TreeItem* b);

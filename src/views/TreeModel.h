@@ -3,6 +3,8 @@
 #include <QAbstractItemModel>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QMap>
 #include <QModelIndex>
@@ -138,6 +140,8 @@ private:
 
     TreeItem* rootItem = nullptr;
     bool displayLinked;
+    // Looking an application's icon up costs more than its rows: done once a path for the model.
+    QHash<QString, QIcon> fileIcons;
     int totalTime = 0;
     QString dbError;
 };

@@ -92,6 +92,36 @@ struct EntryRow
     QVariantList ids;
 };
 
+enum LinkText
+{
+    TaskId,
+    TasklistId,
+    ProjectId,
+    TaskName,
+    TasklistName,
+    ProjectName
+};
+
+// One stored period as the load uses it.
+struct DayRow
+{
+    QString path;
+    QString name;
+    QString appId;
+    QString title;
+    QVariant id;
+    bool titleIsNull = false;
+    int titleGroup = -1;
+    int seconds = 0;
+    int hour = 0;
+    // Wall-clock seconds between the stored texts, as the database's own date functions count
+    // them; unknown when a text is not in the program's own form.
+    bool wallKnown = false;
+    qint64 wallSeconds = 0;
+    // Linked mode only, in the order of `LinkText`: a day's rows wait in a smaller buffer without them.
+    QStringList link;
+};
+
 } // namespace
 
 void TreeModel::initTree(QDate date, int hideUnder)
@@ -156,36 +186,6 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
         emit setTotalTimeText(util::format_time(0));
     };
 
-    // The titles that reach the threshold, read once on their own: as a subquery of the day's
-    // statement the same grouping cost a full day's load half again.
-    QSet<QPair<QString, QString>> shownTitles;
-    if (hideUnder > 0) {
-        QString grouping = QStringLiteral("SELECT entries.application_id AS app_id, entries.title AS title "
-                                          "FROM applications, entries WHERE applications.id = entries.application_id "
-                                          "AND entries.start_time >= :day_start0 AND entries.start_time <= :day_end0 ");
-        grouping += filterClause(words, QStringLiteral("h"));
-        grouping += linkClause(displayLinked);
-        grouping += QStringLiteral("GROUP BY entries.application_id, entries.title "
-                                   "HAVING SUM( strftime( '%s', entries.end_time ) - strftime( '%s', "
-                                   "entries.start_time ) ) >= :hideUnder");
-        QSqlQuery groups;
-        groups.setForwardOnly(true);
-        const bool groupsPrepared = groups.prepare(grouping);
-        groups.bindValue(QStringLiteral(":day_start0"), dayStart);
-        groups.bindValue(QStringLiteral(":day_end0"), dayEnd);
-        groups.bindValue(QStringLiteral(":hideUnder"), hideUnder);
-        bindFilter(groups, words, QStringLiteral("h"));
-        if (!groupsPrepared || !groups.exec()) {
-            failed(groups);
-            return;
-        }
-        while (groups.next()) {
-            // A title of NULL never matched the "id,title" text of the day's rows.
-            if (!groups.value(1).isNull())
-                shownTitles.insert(qMakePair(groups.value(0).toString(), groups.value(1).toString()));
-        }
-    }
-
     QString statement = QStringLiteral("SELECT applications.path AS app_path, applications.name AS app_name, entries.* "
                                        "FROM applications, entries WHERE applications.id = entries.application_id "
                                        "AND entries.start_time >= :day_start AND entries.start_time <= :day_end ");
@@ -225,6 +225,34 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
     const qint64 steadyFrom = date.toJulianDay() * 86400;
     const qint64 steadyTo = steadyFrom + 2 * 86400;
 
+    // The database's own sums of the titles that reach the threshold.
+    const auto readShownTitles = [&](QSet<QPair<QString, QString>>* shownTitles) {
+        QString grouping = QStringLiteral("SELECT entries.application_id AS app_id, entries.title AS title "
+                                          "FROM applications, entries WHERE applications.id = entries.application_id "
+                                          "AND entries.start_time >= :day_start0 AND entries.start_time <= :day_end0 ");
+        grouping += filterClause(words, QStringLiteral("h"));
+        grouping += linkClause(displayLinked);
+        grouping += QStringLiteral("GROUP BY entries.application_id, entries.title "
+                                   "HAVING SUM( strftime( '%s', entries.end_time ) - strftime( '%s', "
+                                   "entries.start_time ) ) >= :hideUnder");
+        QSqlQuery groups;
+        groups.setForwardOnly(true);
+        const bool groupsPrepared = groups.prepare(grouping);
+        groups.bindValue(QStringLiteral(":day_start0"), dayStart);
+        groups.bindValue(QStringLiteral(":day_end0"), dayEnd);
+        groups.bindValue(QStringLiteral(":hideUnder"), hideUnder);
+        bindFilter(groups, words, QStringLiteral("h"));
+        if (!groupsPrepared || !groups.exec()) {
+            failed(groups);
+            return false;
+        }
+        while (groups.next()) {
+            if (!groups.value(1).isNull())
+                shownTitles->insert(qMakePair(groups.value(0).toString(), groups.value(1).toString()));
+        }
+        return true;
+    };
+
     static const QIcon hourIcon(QStringLiteral(":/icons/res/hour.png"));
     static const QIcon projectIcon(QStringLiteral(":/icons/res/project.png"));
     static const QIcon tasklistIcon(QStringLiteral(":/icons/res/tasklist.png"));
@@ -237,7 +265,6 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
     QHash<Key, int> entries;
     QHash<int, TreeItem*> hours;
     QHash<QString, bool> ignored;
-    QHash<QString, QIcon> icons;
     QList<EntryRow> entryRows;
     qint64 total = 0;
 
@@ -267,53 +294,63 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
         return found != names.constEnd() ? found.value().toString() : stored;
     };
 
-    while (query.next()) {
-        if (hideUnder > 0
-            && !shownTitles.contains(qMakePair(query.value(colAppId).toString(), query.value(colTitle).toString())))
-            continue;
-        const QString path = query.value(colPath).toString();
-        auto skip = ignored.constFind(path);
-        if (skip == ignored.constEnd())
-            skip = ignored.insert(path, ignoredApps.contains(path, Qt::CaseInsensitive));
-        if (skip.value())
-            continue;
+    const auto readRow = [&](DayRow& row) {
+        row.path = query.value(colPath).toString();
+        row.name = query.value(colName).toString();
+        row.appId = query.value(colAppId).toString();
+        const QVariant title = query.value(colTitle);
+        row.titleIsNull = title.isNull();
+        row.title = title.toString();
+        row.id = query.value(colId);
         const QString startText = query.value(colStart).toString();
         const QString endText = query.value(colEnd).toString();
-        // Without a change of the clock over the day and the next one, elapsed seconds are wall-clock
-        // seconds; parsing the texts is then much cheaper than local date-times on a full day.
         qint64 startWall = 0;
         qint64 endWall = 0;
-        int hour = 0;
         int endHour = 0;
-        int seconds = 0;
-        if (steadyClock && wallClock(startText, &startWall, &hour) && wallClock(endText, &endWall, &endHour)
-            && startWall >= steadyFrom && endWall <= steadyTo && startWall <= endWall) {
-            seconds = int(endWall - startWall);
+        row.wallKnown = wallClock(startText, &startWall, &row.hour) && wallClock(endText, &endWall, &endHour);
+        row.wallSeconds = endWall - startWall;
+        // Without a change of the clock over the day and the next one, elapsed seconds are wall-clock
+        // seconds; parsing the texts is then much cheaper than local date-times on a full day.
+        if (steadyClock && row.wallKnown && startWall >= steadyFrom && endWall <= steadyTo && startWall <= endWall) {
+            row.seconds = int(row.wallSeconds);
         } else {
             const QDateTime start = util::sql_to_datetime(startText);
             const QDateTime end = util::sql_to_datetime(endText);
             // No check: an end before the start gives negative seconds, added like any other.
-            seconds = int(start.secsTo(end));
-            hour = start.time().hour();
+            row.seconds = int(start.secsTo(end));
+            row.hour = start.time().hour();
         }
+        if (displayLinked) {
+            row.link = QStringList {query.value(colTaskId).toString(), query.value(colTasklistId).toString(),
+                query.value(colProjectId).toString(), query.value(colTaskName).toString(),
+                query.value(colTasklistName).toString(), query.value(colProjectName).toString()};
+        }
+    };
+
+    const auto addRow = [&](const DayRow& row) {
+        auto skip = ignored.constFind(row.path);
+        if (skip == ignored.constEnd())
+            skip = ignored.insert(row.path, ignoredApps.contains(row.path, Qt::CaseInsensitive));
+        if (skip.value())
+            return;
 
         TreeItem* under = parent;
         if (groupByHour) {
-            TreeItem*& item = hours[hour];
+            TreeItem*& item = hours[row.hour];
             if (!item) {
-                item = makeRow(parent, hourRowLabel(hour), QStringLiteral("hour"));
-                item->setHiddenData(QStringLiteral("hour"), hour);
+                item = makeRow(parent, hourRowLabel(row.hour), QStringLiteral("hour"));
+                item->setHiddenData(QStringLiteral("hour"), row.hour);
                 item->setHiddenData(QStringLiteral("icon"), hourIcon);
             }
             under = item;
         }
         if (displayLinked) {
-            const QString taskId = query.value(colTaskId).toString();
-            const QString tasklistId = query.value(colTasklistId).toString();
-            const QString projectId = query.value(colProjectId).toString();
-            const QString projectName = nameOf(projectNames, projectId, query.value(colProjectName).toString());
-            const QString tasklistName = nameOf(tasklistNames, tasklistId, query.value(colTasklistName).toString());
-            const QString taskName = nameOf(taskNames, taskId, query.value(colTaskName).toString());
+            const QString& projectId = row.link.at(ProjectId);
+            const QString& tasklistId = row.link.at(TasklistId);
+            const QString& taskId = row.link.at(TaskId);
+            const QString projectName = nameOf(projectNames, projectId, row.link.at(ProjectName));
+            const QString tasklistName = nameOf(tasklistNames, tasklistId, row.link.at(TasklistName));
+            const QString taskName = nameOf(taskNames, taskId, row.link.at(TaskName));
             TreeItem* project
                 = pathRow(projects, under, projectId, projectName, QStringLiteral("project"), projectIcon);
             TreeItem* tasklist
@@ -321,32 +358,80 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
             under = pathRow(tasks, tasklist, taskId, taskName, QStringLiteral("task"), taskIcon);
         }
 
-        TreeItem*& app = apps[Key(under, path)];
+        TreeItem*& app = apps[Key(under, row.path)];
         if (!app) {
-            app = makeRow(under, query.value(colName).toString(), QStringLiteral("app"));
-            app->setHiddenData(QStringLiteral("app_path"), path);
-            app->setHiddenData(QStringLiteral("app_id"), query.value(colAppId).toString());
-            auto icon = icons.constFind(path);
-            if (icon == icons.constEnd())
-                icon = icons.insert(path, util::get_file_icon(path));
+            app = makeRow(under, row.name, QStringLiteral("app"));
+            app->setHiddenData(QStringLiteral("app_path"), row.path);
+            app->setHiddenData(QStringLiteral("app_id"), row.appId);
+            auto icon = fileIcons.constFind(row.path);
+            if (icon == fileIcons.constEnd())
+                icon = fileIcons.insert(row.path, util::get_file_icon(row.path));
             app->setHiddenData(QStringLiteral("icon"), icon.value());
         }
 
-        total += seconds;
-        const QString title = query.value(colTitle).toString();
-        const QVariant id = query.value(colId);
-        const Key entryKey(app, title);
+        total += row.seconds;
+        const Key entryKey(app, row.title);
         const auto found = entries.constFind(entryKey);
         if (found == entries.constEnd()) {
-            TreeItem* entry = makeRow(app, title, QStringLiteral("entry"));
-            entry->setHiddenData(QStringLiteral("title"), title);
+            TreeItem* entry = makeRow(app, row.title, QStringLiteral("entry"));
+            entry->setHiddenData(QStringLiteral("title"), row.title);
             entries.insert(entryKey, int(entryRows.size()));
-            entryRows.append(EntryRow {entry, seconds, QVariantList {id}});
+            entryRows.append(EntryRow {entry, row.seconds, QVariantList {row.id}});
         } else {
-            EntryRow& row = entryRows[found.value()];
-            row.seconds += seconds;
-            row.ids.append(id);
+            EntryRow& entryRow = entryRows[found.value()];
+            entryRow.seconds += row.seconds;
+            entryRow.ids.append(row.id);
         }
+    };
+
+    // The day's rows are all read before the first node is made, which measured faster for a day
+    // grouped by hour, and wait holding one copy of each repeated text, not the copies each result
+    // row brings. The titles that reach the threshold are summed in the same pass; only a stored
+    // time the program did not write itself leaves the sums to the database.
+    QList<DayRow> rows;
+    QHash<QString, DayRow> appTexts;
+    QHash<QPair<QString, QString>, int> titleGroups;
+    QList<qint64> titleSums;
+    bool summed = true;
+    while (query.next()) {
+        rows.append(DayRow());
+        DayRow& row = rows.last();
+        readRow(row);
+        auto app = appTexts.constFind(row.appId);
+        if (app == appTexts.constEnd())
+            app = appTexts.insert(row.appId, row);
+        row.appId = app->appId;
+        row.path = app->path;
+        row.name = app->name;
+        // A title of NULL is shown without a threshold and never reaches one.
+        if (row.titleIsNull)
+            continue;
+        auto group = titleGroups.constFind(qMakePair(row.appId, row.title));
+        if (group == titleGroups.constEnd()) {
+            group = titleGroups.insert(qMakePair(row.appId, row.title), int(titleSums.size()));
+            titleSums.append(0);
+        }
+        row.title = group.key().second;
+        row.titleGroup = group.value();
+        if (row.wallKnown)
+            titleSums[row.titleGroup] += row.wallSeconds;
+        else
+            summed = false;
+    }
+    // Room for about one entry row a title (a title an hour when grouping): no rehashing while they are made.
+    entries.reserve(qMin(rows.size(), titleGroups.size() * (groupByHour ? 24 : 1) + 1));
+    QSet<QPair<QString, QString>> shownTitles;
+    if (hideUnder > 0 && !summed && !readShownTitles(&shownTitles))
+        return;
+    for (const DayRow& row : qAsConst(rows)) {
+        if (hideUnder > 0) {
+            if (row.titleIsNull)
+                continue;
+            if (summed ? titleSums.at(row.titleGroup) < hideUnder
+                       : !shownTitles.contains(qMakePair(row.appId, row.title)))
+                continue;
+        }
+        addRow(row);
     }
 
     // Times are settled once at the end; nothing watches the nodes while they are built.

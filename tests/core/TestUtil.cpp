@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 #include "core/util.h"
 
 namespace {
@@ -49,6 +51,8 @@ void TestUtil::formatTime_data()
     QTest::newRow("negative seconds") << -59 << "-59 s";
     QTest::newRow("negative minutes") << -125 << "-2 m -5 s";
     QTest::newRow("negative hours") << -3725 << "-1 h -2 m -5 s";
+    QTest::newRow("largest") << std::numeric_limits<int>::max() << "596523 h 14 m 7 s";
+    QTest::newRow("smallest") << std::numeric_limits<int>::min() << "-596523 h -14 m -8 s";
 }
 
 void TestUtil::formatTime()

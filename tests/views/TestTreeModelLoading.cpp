@@ -239,6 +239,46 @@ private Q_SLOTS:
         QCOMPARE(model.getDisplayedDate(), QDate(2024, 3, 5));
     }
 
+    // The threshold counts seconds as the database's date functions do, also for a stored time
+    // that the program did not write itself; a title of NULL never reaches it.
+    void thresholdCountsAsTheDatabase_data()
+    {
+        QTest::addColumn<int>("hideUnder");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("fractional end reaches")
+            << 65
+            << QStringList {"app|Editor|24 m 0 s|/usr/bin/editor,1", "  entry||2 m 0 s|15", "  entry|draft|1 m 0 s|14",
+                   "  entry|report.txt|21 m 0 s|1,2"};
+        QTest::newRow("fractional end falls short") << 71
+                                                    << QStringList {"app|Editor|23 m 0 s|/usr/bin/editor,1",
+                                                           "  entry||2 m 0 s|15", "  entry|report.txt|21 m 0 s|1,2"};
+    }
+
+    void thresholdCountsAsTheDatabase()
+    {
+        QFETCH(int, hideUnder);
+        QFETCH(QStringList, rows);
+        // 70 s to the database, 60 s to the tree, which reads whole seconds only.
+        QCOMPARE(db->addEntry(1, "draft", "2024-03-05 16:00:00", "2024-03-05 16:01:10.500"), 14);
+        QCOMPARE(db->addEntry(1, "", "2024-03-05 17:00:00", "2024-03-05 17:02:00"), 15);
+        TreeModel model(false);
+        model.filter = "Editor";
+        model.initTree(QDate(2024, 3, 5), hideUnder);
+        QCOMPARE(dumpTree(model), rows);
+    }
+
+    void nullTitleStaysBelowTheThreshold()
+    {
+        // The NULL title of entry 13 and an empty one read alike, but only the empty one is summed.
+        QCOMPARE(db->addEntry(1, "", "2024-03-05 17:00:00", "2024-03-05 17:02:00"), 14);
+        TreeModel model(false);
+        model.filter = "Editor";
+        model.initTree(QDate(2024, 3, 5), 60);
+        QCOMPARE(dumpTree(model),
+            (QStringList {
+                "app|Editor|23 m 0 s|/usr/bin/editor,1", "  entry||2 m 0 s|14", "  entry|report.txt|21 m 0 s|1,2"}));
+    }
+
     void excludedRowsAddNoTime()
     {
         Registry::instance()->values.insert(
