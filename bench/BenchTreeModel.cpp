@@ -104,19 +104,27 @@ int rawRead(int hideUnder)
     return sink > 0 ? rows : 0;
 }
 
-// The raw read and the load take turns, so a change in the machine's load reaches both alike.
+// The raw reads and the load take turns, so a change in the machine's speed reaches them alike.
 void benchLoad(const char* label, bool byHour, int hideUnder)
 {
     TreeModel model(false);
     model.groupByHour = byHour;
     int rows = 0;
     const auto rawRun = [&] { rows = rawRead(hideUnder); };
+    // With a threshold the load reads the whole day and leaves out the short titles itself.
+    const auto wholeRun = [] { rawRead(0); };
     const auto loadRun = [&] { model.initTree(shownDay, hideUnder); };
     rawRun();
+    wholeRun();
     loadRun();
-    QList<double> rawMs, loadMs, rawCpu, loadCpu, ratios;
+    QList<double> rawMs, rawCpu, wholeMs, wholeCpu, loadMs, loadCpu, ratios;
     for (int i = 0; i < 30; ++i) {
         const Figures raw = measure(1, rawRun, false);
+        if (hideUnder > 0) {
+            const Figures whole = measure(1, wholeRun, false);
+            wholeMs.append(whole.median);
+            wholeCpu.append(whole.cpu);
+        }
         const Figures load = measure(1, loadRun, false);
         rawMs.append(raw.median);
         rawCpu.append(raw.cpu);
@@ -140,8 +148,7 @@ void benchLoad(const char* label, bool byHour, int hideUnder)
     print(label, load, note);
     print("  the same into a new model, then freed", fresh);
     if (hideUnder > 0) {
-        // The load reads the whole day and leaves out the short titles itself.
-        const Figures whole = measure(20, [] { rawRead(0); });
+        const Figures whole = summary(wholeMs, wholeCpu);
         std::snprintf(note, sizeof note, "ratio of the load to it %.2f", load.median / whole.median);
         print("  raw read of the whole day", whole, note);
     }
