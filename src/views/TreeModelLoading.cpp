@@ -102,24 +102,35 @@ enum LinkText
     ProjectName
 };
 
-// One stored period as the load uses it.
+// One stored period as the load uses it. Its application and title are small numbers into the
+// load's own tables, so a day's rows wait in little room and are sorted into rows without hashing
+// their texts again.
 struct DayRow
 {
-    QString path;
-    QString name;
-    QString appId;
-    QString title;
-    QVariant id;
+    int app = -1;
+    int title = -1;
     bool titleIsNull = false;
     int titleGroup = -1;
+    QVariant id;
     int seconds = 0;
     int hour = 0;
     // Wall-clock seconds between the stored texts, as the database's own date functions count
     // them; unknown when a text is not in the program's own form.
     bool wallKnown = false;
     qint64 wallSeconds = 0;
-    // Linked mode only, in the order of `LinkText`: a day's rows wait in a smaller buffer without them.
+    // Linked mode only, in the order of `LinkText`.
     QStringList link;
+};
+
+// One application of the day's rows.
+struct DayApp
+{
+    QString appId;
+    QString path;
+    QString name;
+    // Rows are made a path, as the finders look them up; two ids of one path share them.
+    int pathIndex;
+    bool ignored;
 };
 
 } // namespace
@@ -261,12 +272,19 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
     // The load only appends, so the first row made for a key under a parent is the one the
     // finders would find: these tables give the same answer without walking the siblings.
     using Key = QPair<TreeItem*, QString>;
-    QHash<Key, TreeItem*> projects, tasklists, tasks, apps;
-    QHash<Key, int> entries;
+    using IndexKey = QPair<TreeItem*, int>;
+    QHash<Key, TreeItem*> projects, tasklists, tasks;
+    QHash<IndexKey, TreeItem*> apps;
+    QHash<IndexKey, int> entries;
     QHash<int, TreeItem*> hours;
-    QHash<QString, bool> ignored;
     QList<EntryRow> entryRows;
     qint64 total = 0;
+
+    QList<DayApp> dayApps;
+    QHash<QString, int> appOf;
+    QHash<QString, int> pathOf;
+    QStringList titles;
+    QHash<QString, int> titleOf;
 
     // Rows get their time and its text once the last result row is in.
     QList<TreeItem*> pathRows;
@@ -295,12 +313,27 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
     };
 
     const auto readRow = [&](DayRow& row) {
-        row.path = query.value(colPath).toString();
-        row.name = query.value(colName).toString();
-        row.appId = query.value(colAppId).toString();
+        const QString appId = query.value(colAppId).toString();
+        auto app = appOf.constFind(appId);
+        if (app == appOf.constEnd()) {
+            const QString path = query.value(colPath).toString();
+            auto samePath = pathOf.constFind(path);
+            if (samePath == pathOf.constEnd())
+                samePath = pathOf.insert(path, int(pathOf.size()));
+            dayApps.append(DayApp {appId, path, query.value(colName).toString(), samePath.value(),
+                ignoredApps.contains(path, Qt::CaseInsensitive)});
+            app = appOf.insert(appId, int(dayApps.size()) - 1);
+        }
+        row.app = app.value();
         const QVariant title = query.value(colTitle);
         row.titleIsNull = title.isNull();
-        row.title = title.toString();
+        const QString titleText = title.toString();
+        auto known = titleOf.constFind(titleText);
+        if (known == titleOf.constEnd()) {
+            titles.append(titleText);
+            known = titleOf.insert(titleText, int(titles.size()) - 1);
+        }
+        row.title = known.value();
         row.id = query.value(colId);
         const QString startText = query.value(colStart).toString();
         const QString endText = query.value(colEnd).toString();
@@ -328,10 +361,8 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
     };
 
     const auto addRow = [&](const DayRow& row) {
-        auto skip = ignored.constFind(row.path);
-        if (skip == ignored.constEnd())
-            skip = ignored.insert(row.path, ignoredApps.contains(row.path, Qt::CaseInsensitive));
-        if (skip.value())
+        const DayApp& dayApp = dayApps.at(row.app);
+        if (dayApp.ignored)
             return;
 
         TreeItem* under = parent;
@@ -358,23 +389,24 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
             under = pathRow(tasks, tasklist, taskId, taskName, QStringLiteral("task"), taskIcon);
         }
 
-        TreeItem*& app = apps[Key(under, row.path)];
+        TreeItem*& app = apps[IndexKey(under, dayApp.pathIndex)];
         if (!app) {
-            app = makeRow(under, row.name, QStringLiteral("app"));
-            app->setHiddenData(QStringLiteral("app_path"), row.path);
-            app->setHiddenData(QStringLiteral("app_id"), row.appId);
-            auto icon = fileIcons.constFind(row.path);
+            app = makeRow(under, dayApp.name, QStringLiteral("app"));
+            app->setHiddenData(QStringLiteral("app_path"), dayApp.path);
+            app->setHiddenData(QStringLiteral("app_id"), dayApp.appId);
+            auto icon = fileIcons.constFind(dayApp.path);
             if (icon == fileIcons.constEnd())
-                icon = fileIcons.insert(row.path, util::get_file_icon(row.path));
+                icon = fileIcons.insert(dayApp.path, util::get_file_icon(dayApp.path));
             app->setHiddenData(QStringLiteral("icon"), icon.value());
         }
 
         total += row.seconds;
-        const Key entryKey(app, row.title);
+        const IndexKey entryKey(app, row.title);
         const auto found = entries.constFind(entryKey);
         if (found == entries.constEnd()) {
-            TreeItem* entry = makeRow(app, row.title, QStringLiteral("entry"));
-            entry->setHiddenData(QStringLiteral("title"), row.title);
+            const QString& title = titles.at(row.title);
+            TreeItem* entry = makeRow(app, title, QStringLiteral("entry"));
+            entry->setHiddenData(QStringLiteral("title"), title);
             entries.insert(entryKey, int(entryRows.size()));
             entryRows.append(EntryRow {entry, row.seconds, QVariantList {row.id}});
         } else {
@@ -385,33 +417,24 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
     };
 
     // The day's rows are all read before the first node is made, which measured faster for a day
-    // grouped by hour, and wait holding one copy of each repeated text, not the copies each result
-    // row brings. The titles that reach the threshold are summed in the same pass; only a stored
-    // time the program did not write itself leaves the sums to the database.
+    // grouped by hour. The titles that reach the threshold are summed in the same pass; only a
+    // stored time the program did not write itself leaves the sums to the database.
     QList<DayRow> rows;
-    QHash<QString, DayRow> appTexts;
-    QHash<QPair<QString, QString>, int> titleGroups;
+    QHash<QPair<int, int>, int> titleGroups;
     QList<qint64> titleSums;
     bool summed = true;
     while (query.next()) {
         rows.append(DayRow());
         DayRow& row = rows.last();
         readRow(row);
-        auto app = appTexts.constFind(row.appId);
-        if (app == appTexts.constEnd())
-            app = appTexts.insert(row.appId, row);
-        row.appId = app->appId;
-        row.path = app->path;
-        row.name = app->name;
         // A title of NULL is shown without a threshold and never reaches one.
-        if (row.titleIsNull)
+        if (hideUnder <= 0 || row.titleIsNull)
             continue;
-        auto group = titleGroups.constFind(qMakePair(row.appId, row.title));
+        auto group = titleGroups.constFind(qMakePair(row.app, row.title));
         if (group == titleGroups.constEnd()) {
-            group = titleGroups.insert(qMakePair(row.appId, row.title), int(titleSums.size()));
+            group = titleGroups.insert(qMakePair(row.app, row.title), int(titleSums.size()));
             titleSums.append(0);
         }
-        row.title = group.key().second;
         row.titleGroup = group.value();
         if (row.wallKnown)
             titleSums[row.titleGroup] += row.wallSeconds;
@@ -419,7 +442,7 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
             summed = false;
     }
     // Room for about one entry row a title (a title an hour when grouping): no rehashing while they are made.
-    entries.reserve(qMin(rows.size(), titleGroups.size() * (groupByHour ? 24 : 1) + 1));
+    entries.reserve(qMin(rows.size(), titles.size() * (groupByHour ? 24 : 1) + 1));
     QSet<QPair<QString, QString>> shownTitles;
     if (hideUnder > 0 && !summed && !readShownTitles(&shownTitles))
         return;
@@ -428,7 +451,7 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
             if (row.titleIsNull)
                 continue;
             if (summed ? titleSums.at(row.titleGroup) < hideUnder
-                       : !shownTitles.contains(qMakePair(row.appId, row.title)))
+                       : !shownTitles.contains(qMakePair(dayApps.at(row.app).appId, titles.at(row.title))))
                 continue;
         }
         addRow(row);

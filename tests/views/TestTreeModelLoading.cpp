@@ -279,6 +279,20 @@ private Q_SLOTS:
                 "app|Editor|23 m 0 s|/usr/bin/editor,1", "  entry||2 m 0 s|14", "  entry|report.txt|21 m 0 s|1,2"}));
     }
 
+    void applicationsOfOnePathShareTheirRows()
+    {
+        // A second applications row for the editor's path, as an older database may hold.
+        const int again = db->addApp("/usr/bin/editor", "Editor (again)");
+        QCOMPARE(db->addEntry(again, "report.txt", "2024-03-05 18:00:00", "2024-03-05 18:00:40"), 14);
+        TreeModel model(false);
+        model.filter = "report";
+        model.initTree(QDate(2024, 3, 5), 0);
+        QCOMPARE(dumpTree(model),
+            (QStringList {"app|Editor|22 m 0 s|/usr/bin/editor,1", "  entry|Report.txt|20 s|3",
+                "  entry|report.txt|21 m 40 s|1,2,14", "app|Mail|1 m 0 s|/usr/bin/mail,2",
+                "  entry|report.txt|1 m 0 s|6"}));
+    }
+
     void excludedRowsAddNoTime()
     {
         Registry::instance()->values.insert(
