@@ -134,6 +134,13 @@ QByteArray ApiRequest::percentEncoded(const QString& value)
     return QUrl::toPercentEncoding(value);
 }
 
+QList<QPair<QString, QByteArray>> ApiRequest::signedInFields()
+{
+    const QMap<QString, QVariant>& values = Registry::instance()->values;
+    return {{QStringLiteral("api_key"), percentEncoded(values.value(QStringLiteral("ApiKey")).toString())},
+        {QStringLiteral("auth_token"), percentEncoded(values.value(QStringLiteral("AuthToken")).toString())}};
+}
+
 QByteArray ApiRequest::formBody(const QList<QPair<QString, QByteArray>>& fields)
 {
     QByteArray body;

@@ -51,6 +51,9 @@ public:
     static void setQuery(QUrl& url, const QList<QPair<QString, QString>>& items);
     // A value's UTF-8 bytes percent-encoded for a form body.
     static QByteArray percentEncoded(const QString& value);
+    // The signed-in user's "api_key" and "auth_token" as the first fields of a form, encoded:
+    // an "&" or "+" in them cannot split or change the form.
+    static QList<QPair<QString, QByteArray>> signedInFields();
     // "key=value&..." in order; the values are taken as they stand.
     static QByteArray formBody(const QList<QPair<QString, QByteArray>>& fields);
     // Parses a response in full. A text that is empty or not XML in full gives

@@ -596,11 +596,8 @@ void ProjectsTree::setMapEntry(const QString& map, const QString& key, const QSt
 
 bool ProjectsTree::post(const QString& method, const QList<QPair<QString, QString>>& params, QString* reply)
 {
-    QMap<QString, QVariant>& values = Registry::instance()->values;
     // Every value is encoded: names are typed by the user, keys, tokens and ids come from the service.
-    QList<QPair<QString, QByteArray>> fields
-        = {{QStringLiteral("api_key"), ApiRequest::percentEncoded(values[QStringLiteral("ApiKey")].toString())},
-            {QStringLiteral("auth_token"), ApiRequest::percentEncoded(values[QStringLiteral("AuthToken")].toString())}};
+    QList<QPair<QString, QByteArray>> fields = ApiRequest::signedInFields();
     for (const auto& param : params) {
         fields.append({param.first, ApiRequest::percentEncoded(param.second)});
     }

@@ -22,15 +22,6 @@ QByteArray encoded(const QString& text)
     return ApiRequest::percentEncoded(text);
 }
 
-// Key and token may hold any character; encoded, an "&" or "+" in them cannot
-// split or change the form, and plain letters and digits go out as they are.
-QList<Parameter> credentials()
-{
-    const QMap<QString, QVariant>& values = Registry::instance()->values;
-    return {{QStringLiteral("api_key"), encoded(values.value(QStringLiteral("ApiKey")).toString())},
-        {QStringLiteral("auth_token"), encoded(values.value(QStringLiteral("AuthToken")).toString())}};
-}
-
 // One call; true when it ran and the reply's root says "ok". `root` is the
 // reply's root element then, or whatever root a reply that parsed had.
 bool call(const QString& method, bool post, const QList<Parameter>& parameters, RemoteEntries::Outcome& outcome,
@@ -79,7 +70,7 @@ qint64 RemoteEntries::addBulk(
 {
     Outcome local;
     Outcome& result = outcome ? *outcome : local;
-    QList<Parameter> parameters = credentials();
+    QList<Parameter> parameters = ApiRequest::signedInFields();
     parameters << Parameter(
         QStringLiteral("date"), date.isValid() ? date.toString(Qt::ISODate).toLatin1() : QByteArray())
                << Parameter(QStringLiteral("duration"), QByteArray::number(duration))
@@ -103,7 +94,7 @@ QPair<QDateTime, QDateTime> RemoteEntries::getExtEntryTime(qint64 entryId, Outco
     Outcome local;
     Outcome& result = outcome ? *outcome : local;
     qDebug() << "get ext entry end time, entry id = " << entryId;
-    QList<Parameter> parameters = credentials();
+    QList<Parameter> parameters = ApiRequest::signedInFields();
     parameters << Parameter(QStringLiteral("entry_id"), number(entryId));
     QDomElement root;
     QPair<QDateTime, QDateTime> times;
@@ -133,7 +124,7 @@ bool RemoteEntries::updateExtEntryTime(qint64 entryId, const QDateTime& start, c
     // An invalid time would go out as an empty value and clear the entry's time.
     if (!start.isValid() || !end.isValid())
         return false;
-    QList<Parameter> parameters = credentials();
+    QList<Parameter> parameters = ApiRequest::signedInFields();
     parameters << Parameter(QStringLiteral("entry_id"), number(entryId))
                << Parameter(QStringLiteral("start"), start.toString(timeFormat).toLatin1())
                << Parameter(QStringLiteral("end"), end.toString(timeFormat).toLatin1());
@@ -150,7 +141,7 @@ bool RemoteEntries::deleteExtEntry(qint64 entryId, Outcome* outcome)
     Outcome local;
     Outcome& result = outcome ? *outcome : local;
     qDebug() << "delete ext entry, entry_id = " << entryId;
-    QList<Parameter> parameters = credentials();
+    QList<Parameter> parameters = ApiRequest::signedInFields();
     parameters << Parameter(QStringLiteral("entry_id"), number(entryId));
     QDomElement root;
     if (!call(QStringLiteral("korvi.entries.delete"), true, parameters, result, root)) {
