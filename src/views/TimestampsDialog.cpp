@@ -1,5 +1,6 @@
 #include "TimestampsDialog.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QLocale>
 #include <QSqlError>
@@ -69,6 +70,9 @@ void TimestampsDialog::PopulateData()
         qDebug() << query.lastError().databaseText();
         return;
     }
+    // A day holds hundreds of periods of a few applications, and each lookup reads the system's
+    // application entries.
+    QHash<QString, QIcon> icons;
     while (query.next()) {
         const QDateTime start = util::sql_to_datetime(query.value(QStringLiteral("start_time")).toString());
         const QDateTime end = util::sql_to_datetime(query.value(QStringLiteral("end_time")).toString());
@@ -76,7 +80,11 @@ void TimestampsDialog::PopulateData()
         auto* row = new QTreeWidgetItem(
             QStringList {query.value(QStringLiteral("title")).toString(), start.toString(QStringLiteral("hh:mm:ss")),
                 end.toString(QStringLiteral("hh:mm:ss")), util::format_time(seconds)});
-        row->setData(0, Qt::DecorationRole, util::get_file_icon(query.value(QStringLiteral("app_path")).toString()));
+        const QString path = query.value(QStringLiteral("app_path")).toString();
+        auto icon = icons.constFind(path);
+        if (icon == icons.constEnd())
+            icon = icons.insert(path, util::get_file_icon(path));
+        row->setData(0, Qt::DecorationRole, icon.value());
         ui->timestamps->addTopLevelItem(row);
     }
 }

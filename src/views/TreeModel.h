@@ -14,6 +14,7 @@
 
 #include "core/AppStruct.h"
 
+class QSqlQuery;
 class TreeItem;
 
 // Item model of one calendar day of entries. The unlinked mode shows entries
@@ -126,6 +127,13 @@ private:
     };
 
     static QString hourRowLabel(int hour);
+    // The day's statements: the link state, and one LIKE pair a filter word under placeholders
+    // made here from `prefix`, never from the words, which are only bound.
+    static QString linkClause(bool linked);
+    static QString filterClause(const QStringList& words, const QString& prefix);
+    static void bindFilter(QSqlQuery& query, const QStringList& words, const QString& prefix);
+    // An application's icon, looked up once a path for the model's life.
+    QIcon fileIcon(const QString& path);
     QModelIndex indexOfItem(TreeItem* item, int column = 0) const;
     QModelIndex makeRow(const QModelIndex& parent, const QString& label, int seconds);
     QModelIndex hourRow(int hour);
@@ -140,7 +148,6 @@ private:
 
     TreeItem* rootItem = nullptr;
     bool displayLinked;
-    // Looking an application's icon up costs more than its rows: done once a path for the model.
     QHash<QString, QIcon> fileIcons;
     int totalTime = 0;
     QString dbError;

@@ -14,11 +14,6 @@ QString dayText(QDate date)
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QString titleLinkClause(bool linked)
-{
-    return linked ? QStringLiteral("AND ext_task_id NOT NULL ") : QStringLiteral("AND ext_task_id IS NULL ");
-}
-
 void bindTitle(QSqlQuery& query, QDate date, const QString& title, int appId)
 {
     query.bindValue(QStringLiteral(":app_id"), appId);
@@ -124,17 +119,12 @@ int TreeModel::getTotalTimeForTitle(QDate date, const QString& title, int appId,
                          "FROM entries, applications WHERE applications.id = entries.application_id "
                          "AND application_id = :app_id AND start_time >= :day_start AND start_time <= :day_end "
                          "AND title = :title ");
-    statement += titleLinkClause(linked);
-    for (int i = 0; i < words.size(); ++i)
-        statement += QStringLiteral("AND ( entries.title LIKE :w%1a OR applications.name LIKE :w%1b ) ").arg(i);
+    statement += linkClause(linked);
+    statement += filterClause(words, QStringLiteral("w"));
     QSqlQuery query;
     query.prepare(statement);
     bindTitle(query, date, title, appId);
-    for (int i = 0; i < words.size(); ++i) {
-        const QString pattern = QLatin1Char('%') + words.at(i) + QLatin1Char('%');
-        query.bindValue(QStringLiteral(":w%1a").arg(i), pattern);
-        query.bindValue(QStringLiteral(":w%1b").arg(i), pattern);
-    }
+    bindFilter(query, words, QStringLiteral("w"));
     if (!query.exec()) {
         qDebug() << "error" << query.lastError().text();
         return 0;
@@ -148,7 +138,7 @@ QStringList TreeModel::getEntriesWithTitle(QDate date, const QString& title, int
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT id FROM entries WHERE application_id = :app_id AND start_time >= :day_start "
                                  "AND start_time <= :day_end AND title = :title ")
-        + titleLinkClause(linked));
+        + linkClause(linked));
     bindTitle(query, date, title, appId);
     QStringList ids;
     if (!query.exec())
@@ -163,7 +153,7 @@ QList<TreeModel::StoredPeriod> TreeModel::periodsWithTitle(
 {
     QString statement = QStringLiteral("SELECT id, start_time, end_time FROM entries WHERE application_id = :app_id "
                                        "AND start_time >= :day_start AND start_time <= :day_end AND title = :title ")
-        + titleLinkClause(linked);
+        + linkClause(linked);
     if (!taskId.isNull())
         statement += QStringLiteral("AND ext_task_id = :task_id ");
     QSqlQuery query;
@@ -290,7 +280,6 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
     AppStruct app;
     app.appPath = first.value(QStringLiteral("app_path"));
     app.appName = first.value(QStringLiteral("app_name"));
-    app.appIcon = util::get_file_icon(app.appPath);
     const QString title = first.value(QStringLiteral("title"));
     const int appId = first.value(QStringLiteral("application_id")).toInt();
 
@@ -344,8 +333,10 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
     const QModelIndex task
         = pathRow(tasklist, QStringLiteral("task"), taskId, taskNames.value(taskId).toString(), ":/icons/res/task.png");
     QModelIndex appIndex = findItemIndex(QStringLiteral("app"), QStringLiteral("app_id"), QString::number(appId), task);
-    if (!appIndex.isValid())
+    if (!appIndex.isValid()) {
+        app.appIcon = fileIcon(app.appPath);
         appIndex = makeAppRow(task, app, appId);
+    }
     emit expandNode(appIndex);
 
     const QModelIndex entry = findItemIndex(QStringLiteral("entry"), QStringLiteral("title"), title, appIndex);

@@ -13,33 +13,6 @@
 #include "core/util.h"
 
 namespace {
-QString linkClause(bool linked)
-{
-    return linked ? QStringLiteral("AND entries.ext_task_id NOT NULL ")
-                  : QStringLiteral("AND entries.ext_task_id IS NULL ");
-}
-
-// Placeholder names are made here, never from the words: only the patterns are bound.
-QString filterClause(const QStringList& words, const QString& prefix)
-{
-    QString clause;
-    for (int i = 0; i < words.size(); ++i) {
-        const QString name = QStringLiteral(":%1%2").arg(prefix).arg(i);
-        clause += QStringLiteral("AND ( entries.title LIKE %1a OR applications.name LIKE %1b ) ").arg(name);
-    }
-    return clause;
-}
-
-void bindFilter(QSqlQuery& query, const QStringList& words, const QString& prefix)
-{
-    for (int i = 0; i < words.size(); ++i) {
-        const QString name = QStringLiteral(":%1%2").arg(prefix).arg(i);
-        const QString pattern = QLatin1Char('%') + words.at(i) + QLatin1Char('%');
-        query.bindValue(name + QLatin1Char('a'), pattern);
-        query.bindValue(name + QLatin1Char('b'), pattern);
-    }
-}
-
 // Walks below `parent` for the first row of `type` that `matches`; rows of other kinds are searched below.
 template<typename Match> TreeItem* findKind(TreeItem* parent, const QString& type, const Match& matches)
 {
@@ -134,6 +107,40 @@ struct DayApp
 };
 
 } // namespace
+
+QString TreeModel::linkClause(bool linked)
+{
+    return linked ? QStringLiteral("AND entries.ext_task_id NOT NULL ")
+                  : QStringLiteral("AND entries.ext_task_id IS NULL ");
+}
+
+QString TreeModel::filterClause(const QStringList& words, const QString& prefix)
+{
+    QString clause;
+    for (int i = 0; i < words.size(); ++i) {
+        const QString name = QStringLiteral(":%1%2").arg(prefix).arg(i);
+        clause += QStringLiteral("AND ( entries.title LIKE %1a OR applications.name LIKE %1b ) ").arg(name);
+    }
+    return clause;
+}
+
+void TreeModel::bindFilter(QSqlQuery& query, const QStringList& words, const QString& prefix)
+{
+    for (int i = 0; i < words.size(); ++i) {
+        const QString name = QStringLiteral(":%1%2").arg(prefix).arg(i);
+        const QString pattern = QLatin1Char('%') + words.at(i) + QLatin1Char('%');
+        query.bindValue(name + QLatin1Char('a'), pattern);
+        query.bindValue(name + QLatin1Char('b'), pattern);
+    }
+}
+
+QIcon TreeModel::fileIcon(const QString& path)
+{
+    auto icon = fileIcons.constFind(path);
+    if (icon == fileIcons.constEnd())
+        icon = fileIcons.insert(path, util::get_file_icon(path));
+    return icon.value();
+}
 
 void TreeModel::initTree(QDate date, int hideUnder)
 {
@@ -394,10 +401,7 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
             app = makeRow(under, dayApp.name, QStringLiteral("app"));
             app->setHiddenData(QStringLiteral("app_path"), dayApp.path);
             app->setHiddenData(QStringLiteral("app_id"), dayApp.appId);
-            auto icon = fileIcons.constFind(dayApp.path);
-            if (icon == fileIcons.constEnd())
-                icon = fileIcons.insert(dayApp.path, util::get_file_icon(dayApp.path));
-            app->setHiddenData(QStringLiteral("icon"), icon.value());
+            app->setHiddenData(QStringLiteral("icon"), fileIcon(dayApp.path));
         }
 
         total += row.seconds;
