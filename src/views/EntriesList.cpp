@@ -16,17 +16,6 @@ namespace {
 
 const QString typeKey = QStringLiteral("type");
 
-QString rowKey(const TreeModel* model, const QModelIndex& index, const QString& kind)
-{
-    if (kind == QLatin1String("app"))
-        return model->hiddenData(index, QStringLiteral("app_id")).toString();
-    if (kind == QLatin1String("hour"))
-        return index.data(Qt::DisplayRole).toString();
-    if (kind == QLatin1String("project") || kind == QLatin1String("tasklist") || kind == QLatin1String("task"))
-        return model->hiddenData(index, QStringLiteral("id")).toString();
-    return QString();
-}
-
 } // namespace
 
 EntriesList::EntriesList(QWidget* parent)
@@ -154,11 +143,11 @@ void EntriesList::restoreExpandedNodes()
 
 QList<QPair<QString, QString>> EntriesList::getExpandedNodesList(const QModelIndex& parent, const QString& prefix)
 {
-    return EntryViewHelper::expandedNodesList(this, parent, prefix, rowKey);
+    return EntryViewHelper::expandedNodesList(this, parent, prefix);
 }
 
 void EntriesList::expandNodesInList(
     const QList<QPair<QString, QString>>& list, const QModelIndex& parent, const QString& prefix)
 {
-    EntryViewHelper::expandNodesInList(this, list, parent, prefix, rowKey);
+    EntryViewHelper::expandNodesInList(this, list, parent, prefix);
 }

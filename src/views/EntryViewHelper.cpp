@@ -24,6 +24,18 @@ QString kindOf(const TreeModel* model, const QModelIndex& index)
     return model->hiddenData(index, QStringLiteral("type")).toString();
 }
 
+// The key of a row in a remembered path, by row kind (service rows stand in the linked list only).
+QString rowKey(const TreeModel* model, const QModelIndex& index, const QString& kind)
+{
+    if (kind == QLatin1String("app"))
+        return model->hiddenData(index, QStringLiteral("app_id")).toString();
+    if (kind == QLatin1String("hour"))
+        return index.data(Qt::DisplayRole).toString();
+    if (kind == QLatin1String("project") || kind == QLatin1String("tasklist") || kind == QLatin1String("task"))
+        return model->hiddenData(index, QStringLiteral("id")).toString();
+    return QString();
+}
+
 } // namespace
 
 void EntryViewHelper::extendSelection(QTreeView* view, const QList<QModelIndex>& indexes)
@@ -96,7 +108,7 @@ void EntryViewHelper::adjustColumnWidth(QTreeView* view, const QString& stateKey
 }
 
 EntryViewHelper::NodeList EntryViewHelper::expandedNodesList(
-    QTreeView* view, const QModelIndex& parent, const QString& prefix, KeyRule key)
+    QTreeView* view, const QModelIndex& parent, const QString& prefix)
 {
     NodeList result;
     TreeModel* model = modelOf(view);
@@ -110,14 +122,14 @@ EntryViewHelper::NodeList EntryViewHelper::expandedNodesList(
         const QString kind = kindOf(model, index);
         if (kind == QLatin1String("entry"))
             continue;
-        result.append(qMakePair(kind, prefix + separator + key(model, index, kind)));
-        result += expandedNodesList(view, index, prefix + separator + index.data(Qt::DisplayRole).toString(), key);
+        result.append(qMakePair(kind, prefix + separator + rowKey(model, index, kind)));
+        result += expandedNodesList(view, index, prefix + separator + index.data(Qt::DisplayRole).toString());
     }
     return result;
 }
 
 void EntryViewHelper::expandNodesInList(
-    QTreeView* view, const NodeList& list, const QModelIndex& parent, const QString& prefix, KeyRule key)
+    QTreeView* view, const NodeList& list, const QModelIndex& parent, const QString& prefix)
 {
     TreeModel* model = modelOf(view);
     if (!model || list.isEmpty())
@@ -132,7 +144,7 @@ void EntryViewHelper::expandNodesInList(
             if (node.first != kind)
                 continue;
             if (path.isNull())
-                path = prefix + separator + key(model, index, kind);
+                path = prefix + separator + rowKey(model, index, kind);
             if (node.second == path) {
                 matched = true;
                 break;
@@ -142,7 +154,7 @@ void EntryViewHelper::expandNodesInList(
             continue;
         view->expand(index);
         if (kind != QLatin1String("entry"))
-            expandNodesInList(view, list, index, prefix + separator + index.data(Qt::DisplayRole).toString(), key);
+            expandNodesInList(view, list, index, prefix + separator + index.data(Qt::DisplayRole).toString());
     }
 }
 

@@ -21,8 +21,6 @@ class EntryViewHelper
 {
 public:
     using NodeList = QList<QPair<QString, QString>>;
-    // The key of a row in a remembered path, by row kind.
-    using KeyRule = QString (*)(const TreeModel* model, const QModelIndex& index, const QString& kind);
 
     static void extendSelection(QTreeView* view, const QList<QModelIndex>& indexes);
     // Widens the selection, then keeps its entry rows, bottom of the tree first.
@@ -37,9 +35,9 @@ public:
     static QPoint contextMenuPosition(QTreeView* view, QContextMenuEvent* event);
     static void adjustColumnWidth(QTreeView* view, const QString& stateKey, const QString& geometryKey);
 
-    static NodeList expandedNodesList(QTreeView* view, const QModelIndex& parent, const QString& prefix, KeyRule key);
+    static NodeList expandedNodesList(QTreeView* view, const QModelIndex& parent, const QString& prefix);
     static void expandNodesInList(
-        QTreeView* view, const NodeList& list, const QModelIndex& parent, const QString& prefix, KeyRule key);
+        QTreeView* view, const NodeList& list, const QModelIndex& parent, const QString& prefix);
 
     // A Yes/No question, Yes the default; true for Yes.
     static bool confirm(QWidget* parent, const QString& title, const QString& text);

@@ -29,15 +29,6 @@ namespace {
 const QString typeKey = QStringLiteral("type");
 const QString idlePath = QStringLiteral("korvi://idle");
 
-QString rowKey(const TreeModel* model, const QModelIndex& index, const QString& kind)
-{
-    if (kind == QLatin1String("app"))
-        return model->hiddenData(index, QStringLiteral("app_id")).toString();
-    if (kind == QLatin1String("hour"))
-        return index.data(Qt::DisplayRole).toString();
-    return QString();
-}
-
 bool isAwayEntry(const TreeModel* model, const QModelIndex& index)
 {
     if (model->hiddenData(index, typeKey).toString() != QLatin1String("entry"))
@@ -478,11 +469,11 @@ void TimeTree::restoreExpandedNodes()
 
 QList<QPair<QString, QString>> TimeTree::getExpandedNodesList(const QModelIndex& parent, const QString& prefix)
 {
-    return EntryViewHelper::expandedNodesList(this, parent, prefix, rowKey);
+    return EntryViewHelper::expandedNodesList(this, parent, prefix);
 }
 
 void TimeTree::expandNodesInList(
     const QList<QPair<QString, QString>>& list, const QModelIndex& parent, const QString& prefix)
 {
-    EntryViewHelper::expandNodesInList(this, list, parent, prefix, rowKey);
+    EntryViewHelper::expandNodesInList(this, list, parent, prefix);
 }
