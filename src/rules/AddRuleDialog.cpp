@@ -2,43 +2,13 @@
 
 #include <QCalendarWidget>
 #include <QDebug>
-#include <QDomDocument>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSqlQuery>
 
 #include "core/util.h"
+#include "service/ProjectChoice.h"
 #include "ui_AddRuleDialog.h"
-
-namespace {
-// The projects document keeps the service's UTF-8 bytes one per character.
-QString decoded(const QString& text)
-{
-    return QString::fromUtf8(text.toLatin1());
-}
-
-int idOf(const QDomElement& element)
-{
-    return element.attribute(QStringLiteral("id")).toInt(nullptr, 10);
-}
-
-QDomElement firstInside(const QDomElement& element, const QString& tag)
-{
-    return element.elementsByTagName(tag).item(0).toElement();
-}
-
-// The root of a usable projects document, or a null element after saying why not.
-QDomElement openProjects(QDomDocument& doc, const QString& xml)
-{
-    doc.setContent(xml, false);
-    const QDomElement root = doc.documentElement();
-    if (root.attribute(QStringLiteral("status")) != QLatin1String("ok")) {
-        qDebug() << "xml not good to load";
-        return QDomElement();
-    }
-    return root;
-}
-} // namespace
 
 AddRuleDialog::AddRuleDialog(QWidget* parent, const QString& projectsXml)
     : QDialog(parent)
@@ -244,71 +214,18 @@ void AddRuleDialog::getData()
 void AddRuleDialog::populateData(const QString& xml)
 {
     projectsXml = xml;
-    QDomDocument doc;
-    const QDomElement root = openProjects(doc, projectsXml);
-    if (root.isNull())
-        return;
-    ui->cbProjects->clear();
-    const QDomElement projects = firstInside(root, QStringLiteral("projects"));
-    if (projects.isNull())
-        return;
-    const QDomNodeList list = projects.elementsByTagName(QStringLiteral("project"));
-    for (int i = 0; i < list.count(); ++i) {
-        const QDomElement project = list.item(i).toElement();
-        ui->cbProjects->addItem(decoded(project.attribute(QStringLiteral("name"))), idOf(project));
-    }
-    ui->cbProjects->setCurrentIndex(0);
-    populateTasks(ui->cbProjects->itemData(0).toInt());
+    if (ProjectChoice::fill(ui->cbProjects, projectsXml))
+        populateTasks(ProjectChoice::currentId(ui->cbProjects));
 }
 
 void AddRuleDialog::populateTasks(int projectId)
 {
-    QDomDocument doc;
-    const QDomElement root = openProjects(doc, projectsXml);
-    if (root.isNull())
-        return;
-    ui->cbTasks->clear();
-    QDomElement project;
-    const QDomElement projects = firstInside(root, QStringLiteral("projects"));
-    if (!projects.isNull()) {
-        const QDomNodeList list = projects.elementsByTagName(QStringLiteral("project"));
-        for (int i = 0; i < list.count() && project.isNull(); ++i) {
-            const QDomElement candidate = list.item(i).toElement();
-            if (idOf(candidate) == projectId)
-                project = candidate;
-        }
-    }
-    const QDomElement taskLists = project.isNull() ? QDomElement() : firstInside(project, QStringLiteral("task_lists"));
-    if (!taskLists.isNull()) {
-        const QDomNodeList lists = taskLists.elementsByTagName(QStringLiteral("task_list"));
-        for (int i = 0; i < lists.count(); ++i) {
-            const QDomElement taskList = lists.item(i).toElement();
-            ui->cbTasks->addItem(decoded(taskList.attribute(QStringLiteral("name"))), 0);
-            ui->cbTasks->setItemData(ui->cbTasks->count() - 1, QColor(221, 221, 221, 255), Qt::BackgroundRole);
-            const QDomElement tasks = firstInside(taskList, QStringLiteral("tasks"));
-            if (tasks.isNull())
-                continue;
-            const QDomNodeList taskNodes = tasks.elementsByTagName(QStringLiteral("task"));
-            for (int j = 0; j < taskNodes.count(); ++j) {
-                const QDomElement task = taskNodes.item(j).toElement();
-                if (task.attribute(QStringLiteral("complete")).toLatin1() == "1")
-                    continue;
-                ui->cbTasks->addItem(
-                    QStringLiteral("  ") + decoded(task.attribute(QStringLiteral("name"))), idOf(task));
-            }
-        }
-    }
-    if (ui->cbTasks->count() > 0)
-        ui->cbTasks->setCurrentIndex(0);
+    ProjectChoice::fillTasks(ui->cbTasks, projectsXml, projectId);
 }
 
 void AddRuleDialog::on_cbTasks_currentIndexChanged(int index)
 {
-    const QVariant data = ui->cbTasks->itemData(index);
-    if (!data.isValid() || data.toInt() != 0)
-        return;
-    // A task-list header is not a choice: pass on to the row below it.
-    ui->cbTasks->setCurrentIndex(index + 1 < ui->cbTasks->count() ? index + 1 : -1);
+    ProjectChoice::skipHeading(ui->cbTasks, index);
 }
 
 void AddRuleDialog::on_cbProjects_activated(int index)

@@ -1,10 +1,20 @@
 #include "ProjectChoice.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QDebug>
 #include <QLineEdit>
 
 #include "service/ProjectsDocument.h"
+
+namespace {
+int idOf(const QDomElement& element)
+{
+    bool ok = false;
+    const int id = element.attribute(QStringLiteral("id")).toInt(&ok, 10);
+    return ok ? id : 0;
+}
+} // namespace
 
 bool ProjectChoice::fill(QComboBox* box, const QString& xml)
 {
@@ -26,6 +36,44 @@ bool ProjectChoice::fill(QComboBox* box, const QString& xml)
     }
     box->setCurrentIndex(0);
     return true;
+}
+
+void ProjectChoice::fillTasks(QComboBox* box, const QString& xml, int projectId)
+{
+    QDomDocument doc;
+    if (!ProjectsDocument::parse(xml, doc)) {
+        qDebug() << "xml not good to load";
+        return;
+    }
+    box->clear();
+    QDomElement project;
+    for (const QDomElement& candidate : ProjectsDocument::projects(doc)) {
+        if (idOf(candidate) == projectId) {
+            project = candidate;
+            break;
+        }
+    }
+    const QDomElement taskLists = ProjectsDocument::first(project, QStringLiteral("task_lists"));
+    for (const QDomElement& taskList : ProjectsDocument::all(taskLists, QStringLiteral("task_list"))) {
+        box->addItem(ProjectsDocument::decode(taskList.attribute(QStringLiteral("name"))), 0);
+        box->setItemData(box->count() - 1, QColor(221, 221, 221, 255), Qt::BackgroundRole);
+        const QDomElement tasks = ProjectsDocument::first(taskList, QStringLiteral("tasks"));
+        for (const QDomElement& task : ProjectsDocument::all(tasks, QStringLiteral("task"))) {
+            if (task.attribute(QStringLiteral("complete")) == QLatin1String("1"))
+                continue;
+            box->addItem(
+                QStringLiteral("  ") + ProjectsDocument::decode(task.attribute(QStringLiteral("name"))), idOf(task));
+        }
+    }
+    if (box->count() > 0)
+        box->setCurrentIndex(0);
+}
+
+void ProjectChoice::skipHeading(QComboBox* box, int index)
+{
+    if (index < 0 || box->itemData(index).toInt() != 0)
+        return;
+    box->setCurrentIndex(index + 1 < box->count() ? index + 1 : -1);
 }
 
 int ProjectChoice::currentId(const QComboBox* box)

@@ -17,6 +17,13 @@ public:
     // box is to be refilled for the current row.
     static bool fill(QComboBox* box, const QString& xml);
 
+    // Fills the box with the open tasks of that project under a grey heading row for
+    // each of its task lists (data 0), and makes row 0 current. A document that is not
+    // good leaves the box as it was.
+    static void fillTasks(QComboBox* box, const QString& xml, int projectId);
+    // A heading row is no task: when it becomes current, the row below it does, or none.
+    static void skipHeading(QComboBox* box, int index);
+
     // The int id of the current row; 0 when there is none.
     static int currentId(const QComboBox* box);
 
