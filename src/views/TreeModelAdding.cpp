@@ -6,6 +6,7 @@
 #include "TreeItem.h"
 #include "TreeModel.h"
 #include "core/Registry.h"
+#include "core/TextFolding.h"
 #include "core/util.h"
 
 namespace {
@@ -41,8 +42,7 @@ void TreeModel::addTime(QDateTime start, QDateTime end, AppStruct app, int appId
     if (!filter.isEmpty()) {
         const QStringList words = util::extractWords(filter);
         for (const QString& word : words) {
-            if (!app.windowTitle.contains(word, Qt::CaseInsensitive)
-                && !app.appName.contains(word, Qt::CaseInsensitive))
+            if (!TextFolding::matches(app.windowTitle, word) && !TextFolding::matches(app.appName, word))
                 return;
         }
     }
