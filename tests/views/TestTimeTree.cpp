@@ -1,5 +1,3 @@
-#include "TimeTreeFixture.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -10,6 +8,7 @@
 #include <QTimer>
 
 #include "EntryViewRows.h"
+#include "TimeTreeFixture.h"
 #include "core/Registry.h"
 #include "views/TimeTree.h"
 #include "views/TreeModel.h"
@@ -316,7 +315,6 @@ void TestTimeTree::groupingChangesRememberedPaths()
     QVERIFY(view->isExpanded(findRow(model.get(), "app", "Editor")));
     QVERIFY(!view->isExpanded(findRow(model.get(), "app", "Browser")));
 }
-
 
 QTEST_MAIN(TestTimeTree)
 #include "TestTimeTree.moc"
