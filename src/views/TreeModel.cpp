@@ -184,7 +184,7 @@ bool TreeModel::setHiddenData(const QModelIndex& index, const QString& key, cons
     return true;
 }
 
-int TreeModel::getTotalTime() const
+qint64 TreeModel::getTotalTime() const
 {
     return totalTime;
 }
@@ -239,16 +239,16 @@ TreeItem* TreeModel::findItem(const QString& type, const QString& key, const QSt
     return nullptr;
 }
 
-void TreeModel::updateTimeInParentNodes(const QModelIndex& index, int seconds)
+void TreeModel::updateTimeInParentNodes(const QModelIndex& index, qint64 seconds)
 {
     for (QModelIndex ancestor = index.parent(); ancestor.isValid(); ancestor = ancestor.parent()) {
-        const int time = hiddenData(ancestor, QStringLiteral("time")).toInt() + seconds;
+        const qint64 time = hiddenData(ancestor, QStringLiteral("time")).toLongLong() + seconds;
         setHiddenData(ancestor, QStringLiteral("time"), time);
         setData(ancestor.siblingAtColumn(1), util::format_time(time), Qt::EditRole);
     }
 }
 
-void TreeModel::updateTotalTime(int seconds)
+void TreeModel::updateTotalTime(qint64 seconds)
 {
     const bool wasZero = totalTime == 0;
     totalTime += seconds;
