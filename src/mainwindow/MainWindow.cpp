@@ -86,13 +86,12 @@ MainWindow::~MainWindow()
 {
     // Every way the program ends passes here; the last period must not be lost.
     saveBeforeEnd();
-    if (db) {
-        db->close();
-        delete db;
-        db = nullptr;
+    if (db.isValid()) {
+        db.close();
+        // The connection can only go once no handle on it is left.
+        db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
     }
-    delete ui;
 }
 
 void MainWindow::onInitialUpdate()

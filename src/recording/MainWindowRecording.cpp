@@ -107,7 +107,7 @@ void MainWindow::flushOpenPeriod()
 void MainWindow::saveBeforeEnd()
 {
     flushOpenPeriod();
-    if (unsavedPeriods.isEmpty() || !db || !db->isOpen()) {
+    if (unsavedPeriods.isEmpty() || !db.isOpen()) {
         return;
     }
     // The last chance for these periods: a lock may still clear within a few seconds.

@@ -10,10 +10,7 @@ ApplyRulesForDateRangeDialog::ApplyRulesForDateRangeDialog(QWidget* parent)
     PopulateData();
 }
 
-ApplyRulesForDateRangeDialog::~ApplyRulesForDateRangeDialog()
-{
-    delete ui;
-}
+ApplyRulesForDateRangeDialog::~ApplyRulesForDateRangeDialog() = default;
 
 void ApplyRulesForDateRangeDialog::PopulateData()
 {

@@ -37,10 +37,7 @@ RulesDialog::RulesDialog(QWidget* parent)
     PopulateData();
 }
 
-RulesDialog::~RulesDialog()
-{
-    delete ui;
-}
+RulesDialog::~RulesDialog() = default;
 
 void RulesDialog::PopulateData()
 {

@@ -57,13 +57,8 @@ void MainWindow::initNetwork()
     auto* manager = new QNetworkAccessManager(this);
     // Qt 6 follows redirects unless told not to; the service's calls never do.
     manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // The window owns the manager; the Registry's guarded pointer forgets it with the window.
     registry->networkManager = manager;
-    // The window owns the manager; no call may reach it once the window is gone.
-    connect(manager, &QObject::destroyed, [manager] {
-        if (Registry::instance()->networkManager == manager) {
-            Registry::instance()->networkManager = nullptr;
-        }
-    });
 
     const QMap<QString, QVariant>& values = registry->values;
     QNetworkProxy proxy(QNetworkProxy::NoProxy);

@@ -28,10 +28,7 @@ IgnoredAppsDialog::IgnoredAppsDialog(QWidget* parent)
     changed = false;
 }
 
-IgnoredAppsDialog::~IgnoredAppsDialog()
-{
-    delete ui;
-}
+IgnoredAppsDialog::~IgnoredAppsDialog() = default;
 
 QTreeWidgetItem* IgnoredAppsDialog::makeRow(const QString& path) const
 {
