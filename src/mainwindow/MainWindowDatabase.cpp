@@ -6,6 +6,7 @@
 
 #include "MainWindow.h"
 #include "core/Paths.h"
+#include "core/TextFolding.h"
 
 namespace {
 const char* const schema[] = {
@@ -59,6 +60,8 @@ void MainWindow::initDatabase()
     if (!db.open()) {
         failure = errorText(db.lastError());
     } else {
+        // Without it only a filtered day fails to load, with a warning; recording goes on.
+        TextFolding::install(*db);
         QSqlQuery query;
         for (const char* statement : schema) {
             if (!query.exec(QString::fromLatin1(statement))) {

@@ -127,11 +127,13 @@ private:
         QString id;
         int seconds;
         int hour;
+        // Booked periods: task, task list and project id and their stored names, in this order.
+        QStringList link;
     };
 
     static QString hourRowLabel(int hour);
-    // The day's statements: the link state, and one LIKE pair a filter word under placeholders
-    // made here from `prefix`, never from the words, which are only bound.
+    // The day's statements: the link state, and one folded match of title or application name a
+    // filter word under placeholders made here from `prefix`, never from the words, which are only bound.
     static QString linkClause(bool linked);
     static QString filterClause(const QStringList& words, const QString& prefix);
     static void bindFilter(QSqlQuery& query, const QStringList& words, const QString& prefix);

@@ -6,6 +6,7 @@
 #include "TreeItem.h"
 #include "TreeModel.h"
 #include "core/Registry.h"
+#include "core/TextFolding.h"
 #include "core/util.h"
 
 namespace {
@@ -41,8 +42,7 @@ void TreeModel::addTime(QDateTime start, QDateTime end, AppStruct app, int appId
     if (!filter.isEmpty()) {
         const QStringList words = util::extractWords(filter);
         for (const QString& word : words) {
-            if (!app.windowTitle.contains(word, Qt::CaseInsensitive)
-                && !app.appName.contains(word, Qt::CaseInsensitive))
+            if (!TextFolding::matches(app.windowTitle, word) && !TextFolding::matches(app.appName, word))
                 return;
         }
     }
@@ -151,8 +151,10 @@ QStringList TreeModel::getEntriesWithTitle(QDate date, const QString& title, int
 QList<TreeModel::StoredPeriod> TreeModel::periodsWithTitle(
     QDate date, const QString& title, int appId, bool linked, const QString& taskId)
 {
-    QString statement = QStringLiteral("SELECT id, start_time, end_time FROM entries WHERE application_id = :app_id "
-                                       "AND start_time >= :day_start AND start_time <= :day_end AND title = :title ")
+    QString statement = QStringLiteral("SELECT id, start_time, end_time, ext_task_id, ext_tasklist_id, ext_project_id, "
+                                       "ext_task_name, ext_tasklist_name, ext_project_name FROM entries "
+                                       "WHERE application_id = :app_id AND start_time >= :day_start "
+                                       "AND start_time <= :day_end AND title = :title ")
         + linkClause(linked);
     if (!taskId.isNull())
         statement += QStringLiteral("AND ext_task_id = :task_id ");
@@ -170,7 +172,12 @@ QList<TreeModel::StoredPeriod> TreeModel::periodsWithTitle(
     while (query.next()) {
         const QDateTime start = util::sql_to_datetime(query.value(1).toString());
         const QDateTime end = util::sql_to_datetime(query.value(2).toString());
-        periods.append(StoredPeriod {query.value(0).toString(), int(start.secsTo(end)), start.time().hour()});
+        QStringList link;
+        if (linked) {
+            for (int column = 3; column < 9; ++column)
+                link.append(query.value(column).toString());
+        }
+        periods.append(StoredPeriod {query.value(0).toString(), int(start.secsTo(end)), start.time().hour(), link});
     }
     return periods;
 }
@@ -310,6 +317,8 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
         qDebug() << "existing time: " << total << " is still under limit: " << hideUnder;
         return false;
     }
+    // A title hidden until now comes in with all of its booked time of the day, as a reload shows it.
+    const bool reachedThreshold = hideUnder > 0 && entryRowsOf(app.appPath, title).isEmpty();
 
     const auto pathRow = [this](const QModelIndex& parent, const QString& type, const QString& id, const QString& name,
                              const char* icon) {
@@ -324,20 +333,58 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
         emit expandNode(row);
         return row;
     };
+    // The application's row under the task's path, made as needed.
+    const auto appUnderTask = [&](const QString& projectId, const QString& projectName, const QString& tasklistId,
+                                  const QString& tasklistName, const QString& task, const QString& taskName) {
+        const QModelIndex project
+            = pathRow(QModelIndex(), QStringLiteral("project"), projectId, projectName, ":/icons/res/project.png");
+        const QModelIndex tasklist
+            = pathRow(project, QStringLiteral("tasklist"), tasklistId, tasklistName, ":/icons/res/tasklist.png");
+        const QModelIndex taskRow = pathRow(tasklist, QStringLiteral("task"), task, taskName, ":/icons/res/task.png");
+        QModelIndex appRow
+            = findItemIndex(QStringLiteral("app"), QStringLiteral("app_id"), QString::number(appId), taskRow);
+        if (!appRow.isValid()) {
+            app.appIcon = fileIcon(app.appPath);
+            appRow = makeAppRow(taskRow, app, appId);
+        }
+        emit expandNode(appRow);
+        return appRow;
+    };
+    if (reachedThreshold) {
+        // Other tasks' periods stand where a reload puts them: under their stored path, with the
+        // maps' name for an id they hold and the name stored at booking otherwise.
+        const auto nameOf = [](const QMap<QString, QVariant>& names, const QString& id, const QString& stored) {
+            const auto found = names.constFind(id);
+            return found != names.constEnd() ? found.value().toString() : stored;
+        };
+        const QList<StoredPeriod> periods = periodsWithTitle(displayedDate, title, appId, true);
+        QStringList otherTasks;
+        for (const StoredPeriod& period : periods) {
+            if (period.link.at(0) != taskId && !otherTasks.contains(period.link.at(0)))
+                otherTasks.append(period.link.at(0));
+        }
+        for (const QString& other : qAsConst(otherTasks)) {
+            int sum = 0;
+            QStringList otherIds;
+            QStringList link;
+            for (const StoredPeriod& period : periods) {
+                if (period.link.at(0) != other)
+                    continue;
+                sum += period.seconds;
+                otherIds.append(period.id);
+                link = period.link;
+            }
+            makeEntryRow(
+                appUnderTask(link.at(2), nameOf(projectNames, link.at(2), link.at(5)), link.at(1),
+                    nameOf(tasklistNames, link.at(1), link.at(4)), other, nameOf(taskNames, other, link.at(3))),
+                title, sum, otherIds);
+        }
+    }
+
     const QString projectId = parentProjects.value(taskId).toString();
     const QString tasklistId = parentTasklists.value(taskId).toString();
-    const QModelIndex project = pathRow(QModelIndex(), QStringLiteral("project"), projectId,
-        projectNames.value(projectId).toString(), ":/icons/res/project.png");
-    const QModelIndex tasklist = pathRow(project, QStringLiteral("tasklist"), tasklistId,
-        tasklistNames.value(tasklistId).toString(), ":/icons/res/tasklist.png");
-    const QModelIndex task
-        = pathRow(tasklist, QStringLiteral("task"), taskId, taskNames.value(taskId).toString(), ":/icons/res/task.png");
-    QModelIndex appIndex = findItemIndex(QStringLiteral("app"), QStringLiteral("app_id"), QString::number(appId), task);
-    if (!appIndex.isValid()) {
-        app.appIcon = fileIcon(app.appPath);
-        appIndex = makeAppRow(task, app, appId);
-    }
-    emit expandNode(appIndex);
+    const QModelIndex appIndex = appUnderTask(projectId, projectNames.value(projectId).toString(), tasklistId,
+        tasklistNames.value(tasklistId).toString(), taskId, taskNames.value(taskId).toString());
 
     const QModelIndex entry = findItemIndex(QStringLiteral("entry"), QStringLiteral("title"), title, appIndex);
     if (entry.isValid()) {

@@ -102,7 +102,9 @@ QString TreeModel::filterClause(const QStringList& words, const QString& prefix)
     QString clause;
     for (int i = 0; i < words.size(); ++i) {
         const QString name = QStringLiteral(":%1%2").arg(prefix).arg(i);
-        clause += QStringLiteral("AND ( entries.title LIKE %1a OR applications.name LIKE %1b ) ").arg(name);
+        clause
+            += QStringLiteral("AND ( filter_match( entries.title, %1a ) OR filter_match( applications.name, %1b ) ) ")
+                   .arg(name);
     }
     return clause;
 }
@@ -111,9 +113,8 @@ void TreeModel::bindFilter(QSqlQuery& query, const QStringList& words, const QSt
 {
     for (int i = 0; i < words.size(); ++i) {
         const QString name = QStringLiteral(":%1%2").arg(prefix).arg(i);
-        const QString pattern = QLatin1Char('%') + words.at(i) + QLatin1Char('%');
-        query.bindValue(name + QLatin1Char('a'), pattern);
-        query.bindValue(name + QLatin1Char('b'), pattern);
+        query.bindValue(name + QLatin1Char('a'), words.at(i));
+        query.bindValue(name + QLatin1Char('b'), words.at(i));
     }
 }
 
