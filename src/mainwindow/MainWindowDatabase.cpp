@@ -61,7 +61,7 @@ void MainWindow::initDatabase()
         failure = errorText(db.lastError());
     } else {
         // Without it only a filtered day fails to load, with a warning; recording goes on.
-        TextFolding::install(*db);
+        TextFolding::install(db);
         QSqlQuery query;
         for (const char* statement : schema) {
             if (!query.exec(QString::fromLatin1(statement))) {
