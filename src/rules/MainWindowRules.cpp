@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/util.h"
 #include "mainwindow/MainWindow.h"
@@ -31,7 +32,7 @@ struct NewRule
 
 QString projectsXml()
 {
-    return Registry::instance()->values.value(QStringLiteral("XmlProjectsList")).toString();
+    return Registry::instance()->values.value(RegistryKey::XmlProjectsList).toString();
 }
 
 QString defaultRuleName()

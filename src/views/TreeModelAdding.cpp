@@ -5,6 +5,7 @@
 
 #include "TreeItem.h"
 #include "TreeModel.h"
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/TextFolding.h"
 #include "core/util.h"
@@ -24,9 +25,9 @@ void bindTitle(QSqlQuery& query, QDate date, const QString& title, int appId)
     query.bindValue(QStringLiteral(":title"), title.isNull() ? QStringLiteral("") : title);
 }
 
-QMap<QString, QVariant> registryMap(const char* key)
+QMap<QString, QVariant> registryMap(QLatin1String key)
 {
-    return Registry::instance()->values.value(QString::fromLatin1(key)).toMap();
+    return Registry::instance()->values.value(key).toMap();
 }
 } // namespace
 
@@ -46,7 +47,7 @@ void TreeModel::addTime(QDateTime start, QDateTime end, AppStruct app, int appId
                 return;
         }
     }
-    const QStringList ignoredApps = Registry::instance()->values.value(QStringLiteral("IgnoredApps")).toStringList();
+    const QStringList ignoredApps = Registry::instance()->values.value(RegistryKey::IgnoredApps).toStringList();
     if (ignoredApps.contains(app.appPath, Qt::CaseInsensitive))
         return;
     const int seconds = int(start.secsTo(end));
@@ -306,11 +307,11 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
         return false;
     }
 
-    const QMap<QString, QVariant> parentProjects = registryMap("mapTaskParentProjects");
-    const QMap<QString, QVariant> parentTasklists = registryMap("mapTaskParentTasklists");
-    const QMap<QString, QVariant> projectNames = registryMap("mapProjectNames");
-    const QMap<QString, QVariant> tasklistNames = registryMap("mapTasklistNames");
-    const QMap<QString, QVariant> taskNames = registryMap("mapTaskNames");
+    const QMap<QString, QVariant> parentProjects = registryMap(RegistryKey::mapTaskParentProjects);
+    const QMap<QString, QVariant> parentTasklists = registryMap(RegistryKey::mapTaskParentTasklists);
+    const QMap<QString, QVariant> projectNames = registryMap(RegistryKey::mapProjectNames);
+    const QMap<QString, QVariant> tasklistNames = registryMap(RegistryKey::mapTasklistNames);
+    const QMap<QString, QVariant> taskNames = registryMap(RegistryKey::mapTaskNames);
 
     const int total = getTotalTimeForTitle(displayedDate, title, appId, true);
     if (total < hideUnder) {
