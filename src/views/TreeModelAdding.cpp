@@ -50,8 +50,8 @@ void TreeModel::addTime(QDateTime start, QDateTime end, AppStruct app, int appId
     const QStringList ignoredApps = Registry::instance()->values.value(RegistryKey::IgnoredApps).toStringList();
     if (ignoredApps.contains(app.appPath, Qt::CaseInsensitive))
         return;
-    const int seconds = int(start.secsTo(end));
-    const int dayTotal = getTotalTimeForTitle(displayedDate, app.windowTitle, appId, displayLinked);
+    const qint64 seconds = util::elapsed_seconds(start, end);
+    const qint64 dayTotal = getTotalTimeForTitle(displayedDate, app.windowTitle, appId, displayLinked);
     if (dayTotal < hideUnder)
         return;
 
@@ -73,7 +73,7 @@ void TreeModel::addTime(QDateTime start, QDateTime end, AppStruct app, int appId
                 hours.append(period.hour);
         }
         for (int hour : qAsConst(hours)) {
-            int sum = 0;
+            qint64 sum = 0;
             QStringList ids;
             for (const StoredPeriod& period : periods) {
                 if (period.hour == hour) {
@@ -112,14 +112,14 @@ QModelIndex TreeModel::appendRow(const QModelIndex& parent, const QList<QVariant
     return first;
 }
 
-int TreeModel::getTotalTimeForTitle(QDate date, const QString& title, int appId, bool linked)
+qint64 TreeModel::getTotalTimeForTitle(QDate date, const QString& title, int appId, bool linked)
 {
     const QStringList words = filter.isEmpty() ? QStringList() : util::extractWords(filter);
-    QString statement
-        = QStringLiteral("SELECT SUM( strftime( '%s', end_time ) - strftime( '%s', start_time ) ) AS duration "
-                         "FROM entries, applications WHERE applications.id = entries.application_id "
-                         "AND application_id = :app_id AND start_time >= :day_start AND start_time <= :day_end "
-                         "AND title = :title ");
+    QString statement = QStringLiteral(
+        "SELECT SUM( MAX( 0, strftime( '%s', end_time ) - strftime( '%s', start_time ) ) ) AS duration "
+        "FROM entries, applications WHERE applications.id = entries.application_id "
+        "AND application_id = :app_id AND start_time >= :day_start AND start_time <= :day_end "
+        "AND title = :title ");
     statement += linkClause(linked);
     statement += filterClause(words, QStringLiteral("w"));
     QSqlQuery query;
@@ -130,7 +130,7 @@ int TreeModel::getTotalTimeForTitle(QDate date, const QString& title, int appId,
         qDebug() << "error" << query.lastError().text();
         return 0;
     }
-    return query.next() ? query.value(0).toInt() : 0;
+    return query.next() ? query.value(0).toLongLong() : 0;
 }
 
 QStringList TreeModel::getEntriesWithTitle(QDate date, const QString& title, int appId, bool linked)
@@ -178,7 +178,8 @@ QList<TreeModel::StoredPeriod> TreeModel::periodsWithTitle(
             for (int column = 3; column < 9; ++column)
                 link.append(query.value(column).toString());
         }
-        periods.append(StoredPeriod {query.value(0).toString(), int(start.secsTo(end)), start.time().hour(), link});
+        periods.append(
+            StoredPeriod {query.value(0).toString(), util::elapsed_seconds(start, end), start.time().hour(), link});
     }
     return periods;
 }
@@ -210,7 +211,7 @@ QList<TreeItem*> TreeModel::entryRowsOf(const QString& appPath, const QString& t
     return rows;
 }
 
-QModelIndex TreeModel::makeRow(const QModelIndex& parent, const QString& label, int seconds)
+QModelIndex TreeModel::makeRow(const QModelIndex& parent, const QString& label, qint64 seconds)
 {
     return appendRow(parent, QList<QVariant> {label, util::format_time(seconds)});
 }
@@ -250,7 +251,8 @@ QModelIndex TreeModel::makeAppRow(const QModelIndex& parent, const AppStruct& ap
     return row;
 }
 
-QModelIndex TreeModel::makeEntryRow(const QModelIndex& app, const QString& title, int seconds, const QStringList& ids)
+QModelIndex TreeModel::makeEntryRow(
+    const QModelIndex& app, const QString& title, qint64 seconds, const QStringList& ids)
 {
     const QModelIndex row = makeRow(app, title, seconds);
     setHiddenData(row, QStringLiteral("time"), seconds);
@@ -262,10 +264,10 @@ QModelIndex TreeModel::makeEntryRow(const QModelIndex& app, const QString& title
     return row;
 }
 
-void TreeModel::addToEntryRow(const QModelIndex& entry, int seconds, const QStringList& ids)
+void TreeModel::addToEntryRow(const QModelIndex& entry, qint64 seconds, const QStringList& ids)
 {
     setHiddenData(entry, QStringLiteral("entries"), hiddenData(entry, QStringLiteral("entries")).toStringList() + ids);
-    const int time = hiddenData(entry, QStringLiteral("time")).toInt() + seconds;
+    const qint64 time = hiddenData(entry, QStringLiteral("time")).toLongLong() + seconds;
     setHiddenData(entry, QStringLiteral("time"), time);
     setData(entry.siblingAtColumn(1), util::format_time(time), Qt::EditRole);
     updateTimeInParentNodes(entry, seconds);
@@ -292,14 +294,14 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
     const int appId = first.value(QStringLiteral("application_id")).toInt();
 
     QStringList ids;
-    QList<int> seconds;
+    QList<qint64> seconds;
     for (const auto& entry : entries) {
         const QDateTime start = util::sql_to_datetime(entry.value(QStringLiteral("start_time")));
         const QDateTime end = util::sql_to_datetime(entry.value(QStringLiteral("end_time")));
         if (start.date() != displayedDate)
             continue;
         ids.append(entry.value(QStringLiteral("id")));
-        seconds.append(int(start.secsTo(end)));
+        seconds.append(util::elapsed_seconds(start, end));
     }
     // Rules book whole date ranges: a group of other days has nothing to show here.
     if (ids.isEmpty()) {
@@ -313,7 +315,7 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
     const QMap<QString, QVariant> tasklistNames = registryMap(RegistryKey::mapTasklistNames);
     const QMap<QString, QVariant> taskNames = registryMap(RegistryKey::mapTaskNames);
 
-    const int total = getTotalTimeForTitle(displayedDate, title, appId, true);
+    const qint64 total = getTotalTimeForTitle(displayedDate, title, appId, true);
     if (total < hideUnder) {
         qDebug() << "existing time: " << total << " is still under limit: " << hideUnder;
         return false;
@@ -365,7 +367,7 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
                 otherTasks.append(period.link.at(0));
         }
         for (const QString& other : qAsConst(otherTasks)) {
-            int sum = 0;
+            qint64 sum = 0;
             QStringList otherIds;
             QStringList link;
             for (const StoredPeriod& period : periods) {
@@ -392,7 +394,7 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
         // An entry the row already stands for is not counted again.
         const QStringList present = hiddenData(entry, QStringLiteral("entries")).toStringList();
         QStringList newIds;
-        int sum = 0;
+        qint64 sum = 0;
         for (int i = 0; i < ids.size(); ++i) {
             if (present.contains(ids.at(i)) || newIds.contains(ids.at(i)))
                 continue;
@@ -402,13 +404,13 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
         if (!newIds.isEmpty())
             addToEntryRow(entry, sum, newIds);
     } else if (hideUnder <= 0) {
-        int sum = 0;
-        for (int s : qAsConst(seconds))
+        qint64 sum = 0;
+        for (const qint64 s : qAsConst(seconds))
             sum += s;
         makeEntryRow(appIndex, title, sum, ids);
     } else {
         // Only this task's entries: the same title booked to another task stands under that task.
-        int sum = 0;
+        qint64 sum = 0;
         QStringList taskIds;
         const QList<StoredPeriod> periods = periodsWithTitle(displayedDate, title, appId, true, taskId);
         for (const StoredPeriod& period : periods) {

@@ -1,4 +1,11 @@
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QtTest>
@@ -6,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "DaysWindow.h"
 #include "RulesDatabase.h"
 #include "mainwindow/AboutDialog.h"
 #include "mainwindow/SettingsDialog.h"
@@ -39,6 +47,25 @@ void addDialogRows()
     QTest::newRow("Rules") << Factory([] { return new RulesDialog; });
     QTest::newRow("Rule") << Factory([] { return new AddRuleDialog(nullptr, QString()); });
     QTest::newRow("Date Range") << Factory([] { return new ApplyRulesForDateRangeDialog; });
+}
+// The controls a user works with, each with what assistive tools announce for it.
+QStringList unnamedControls(QWidget* top)
+{
+    QStringList unnamed;
+    for (QWidget* widget : top->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget)
+            || qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget)
+            || qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget)
+            || qobject_cast<QAbstractItemView*>(widget) || qobject_cast<QCalendarWidget*>(widget);
+        // Parts that belong to another control (a combo box's line edit, a calendar's buttons) are named by it.
+        if (!control || widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << widget->objectName();
+    }
+    unnamed.sort();
+    return unnamed;
 }
 } // namespace
 
@@ -89,6 +116,53 @@ private Q_SLOTS:
             QCOMPARE(QApplication::focusWidget(), field);
             QCOMPARE(field->property("plainText").toString(), QStringLiteral("first draft"));
         }
+    }
+
+    void everyControlHasAName_data() { addDialogRows(); }
+
+    void everyControlHasAName()
+    {
+        QFETCH(Factory, make);
+        std::unique_ptr<QDialog> dialog(make());
+        const QStringList unnamed = unnamedControls(dialog.get());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char(' '))));
+    }
+
+    void everyControlOfTheMainWindowHasAName()
+    {
+        db.reset();
+        DaysWindow rig;
+        QVERIFY(rig.isValid());
+        QVERIFY(rig.open());
+        const QStringList unnamed = unnamedControls(rig.window.get());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char(' '))));
+    }
+
+    void theFiltersAreNamedByTheirLabels_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("entry filter") << "editFilter"
+                                      << "Filter Time Entries";
+        QTest::newRow("projects filter") << "editFilterProjects"
+                                         << "Filter Projects and Tasks";
+        QTest::newRow("coupling toggle") << "btnSyncFilters"
+                                         << "Link Filters";
+    }
+
+    void theFiltersAreNamedByTheirLabels()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        db.reset();
+        DaysWindow rig;
+        QVERIFY(rig.isValid());
+        QVERIFY(rig.open());
+        auto* widget = rig.window->findChild<QWidget*>(control);
+        QVERIFY(widget);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
     }
 };
 
