@@ -48,7 +48,13 @@ void MainWindow::initProjectsTree()
         }
         // Another user's projects are not kept for this one.
         if (projectsUserId != user.value(QStringLiteral("id")).toString()) {
+            // Nor the names taken from them: rule descriptions and task look-ups read these.
             values[QStringLiteral("XmlProjectsList")] = QString();
+            for (const char* map : {"mapTaskNames", "mapTaskParentProjects", "mapTaskParentTasklists",
+                     "mapProjectNames", "mapTasklistNames"}) {
+                values.remove(QLatin1String(map));
+            }
+            ui->projects->clear();
         }
         return;
     }
