@@ -23,6 +23,7 @@
 #include "service/LinkOutcome.h"
 #include "service/LinkTimeDialog.h"
 #include "service/ProjectsDocument.h"
+#include "service/ServiceChange.h"
 #include "views/TimeTree.h"
 
 namespace {
@@ -603,6 +604,8 @@ bool ProjectsTree::post(const QString& method, const QList<QPair<QString, QStrin
     }
     QNetworkRequest request(ApiRequest::methodUrl(method));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    // The caller stores the outcome before the event loop runs again, so an exit waits for it too.
+    const ServiceChange change;
     ApiRequest api(Registry::instance()->networkManager, false);
     return api.makeRequest(request, QStringLiteral("post"), ApiRequest::formBody(fields), *reply, false)
         && ApiRequest::replyOk(*reply);
