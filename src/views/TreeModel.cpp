@@ -7,6 +7,25 @@
 #include "TreeItem.h"
 #include "core/util.h"
 
+namespace {
+// Walks below `parent` for the first row of `type` that `matches`; rows of other kinds are searched below.
+template<typename Match> TreeItem* findKind(TreeItem* parent, const QString& type, const Match& matches)
+{
+    const int count = parent->childCount();
+    for (int i = 0; i < count; ++i) {
+        TreeItem* child = parent->child(i);
+        if (child->hiddenData(QStringLiteral("type")).toString() == type) {
+            if (matches(child))
+                return child;
+            continue;
+        }
+        if (TreeItem* found = findKind(child, type, matches))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
 TreeModel::TreeModel(bool displayLinked, QObject* parent)
     : QAbstractItemModel(parent)
     , displayLinked(displayLinked)
@@ -184,7 +203,7 @@ bool TreeModel::setHiddenData(const QModelIndex& index, const QString& key, cons
     return true;
 }
 
-int TreeModel::getTotalTime() const
+qint64 TreeModel::getTotalTime() const
 {
     return totalTime;
 }
@@ -239,16 +258,16 @@ TreeItem* TreeModel::findItem(const QString& type, const QString& key, const QSt
     return nullptr;
 }
 
-void TreeModel::updateTimeInParentNodes(const QModelIndex& index, int seconds)
+void TreeModel::updateTimeInParentNodes(const QModelIndex& index, qint64 seconds)
 {
     for (QModelIndex ancestor = index.parent(); ancestor.isValid(); ancestor = ancestor.parent()) {
-        const int time = hiddenData(ancestor, QStringLiteral("time")).toInt() + seconds;
+        const qint64 time = hiddenData(ancestor, QStringLiteral("time")).toLongLong() + seconds;
         setHiddenData(ancestor, QStringLiteral("time"), time);
         setData(ancestor.siblingAtColumn(1), util::format_time(time), Qt::EditRole);
     }
 }
 
-void TreeModel::updateTotalTime(int seconds)
+void TreeModel::updateTotalTime(qint64 seconds)
 {
     const bool wasZero = totalTime == 0;
     totalTime += seconds;
@@ -268,5 +287,54 @@ void TreeModel::propagateRemoveRow(const QModelIndex& index)
         if (!parent.isValid() || rowCount(parent) > 0)
             break;
         row = parent;
+    }
+}
+
+TreeItem* TreeModel::findProjectItem(const QString& id, TreeItem* parent)
+{
+    return findItem(QStringLiteral("project"), QStringLiteral("id"), id, parent);
+}
+
+TreeItem* TreeModel::findTasklistItem(const QString& id, TreeItem* parent)
+{
+    return findItem(QStringLiteral("tasklist"), QStringLiteral("id"), id, parent);
+}
+
+TreeItem* TreeModel::findTaskItem(const QString& id, TreeItem* parent)
+{
+    return findItem(QStringLiteral("task"), QStringLiteral("id"), id, parent);
+}
+
+TreeItem* TreeModel::findAppItem(const QString& path, TreeItem* parent)
+{
+    return findItem(QStringLiteral("app"), QStringLiteral("app_path"), path, parent);
+}
+
+TreeItem* TreeModel::findEntryItem(const QString& title, TreeItem* parent)
+{
+    if (!parent)
+        parent = rootItem;
+    if (!parent)
+        return nullptr;
+    return findKind(
+        parent, QStringLiteral("entry"), [&title](const TreeItem* item) { return item->data(0).toString() == title; });
+}
+
+TreeItem* TreeModel::findHourItem(int hour, TreeItem* parent)
+{
+    if (!parent)
+        parent = rootItem;
+    if (!parent)
+        return nullptr;
+    return findKind(parent, QStringLiteral("hour"),
+        [hour](const TreeItem* item) { return item->hiddenData(QStringLiteral("hour")).toInt() == hour; });
+}
+
+void TreeModel::updateTimeInParentTreeItems(TreeItem* item, qint64 seconds)
+{
+    for (TreeItem* parent = item ? item->parent() : nullptr; parent && parent->parent(); parent = parent->parent()) {
+        const qint64 time = parent->hiddenData(QStringLiteral("time")).toLongLong() + seconds;
+        parent->setHiddenData(QStringLiteral("time"), time);
+        parent->setData(1, util::format_time(time));
     }
 }
