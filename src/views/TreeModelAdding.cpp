@@ -22,11 +22,6 @@ void bindTitle(QSqlQuery& query, QDate date, const QString& title, int appId)
     // A null text binds as NULL, which no stored title equals.
     query.bindValue(QStringLiteral(":title"), title.isNull() ? QStringLiteral("") : title);
 }
-
-QMap<QString, QVariant> registryMap(const char* key)
-{
-    return Registry::instance()->values.value(QString::fromLatin1(key)).toMap();
-}
 } // namespace
 
 QString TreeModel::hourRowLabel(int hour)
@@ -266,110 +261,11 @@ void TreeModel::addToEntryRow(const QModelIndex& entry, int seconds, const QStri
 
 bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries, const QString& taskId)
 {
-    if (!displayLinked) {
-        qDebug() << "add linked time disabled for Unlinked Entries List";
-        return false;
-    }
     if (entries.isEmpty()) {
         qDebug() << "no entries in addLinkedTimeBatch";
         return false;
     }
-    if (!rootItem)
-        return false;
-    const QMap<QString, QString>& first = entries.first();
-    AppStruct app;
-    app.appPath = first.value(QStringLiteral("app_path"));
-    app.appName = first.value(QStringLiteral("app_name"));
-    const QString title = first.value(QStringLiteral("title"));
-    const int appId = first.value(QStringLiteral("application_id")).toInt();
-
-    QStringList ids;
-    QList<int> seconds;
-    for (const auto& entry : entries) {
-        const QDateTime start = util::sql_to_datetime(entry.value(QStringLiteral("start_time")));
-        const QDateTime end = util::sql_to_datetime(entry.value(QStringLiteral("end_time")));
-        if (start.date() != displayedDate)
-            continue;
-        ids.append(entry.value(QStringLiteral("id")));
-        seconds.append(int(start.secsTo(end)));
-    }
-    // Rules book whole date ranges: a group of other days has nothing to show here.
-    if (ids.isEmpty()) {
-        qDebug() << "no entries of the displayed day in addLinkedTimeBatch";
-        return false;
-    }
-
-    const QMap<QString, QVariant> parentProjects = registryMap("mapTaskParentProjects");
-    const QMap<QString, QVariant> parentTasklists = registryMap("mapTaskParentTasklists");
-    const QMap<QString, QVariant> projectNames = registryMap("mapProjectNames");
-    const QMap<QString, QVariant> tasklistNames = registryMap("mapTasklistNames");
-    const QMap<QString, QVariant> taskNames = registryMap("mapTaskNames");
-
-    const int total = getTotalTimeForTitle(displayedDate, title, appId, true);
-    if (total < hideUnder) {
-        qDebug() << "existing time: " << total << " is still under limit: " << hideUnder;
-        return false;
-    }
-
-    const auto pathRow = [this](const QModelIndex& parent, const QString& type, const QString& id, const QString& name,
-                             const char* icon) {
-        QModelIndex row = findItemIndex(type, QStringLiteral("id"), id, parent);
-        if (!row.isValid()) {
-            row = makeRow(parent, name, 0);
-            setHiddenData(row, QStringLiteral("id"), id);
-            setHiddenData(row, QStringLiteral("time"), 0);
-            setHiddenData(row, QStringLiteral("type"), type);
-            setHiddenData(row, QStringLiteral("icon"), QIcon(QString::fromLatin1(icon)));
-        }
-        emit expandNode(row);
-        return row;
-    };
-    const QString projectId = parentProjects.value(taskId).toString();
-    const QString tasklistId = parentTasklists.value(taskId).toString();
-    const QModelIndex project = pathRow(QModelIndex(), QStringLiteral("project"), projectId,
-        projectNames.value(projectId).toString(), ":/icons/res/project.png");
-    const QModelIndex tasklist = pathRow(project, QStringLiteral("tasklist"), tasklistId,
-        tasklistNames.value(tasklistId).toString(), ":/icons/res/tasklist.png");
-    const QModelIndex task
-        = pathRow(tasklist, QStringLiteral("task"), taskId, taskNames.value(taskId).toString(), ":/icons/res/task.png");
-    QModelIndex appIndex = findItemIndex(QStringLiteral("app"), QStringLiteral("app_id"), QString::number(appId), task);
-    if (!appIndex.isValid()) {
-        app.appIcon = fileIcon(app.appPath);
-        appIndex = makeAppRow(task, app, appId);
-    }
-    emit expandNode(appIndex);
-
-    const QModelIndex entry = findItemIndex(QStringLiteral("entry"), QStringLiteral("title"), title, appIndex);
-    if (entry.isValid()) {
-        // An entry the row already stands for is not counted again.
-        const QStringList present = hiddenData(entry, QStringLiteral("entries")).toStringList();
-        QStringList newIds;
-        int sum = 0;
-        for (int i = 0; i < ids.size(); ++i) {
-            if (present.contains(ids.at(i)) || newIds.contains(ids.at(i)))
-                continue;
-            newIds.append(ids.at(i));
-            sum += seconds.at(i);
-        }
-        if (!newIds.isEmpty())
-            addToEntryRow(entry, sum, newIds);
-    } else if (hideUnder <= 0) {
-        int sum = 0;
-        for (int s : qAsConst(seconds))
-            sum += s;
-        makeEntryRow(appIndex, title, sum, ids);
-    } else {
-        // Only this task's entries: the same title booked to another task stands under that task.
-        int sum = 0;
-        QStringList taskIds;
-        const QList<StoredPeriod> periods = periodsWithTitle(displayedDate, title, appId, true, taskId);
-        for (const StoredPeriod& period : periods) {
-            sum += period.seconds;
-            taskIds.append(period.id);
-        }
-        makeEntryRow(appIndex, title, sum, taskIds);
-    }
-    return true;
+    return addLinkedTimeGroups({entries}, taskId);
 }
 
 bool TreeModel::addLinkedTime(const QString& entryId, const QString& taskId)
