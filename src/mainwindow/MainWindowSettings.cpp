@@ -103,6 +103,13 @@ void runFirstRunDialog(MainWindow* window, QSettings* settings, CredentialStore&
     store.write(kPasswordItem, dialog.accountPassword);
 }
 
+// The address the file names, or the built-in one when it names none.
+QString configuredApiUrl(const QSettings* settings)
+{
+    const QString apiUrl = settings->value(QStringLiteral("API/Url")).toString();
+    return apiUrl.trimmed().isEmpty() ? QStringLiteral(KORVI_API_BASE_URL) : apiUrl;
+}
+
 } // namespace
 
 void MainWindow::initSettings()
@@ -134,10 +141,7 @@ void MainWindow::initSettings()
         runFirstRunDialog(this, settings, credentialStore);
     }
 
-    QString apiUrl = settings->value(QStringLiteral("API/Url")).toString();
-    if (apiUrl.trimmed().isEmpty()) {
-        apiUrl = QStringLiteral(KORVI_API_BASE_URL);
-    }
+    const QString apiUrl = configuredApiUrl(settings);
     values[QStringLiteral("ApiKey")] = settings->value(QStringLiteral("API/ApiKey"), QString()).toString();
     values[QStringLiteral("Username")] = settings->value(QStringLiteral("API/Username"), QString()).toString();
     values[QStringLiteral("Password")]
@@ -226,6 +230,7 @@ void MainWindow::onTrayMenuOptions()
         return;
     }
     dialog.getData();
+    const bool sslBefore = values[QStringLiteral("SslEnabled")].toBool();
     values[QStringLiteral("IdleEnabled")] = dialog.awayEnabled;
     values[QStringLiteral("IdleLimit")] = dialog.awayLimit;
     values[QStringLiteral("Username")] = dialog.accountName;
@@ -238,6 +243,14 @@ void MainWindow::onTrayMenuOptions()
     values[QStringLiteral("MinimizeToTray")] = dialog.minimizeToTray;
     values[QStringLiteral("SingleClickTrayOpen")] = dialog.singleClickTrayOpen;
     QApplication::setQuitOnLastWindowClosed(!values[QStringLiteral("CloseToTray")].toBool());
+    if (!iniSettings)
+        return;
+    // The next request goes where the new setting says, not where the start-up said.
+    if (dialog.sslEnabled != sslBefore)
+        values[QStringLiteral("RealApiBaseUrl")] = getApiBaseUrl(configuredApiUrl(iniSettings), dialog.sslEnabled);
+    // A crash before the close must not lose what was just accepted.
+    cleanup();
+    iniSettings->sync();
 }
 
 void MainWindow::on_action_Settings_triggered()
