@@ -28,7 +28,7 @@ CapturedRows::CapturedRows(TreeModel* model, const QList<QModelIndex>& rows)
         seen.insert(index);
         Row row;
         row.index = QPersistentModelIndex(index);
-        row.time = model->hiddenData(index, timeKey).toInt();
+        row.time = model->hiddenData(index, timeKey).toLongLong();
         row.ids = model->hiddenData(index, entriesKey).toStringList();
         this->rows.append(row);
     }
@@ -50,9 +50,9 @@ void CapturedRows::restrictTo(const QStringList& ids)
     rows = left;
 }
 
-int CapturedRows::remove()
+qint64 CapturedRows::remove()
 {
-    int removed = 0;
+    qint64 removed = 0;
     // Rows handed over whole, by parent: they go in runs of neighbours, one removal
     // a run, so a view and assistive tools hear of a thousand rows once.
     QList<QPersistentModelIndex> parents;
@@ -83,7 +83,7 @@ int CapturedRows::remove()
             found->append(row.index);
             continue;
         }
-        const int time = model->hiddenData(index, timeKey).toInt() - row.time;
+        const qint64 time = model->hiddenData(index, timeKey).toLongLong() - row.time;
         if (stored.typeId() == QMetaType::QStringList) {
             QStringList ids;
             for (const QVariant& id : std::as_const(left))
@@ -101,10 +101,10 @@ int CapturedRows::remove()
         const QList<QPersistentModelIndex>& children = whole.value(parent);
         QList<int> numbers;
         numbers.reserve(children.size());
-        int time = 0;
+        qint64 time = 0;
         for (const QPersistentModelIndex& child : children) {
             numbers.append(child.row());
-            time += model->hiddenData(child, timeKey).toInt();
+            time += model->hiddenData(child, timeKey).toLongLong();
         }
         model->updateTimeInParentNodes(children.first(), -time);
         removed += time;

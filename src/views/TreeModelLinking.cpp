@@ -2,8 +2,6 @@
 #include <QHash>
 #include <QIcon>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include "TreeItem.h"
 #include "TreeModel.h"
@@ -20,14 +18,6 @@ QMap<QString, QVariant> registryMap(const char* key)
     return Registry::instance()->values.value(QString::fromLatin1(key)).toMap();
 }
 
-void bindDay(QSqlQuery& query, QDate date, int appId)
-{
-    const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
-    query.bindValue(QStringLiteral(":app_id"), appId);
-    query.bindValue(QStringLiteral(":day_start"), day + QStringLiteral(" 00:00:00"));
-    query.bindValue(QStringLiteral(":day_end"), day + QStringLiteral(" 23:59:59"));
-}
-
 // One group of booked rows: one application and one title.
 struct BookedGroup
 {
@@ -35,7 +25,7 @@ struct BookedGroup
     int appId = 0;
     QString title;
     QStringList ids;
-    QList<int> seconds;
+    QList<qint64> seconds;
 };
 
 // The linked rows already standing under one application row, by title.
@@ -45,58 +35,8 @@ struct AppRows
     QHash<QString, TreeItem*> byTitle;
     QList<TreeModel::EntryRowData> fresh;
     QHash<QString, int> freshIndex;
-    QHash<QString, QList<TreeModel::EntryRowData>> taskPeriods;
-    bool periodsRead = false;
 };
 } // namespace
-
-QHash<QString, int> TreeModel::linkedTitleTotals(QDate date, int appId)
-{
-    const QStringList words = filter.isEmpty() ? QStringList() : util::extractWords(filter);
-    QString statement = QStringLiteral(
-        "SELECT entries.title, SUM( strftime( '%s', end_time ) - strftime( '%s', start_time ) ) AS duration "
-        "FROM entries, applications WHERE applications.id = entries.application_id "
-        "AND application_id = :app_id AND start_time >= :day_start AND start_time <= :day_end ");
-    statement += linkClause(true);
-    statement += filterClause(words, QStringLiteral("w"));
-    statement += QStringLiteral("GROUP BY entries.title");
-    QSqlQuery query;
-    query.setForwardOnly(true);
-    query.prepare(statement);
-    bindDay(query, date, appId);
-    bindFilter(query, words, QStringLiteral("w"));
-    QHash<QString, int> totals;
-    if (!query.exec()) {
-        qDebug() << "error" << query.lastError().text();
-        return totals;
-    }
-    while (query.next())
-        totals.insert(query.value(0).toString(), query.value(1).toInt());
-    return totals;
-}
-
-QHash<QString, QList<TreeModel::EntryRowData>> TreeModel::taskPeriodsOfApp(QDate date, int appId, const QString& taskId)
-{
-    QSqlQuery query;
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT id, title, start_time, end_time FROM entries WHERE application_id = :app_id "
-                                 "AND start_time >= :day_start AND start_time <= :day_end ")
-        + linkClause(true) + QStringLiteral("AND ext_task_id = :task_id "));
-    bindDay(query, date, appId);
-    query.bindValue(QStringLiteral(":task_id"), taskId);
-    QHash<QString, QList<EntryRowData>> periods;
-    if (!query.exec()) {
-        qWarning() << "error" << query.lastError().text();
-        return periods;
-    }
-    while (query.next()) {
-        const QDateTime start = util::sql_to_datetime(query.value(2).toString());
-        const QDateTime end = util::sql_to_datetime(query.value(3).toString());
-        const QString title = query.value(1).toString();
-        periods[title].append(EntryRowData {title, int(start.secsTo(end)), {query.value(0).toString()}});
-    }
-    return periods;
-}
 
 void TreeModel::appendEntryRows(const QModelIndex& app, const QList<EntryRowData>& rows)
 {
@@ -105,7 +45,7 @@ void TreeModel::appendEntryRows(const QModelIndex& app, const QList<EntryRowData
     TreeItem* parentItem = getItem(app);
     const int first = parentItem->childCount();
     const int columns = columnCount();
-    int total = 0;
+    qint64 total = 0;
     // Filled before the insertion is announced, so the views see whole rows at once.
     beginInsertRows(app, first, first + int(rows.size()) - 1);
     parentItem->insertChildren(first, int(rows.size()), columns);
@@ -134,6 +74,16 @@ bool TreeModel::addLinkedTimeGroups(const QList<QList<QMap<QString, QString>>>& 
     }
     if (!rootItem)
         return false;
+    if (hideUnder > 0) {
+        // A title under the limit shows only once its day's total reaches it, perhaps with other
+        // tasks' periods: that is decided title by title against the database.
+        bool added = false;
+        for (const QList<QMap<QString, QString>>& entries : groups) {
+            if (!entries.isEmpty())
+                added = addLinkedGroup(entries, taskId) || added;
+        }
+        return added;
+    }
 
     QList<BookedGroup> booked;
     for (const QList<QMap<QString, QString>>& entries : groups) {
@@ -151,30 +101,13 @@ bool TreeModel::addLinkedTimeGroups(const QList<QList<QMap<QString, QString>>>& 
             if (start.date() != displayedDate)
                 continue;
             group.ids.append(entry.value(QStringLiteral("id")));
-            group.seconds.append(int(start.secsTo(end)));
+            group.seconds.append(util::elapsed_seconds(start, end));
         }
         // Rules book whole date ranges: a group of other days has nothing to show here.
         if (!group.ids.isEmpty())
             booked.append(group);
     }
 
-    // A title still under the limit stays out, as a reload leaves it out.
-    if (hideUnder > 0) {
-        QHash<int, QHash<QString, int>> totals;
-        QList<BookedGroup> shown;
-        for (const BookedGroup& group : std::as_const(booked)) {
-            auto found = totals.find(group.appId);
-            if (found == totals.end())
-                found = totals.insert(group.appId, linkedTitleTotals(displayedDate, group.appId));
-            const int total = found->value(group.title);
-            if (total < hideUnder) {
-                qDebug() << "existing time: " << total << " is still under limit: " << hideUnder;
-                continue;
-            }
-            shown.append(group);
-        }
-        booked = shown;
-    }
     if (booked.isEmpty()) {
         qDebug() << "no entries of the displayed day to add to the linked list";
         return false;
@@ -236,7 +169,7 @@ bool TreeModel::addLinkedTimeGroups(const QList<QList<QMap<QString, QString>>>& 
             const QStringList present = entry->hiddenData(QStringLiteral("entries")).toStringList();
             QSet<QString> seen(present.cbegin(), present.cend());
             QStringList newIds;
-            int sum = 0;
+            qint64 sum = 0;
             for (int i = 0; i < group.ids.size(); ++i) {
                 if (seen.contains(group.ids.at(i)))
                     continue;
@@ -248,22 +181,9 @@ bool TreeModel::addLinkedTimeGroups(const QList<QList<QMap<QString, QString>>>& 
                 addToEntryRow(indexOfItem(entry), sum, newIds);
             continue;
         }
-        EntryRowData data {group.title, 0, {}};
-        if (hideUnder <= 0) {
-            for (const int seconds : group.seconds)
-                data.seconds += seconds;
-            data.ids = group.ids;
-        } else {
-            // Only this task's entries: the same title booked to another task stands under that task.
-            if (!rows.periodsRead) {
-                rows.taskPeriods = taskPeriodsOfApp(displayedDate, group.appId, taskId);
-                rows.periodsRead = true;
-            }
-            for (const EntryRowData& period : rows.taskPeriods.value(group.title)) {
-                data.seconds += period.seconds;
-                data.ids += period.ids;
-            }
-        }
+        EntryRowData data {group.title, 0, group.ids};
+        for (const qint64 seconds : group.seconds)
+            data.seconds += seconds;
         // A title booked twice in one go makes one row, counting each entry once.
         const auto pending = rows.freshIndex.constFind(group.title);
         if (pending == rows.freshIndex.constEnd()) {
@@ -276,7 +196,7 @@ bool TreeModel::addLinkedTimeGroups(const QList<QList<QMap<QString, QString>>>& 
             if (row.ids.contains(data.ids.at(i)))
                 continue;
             row.ids.append(data.ids.at(i));
-            row.seconds += hideUnder <= 0 ? group.seconds.at(i) : 0;
+            row.seconds += group.seconds.at(i);
         }
     }
     for (const int appId : std::as_const(appOrder)) {

@@ -162,6 +162,43 @@ private Q_SLOTS:
         QCOMPARE(dumpTree(*linked), reload());
     }
 
+    void aTitleReachingTheThresholdBringsItsOtherTasks_data()
+    {
+        QTest::addColumn<QList<int>>("seconds");
+        QTest::addColumn<QStringList>("tasks");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<int>("shownSeconds");
+        QTest::newRow("hidden task, then another task")
+            << QList<int> {40, 30} << QStringList {"7", "8"} << QStringList {"report", "report"} << 70;
+        QTest::newRow("two hidden tasks, then the first again")
+            << QList<int> {20, 20, 25} << QStringList {"7", "8", "7"} << QStringList {"report", "report", "report"}
+            << 65;
+        QTest::newRow("a task outside the maps keeps its stored path")
+            << QList<int> {40, 30} << QStringList {"99", "8"} << QStringList {"report", "report"} << 70;
+        QTest::newRow("another title stays hidden") << QList<int> {40, 30, 50} << QStringList {"7", "8", "8"}
+                                                    << QStringList {"notes", "report", "report"} << 80;
+    }
+
+    // A one-minute threshold: a title's booked time counts over all tasks, as a reload sums it.
+    void aTitleReachingTheThresholdBringsItsOtherTasks()
+    {
+        QFETCH(QList<int>, seconds);
+        QFETCH(QStringList, tasks);
+        QFETCH(QStringList, titles);
+        QFETCH(int, shownSeconds);
+        linked->initTree(QDate(2024, 3, 5), 60);
+        QAbstractItemModelTester tester(linked.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QTime start(9, 0, 0);
+        for (int i = 0; i < seconds.size(); ++i) {
+            const QString from = QStringLiteral("2024-03-05 ") + start.toString("hh:mm:ss");
+            const QString to = QStringLiteral("2024-03-05 ") + start.addSecs(seconds.at(i)).toString("hh:mm:ss");
+            book({entry(titles.at(i), from, to)}, tasks.at(i));
+            start = start.addSecs(600);
+        }
+        QCOMPARE(linked->getTotalTime(), shownSeconds);
+        QCOMPARE(dumpTree(*linked), reload());
+    }
+
     void missingTaskInTheMapsGivesEmptyNames()
     {
         linked->initTree(QDate(2024, 3, 5), 0);
@@ -178,8 +215,10 @@ private Q_SLOTS:
     void manyTitlesInOneInsertion_data()
     {
         QTest::addColumn<int>("hideUnder");
-        QTest::newRow("every title") << 0;
-        QTest::newRow("over a limit") << 30;
+        QTest::addColumn<int>("insertions");
+        // Under a limit each title is weighed against the day's total on its own.
+        QTest::newRow("every title") << 0 << 1;
+        QTest::newRow("over a limit") << 30 << 299;
     }
 
     // A booking of an application row with hundreds of titles: the linked list
@@ -187,6 +226,7 @@ private Q_SLOTS:
     void manyTitlesInOneInsertion()
     {
         QFETCH(int, hideUnder);
+        QFETCH(int, insertions);
         linked->initTree(QDate(2024, 3, 5), hideUnder);
         const int first = entry("title 0", "2024-03-05 08:00:00", "2024-03-05 08:00:40");
         QVERIFY(book({first}, "7"));
@@ -209,8 +249,11 @@ private Q_SLOTS:
         // The same title handed over twice counts its entries once.
         groups.append(groups.at(5));
         QVERIFY(linked->addLinkedTimeGroups(groups, "7"));
-        QCOMPARE(inserted.count(), 1);
-        QCOMPARE(inserted.first().at(2).toInt() - inserted.first().at(1).toInt() + 1, 299);
+        int rows = 0;
+        for (const QList<QVariant>& insertion : std::as_const(inserted))
+            rows += insertion.at(2).toInt() - insertion.at(1).toInt() + 1;
+        QCOMPARE(inserted.count(), insertions);
+        QCOMPARE(rows, 299);
         QCOMPARE(linked->getTotalTime(), 40 + 300 * 80);
         QCOMPARE(dumpTree(*linked), reload());
     }
