@@ -24,6 +24,7 @@
 #include "KorviServiceFixture.h"
 #include "ModalAnswerer.h"
 #include "ProjectsXml.h"
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "views/TimeTree.h"
 #include "views/TreeModel.h"
@@ -130,13 +131,13 @@ private Q_SLOTS:
         QVERIFY(korvi->start());
         QVERIFY(!korvi->signIn().isEmpty());
         QMap<QString, QVariant>& values = Registry::instance()->values;
-        values[QStringLiteral("isLoggedIn")] = true;
-        values[QStringLiteral("XmlProjectsList")] = TestSupport::projectsDocument();
-        values[QStringLiteral("mapTaskNames")] = QVariantMap({{"500", "Mockups"}});
-        values[QStringLiteral("mapTaskParentProjects")] = QVariantMap({{"500", "42"}});
-        values[QStringLiteral("mapTaskParentTasklists")] = QVariantMap({{"500", "100"}});
-        values[QStringLiteral("mapProjectNames")] = QVariantMap({{"42", "Website"}});
-        values[QStringLiteral("mapTasklistNames")] = QVariantMap({{"100", "Design"}});
+        values[RegistryKey::isLoggedIn] = true;
+        values[RegistryKey::XmlProjectsList] = TestSupport::projectsDocument();
+        values[RegistryKey::mapTaskNames] = QVariantMap({{"500", "Mockups"}});
+        values[RegistryKey::mapTaskParentProjects] = QVariantMap({{"500", "42"}});
+        values[RegistryKey::mapTaskParentTasklists] = QVariantMap({{"500", "100"}});
+        values[RegistryKey::mapProjectNames] = QVariantMap({{"42", "Website"}});
+        values[RegistryKey::mapTasklistNames] = QVariantMap({{"100", "Design"}});
         qInfo("accessibility %s", QAccessible::isActive() ? "on" : "off");
     }
 

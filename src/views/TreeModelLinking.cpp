@@ -5,6 +5,7 @@
 
 #include "TreeItem.h"
 #include "TreeModel.h"
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/util.h"
 
@@ -13,9 +14,9 @@
 // and its new rows inserted in one step, so the work grows with the rows.
 
 namespace {
-QMap<QString, QVariant> registryMap(const char* key)
+QMap<QString, QVariant> registryMap(QLatin1String key)
 {
-    return Registry::instance()->values.value(QString::fromLatin1(key)).toMap();
+    return Registry::instance()->values.value(key).toMap();
 }
 
 // One group of booked rows: one application and one title.
@@ -113,11 +114,11 @@ bool TreeModel::addLinkedTimeGroups(const QList<QList<QMap<QString, QString>>>& 
         return false;
     }
 
-    const QMap<QString, QVariant> parentProjects = registryMap("mapTaskParentProjects");
-    const QMap<QString, QVariant> parentTasklists = registryMap("mapTaskParentTasklists");
-    const QMap<QString, QVariant> projectNames = registryMap("mapProjectNames");
-    const QMap<QString, QVariant> tasklistNames = registryMap("mapTasklistNames");
-    const QMap<QString, QVariant> taskNames = registryMap("mapTaskNames");
+    const QMap<QString, QVariant> parentProjects = registryMap(RegistryKey::mapTaskParentProjects);
+    const QMap<QString, QVariant> parentTasklists = registryMap(RegistryKey::mapTaskParentTasklists);
+    const QMap<QString, QVariant> projectNames = registryMap(RegistryKey::mapProjectNames);
+    const QMap<QString, QVariant> tasklistNames = registryMap(RegistryKey::mapTasklistNames);
+    const QMap<QString, QVariant> taskNames = registryMap(RegistryKey::mapTaskNames);
     const auto pathRow = [this](const QModelIndex& parent, const QString& type, const QString& id, const QString& name,
                              const char* icon) {
         QModelIndex row = findItemIndex(type, QStringLiteral("id"), id, parent);
