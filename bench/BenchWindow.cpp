@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include "DaysWindow.h"
@@ -341,6 +342,9 @@ void benchWindow(int runs)
     const double back = rssMb();
     QSqlQuery(QSqlDatabase::database()).exec(QStringLiteral("PRAGMA shrink_memory"));
     const double shrunk = rssMb();
+    // Whether the rest is the allocator keeping freed blocks for later.
+    malloc_trim(0);
+    const double trimmed = rssMb();
     lib8.print("raw read of an 8,000-period day, database library");
     raw8.print("  the same through the Qt driver");
     models8.print("  both models alone, no window");
@@ -354,8 +358,9 @@ void benchWindow(int runs)
     std::printf("  ratio window / library read %.2f, / driver read %.2f\n",
         Series::median(switch30.ms) / Series::median(lib30.ms), Series::median(switch30.ms) / Series::median(raw30.ms));
     std::printf("memory: %.1f MB on an 8,000 day, %.1f MB after 30,000, %.1f MB back on 8,000 (+%.1f), "
-                "%.1f MB once the database library gave back its page cache (+%.1f)\n",
-        before, after30, back, back - before, shrunk, shrunk - before);
+                "%.1f MB once the database library gave back its page cache (+%.1f), %.1f MB once the allocator "
+                "gave back its free blocks (+%.1f)\n",
+        before, after30, back, back - before, shrunk, shrunk - before, trimmed, trimmed - before);
 
     // Header clicks on the time and the label column, as a user sorts.
     QTreeView* view = unlinkedView(days);
