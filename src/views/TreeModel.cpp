@@ -4,6 +4,9 @@
 #include <QColor>
 #include <QIcon>
 
+#include <algorithm>
+#include <functional>
+
 #include "TreeItem.h"
 #include "core/util.h"
 
@@ -223,6 +226,14 @@ void TreeModel::setDisplayLinked(bool linked)
     displayLinked = linked;
 }
 
+QIcon TreeModel::fileIcon(const QString& path)
+{
+    auto icon = fileIcons.constFind(path);
+    if (icon == fileIcons.constEnd())
+        icon = fileIcons.insert(path, util::get_file_icon(path));
+    return icon.value();
+}
+
 QModelIndex TreeModel::indexOfItem(TreeItem* item, int column) const
 {
     if (!item || item == rootItem)
@@ -337,4 +348,23 @@ void TreeModel::updateTimeInParentTreeItems(TreeItem* item, qint64 seconds)
         parent->setHiddenData(QStringLiteral("time"), time);
         parent->setData(1, util::format_time(time));
     }
+}
+
+void TreeModel::removeRowRuns(const QModelIndex& parent, QList<int> rows)
+{
+    if (rows.isEmpty() || (parent.isValid() && parent.model() != this))
+        return;
+    const QModelIndex first = parent.siblingAtColumn(0);
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // From the bottom up, so the numbers of the runs above still hold.
+    for (int i = 0; i < rows.size();) {
+        int j = i + 1;
+        while (j < rows.size() && rows.at(j) == rows.at(j - 1) - 1)
+            ++j;
+        removeRows(rows.at(j - 1), rows.at(i) - rows.at(j - 1) + 1, first);
+        i = j;
+    }
+    if (first.isValid() && rowCount(first) == 0)
+        propagateRemoveRow(first);
 }
