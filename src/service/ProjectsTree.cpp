@@ -34,7 +34,8 @@ QTreeWidgetItem* childOfType(QTreeWidgetItem* parent, const QString& type, int i
     }
     for (int i = 0; i < parent->childCount(); ++i) {
         QTreeWidgetItem* child = parent->child(i);
-        if (child->data(0, ProjectsTree::TypeRole).toString() == type && child->data(0, ProjectsTree::IdRole).toInt() == id) {
+        if (child->data(0, ProjectsTree::TypeRole).toString() == type
+            && child->data(0, ProjectsTree::IdRole).toInt() == id) {
             return child;
         }
     }
@@ -177,14 +178,19 @@ int ProjectsTree::getSelectedProjectId()
 
 void ProjectsTree::initTree(const QString& xml)
 {
-    clear();
-
     QDomDocument doc;
     if (!ProjectsDocument::parse(xml, doc)) {
+        clear();
         QMessageBox::warning(this, tr("Error"), tr("Could not load projects tree"), QMessageBox::Ok);
         qDebug("xml not good to load");
         return;
     }
+    initTree(doc);
+}
+
+void ProjectsTree::initTree(const QDomDocument& doc)
+{
+    clear();
 
     QMap<QString, QVariant> projectNames;
     QMap<QString, QVariant> taskListNames;

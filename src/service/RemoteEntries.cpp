@@ -1,14 +1,10 @@
 #include "RemoteEntries.h"
 
 #include <QDebug>
-#include <QDomDocument>
 #include <QDomElement>
 #include <QDomNodeList>
 #include <QList>
-#include <QNetworkRequest>
-#include <QUrl>
 
-#include "core/Registry.h"
 #include "core/SqlIds.h"
 #include "service/ApiRequest.h"
 
@@ -27,28 +23,8 @@ QByteArray encoded(const QString& text)
 bool call(const QString& method, bool post, const QList<Parameter>& parameters, RemoteEntries::Outcome& outcome,
     QDomElement& root)
 {
-    QUrl url = ApiRequest::methodUrl(method);
-    QByteArray body;
-    if (post) {
-        body = ApiRequest::formBody(parameters);
-    } else {
-        QList<QPair<QString, QString>> items;
-        for (const Parameter& parameter : parameters)
-            items.append({parameter.first, QString::fromLatin1(QByteArray::fromPercentEncoding(parameter.second))});
-        ApiRequest::setQuery(url, items);
-    }
-    QNetworkRequest request(url);
-    if (post)
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    ApiRequest api(Registry::instance()->networkManager, false);
-    QString reply;
-    const bool requestOk
-        = api.makeRequest(request, post ? QStringLiteral("post") : QStringLiteral("get"), body, reply, false);
-    outcome.shown = !requestOk;
-    QDomDocument document;
-    if (requestOk && ApiRequest::parseReply(reply, document))
-        root = document.documentElement();
-    outcome.ok = root.attribute(QStringLiteral("status")) == QLatin1String("ok");
+    outcome = ApiRequest::signedInCall(method, post, parameters);
+    root = outcome.root();
     return outcome.ok;
 }
 
@@ -70,7 +46,7 @@ qint64 RemoteEntries::addBulk(
 {
     Outcome local;
     Outcome& result = outcome ? *outcome : local;
-    QList<Parameter> parameters = ApiRequest::signedInFields();
+    QList<Parameter> parameters;
     parameters << Parameter(
         QStringLiteral("date"), date.isValid() ? date.toString(Qt::ISODate).toLatin1() : QByteArray())
                << Parameter(QStringLiteral("duration"), QByteArray::number(duration))
@@ -94,7 +70,7 @@ QPair<QDateTime, QDateTime> RemoteEntries::getExtEntryTime(qint64 entryId, Outco
     Outcome local;
     Outcome& result = outcome ? *outcome : local;
     qDebug() << "get ext entry end time, entry id = " << entryId;
-    QList<Parameter> parameters = ApiRequest::signedInFields();
+    QList<Parameter> parameters;
     parameters << Parameter(QStringLiteral("entry_id"), number(entryId));
     QDomElement root;
     QPair<QDateTime, QDateTime> times;
@@ -124,7 +100,7 @@ bool RemoteEntries::updateExtEntryTime(qint64 entryId, const QDateTime& start, c
     // An invalid time would go out as an empty value and clear the entry's time.
     if (!start.isValid() || !end.isValid())
         return false;
-    QList<Parameter> parameters = ApiRequest::signedInFields();
+    QList<Parameter> parameters;
     parameters << Parameter(QStringLiteral("entry_id"), number(entryId))
                << Parameter(QStringLiteral("start"), start.toString(timeFormat).toLatin1())
                << Parameter(QStringLiteral("end"), end.toString(timeFormat).toLatin1());
@@ -141,7 +117,7 @@ bool RemoteEntries::deleteExtEntry(qint64 entryId, Outcome* outcome)
     Outcome local;
     Outcome& result = outcome ? *outcome : local;
     qDebug() << "delete ext entry, entry_id = " << entryId;
-    QList<Parameter> parameters = ApiRequest::signedInFields();
+    QList<Parameter> parameters;
     parameters << Parameter(QStringLiteral("entry_id"), number(entryId));
     QDomElement root;
     if (!call(QStringLiteral("korvi.entries.delete"), true, parameters, result, root)) {

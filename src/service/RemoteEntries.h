@@ -5,18 +5,16 @@
 #include <QPair>
 #include <QString>
 
+#include "service/ApiRequest.h"
+
 // The time entries held by the Korvi service, one synchronous call each. None
 // of them touches local data; the caller decides what a result means for it.
 class RemoteEntries
 {
 public:
-    // How a call ended. `shown` tells whether the request already told the user
-    // (its network or service error box), so the caller does not box it twice.
-    struct Outcome
-    {
-        bool ok = false;
-        bool shown = false;
-    };
+    // How a call ended: `shown` tells whether the request already told the
+    // user (its network or service error box), so the caller does not box it twice.
+    using Outcome = ApiRequest::Result;
 
     // "korvi.entries.addBulk": books `duration` seconds on `date` to the task.
     // The new entry's id, 0 when nothing was booked or the service gave no
