@@ -16,8 +16,6 @@ const char* const schema[] = {
     "`ext_project_name` VARCHAR, `ext_tasklist_name` VARCHAR ) ",
     "CREATE INDEX IF NOT EXISTS `start_idx` ON entries (start_time) ",
     "CREATE INDEX IF NOT EXISTS `end_idx` ON entries (end_time) ",
-    // Each recorded period asks for its title's total of the day: without this the tick reads the whole day.
-    "CREATE INDEX IF NOT EXISTS `app_start_idx` ON entries (application_id, start_time) ",
     "CREATE TABLE IF NOT EXISTS `applications` ( `id` INTEGER PRIMARY KEY AUTOINCREMENT, `path` VARCHAR(255), "
     "`name` VARCHAR(255) ) ",
     "CREATE TABLE IF NOT EXISTS `settings` ( `id` INTEGER PRIMARY KEY AUTOINCREMENT, `name` CHAR(50) NOT NULL, "
@@ -28,6 +26,10 @@ const char* const schema[] = {
     "INTEGER NOT NULL DEFAULT 0, `active` INTEGER NOT NULL DEFAULT 1 ) ",
     "CREATE TABLE IF NOT EXISTS `rules_apps`( `rule_id` INTEGER NOT NULL, `app_id` INTEGER NOT NULL ) ",
 };
+
+// Finds one title's periods of a day without reading the whole day. Made with a new file only: on years of
+// history it takes seconds, which the start must not wait for, and the tick keeps its day totals itself.
+const char* const titleIndex = "CREATE INDEX IF NOT EXISTS `app_start_idx` ON entries (application_id, start_time) ";
 
 const QString sqlTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
@@ -49,25 +51,29 @@ QString asText(const QString& text)
 
 void MainWindow::initDatabase()
 {
-    db = new QSqlDatabase(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE")));
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     const QString path = Paths::databaseFile();
-    db->setDatabaseName(path);
+    db.setDatabaseName(path);
     // A lock held by another program may clear within this time; after it the start gives up.
-    db->setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(openBusyTimeoutMs));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(openBusyTimeoutMs));
     // The settings step normally made the directory already; the database must not depend on it.
     Paths::ensureDataDir();
     QString failure;
-    if (!db->open()) {
-        failure = errorText(db->lastError());
+    if (!db.open()) {
+        failure = errorText(db.lastError());
     } else {
         // Without it only a filtered day fails to load, with a warning; recording goes on.
-        TextFolding::install(*db);
+        TextFolding::install(db);
         QSqlQuery query;
         for (const char* statement : schema) {
             if (!query.exec(QString::fromLatin1(statement))) {
                 failure = errorText(query.lastError());
                 break;
             }
+        }
+        if (failure.isEmpty() && query.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM entries)")) && query.next()
+            && !query.value(0).toBool() && !query.exec(QString::fromLatin1(titleIndex))) {
+            failure = errorText(query.lastError());
         }
         // Creating tables that exist already writes nothing; this shows whether a
         // write can succeed at all (read-only file, another program's lock).
@@ -79,7 +85,7 @@ void MainWindow::initDatabase()
     }
     if (!failure.isEmpty()) {
         // Whatever the file holds stays as it is: nothing more goes through this connection.
-        db->close();
+        db.close();
         QMessageBox::warning(this, tr("Database error"),
             tr("Could not open database: ") + path + QStringLiteral("\n") + failure, QMessageBox::Ok);
         close();
