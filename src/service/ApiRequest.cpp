@@ -1,5 +1,6 @@
 #include "service/ApiRequest.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDomDocument>
 #include <QDomNodeList>
@@ -13,19 +14,36 @@
 
 #include "core/Keys.h"
 #include "core/Registry.h"
+#include "service/ServiceChange.h"
 
 namespace {
+ApiRequest::Result failure(bool shown, const QString& title, const QString& text)
+{
+    ApiRequest::Result result;
+    result.shown = shown;
+    result.title = title;
+    result.text = text;
+    return result;
+}
+
 // How much of a reply the network thread holds unread.
 constexpr qint64 readChunkBytes = 256 * 1024;
 
 // Service text stays plain: a message holding markup must not render it.
 void showBox(QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButton button)
 {
+    // The program is about to end and nobody may be there to close a box.
+    if (ServiceChange::ending()) {
+        qDebug() << "not shown while exiting:" << title << text;
+        return;
+    }
     QMessageBox box(icon, title, text, button);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 } // namespace
+
+int ApiRequest::defaultTimeoutMs = 20000;
 
 ApiRequest::ApiRequest(QNetworkAccessManager* accessManager, bool silentNetwork)
     : accessManager(accessManager)
@@ -37,7 +55,7 @@ bool ApiRequest::transfer(
     QNetworkRequest& request, const QString& verb, const QByteArray& body, QByteArray& bytes, Result& failed)
 {
     requestOk = true;
-    timedOut = false;
+    timeoutHit = false;
     errorCode = QNetworkReply::NoError;
     bytes.clear();
     request.setRawHeader(QByteArrayLiteral("User-Agent"),
@@ -49,8 +67,7 @@ bool ApiRequest::transfer(
         qWarning("web call made before the network start-up");
         requestOk = false;
         // Nothing the user could act on; as before, no box follows.
-        failed = {false, true, QStringLiteral("Network error"), QStringLiteral("The network is not started yet."),
-            QString(), QDomDocument()};
+        failed = failure(true, QStringLiteral("Network error"), QStringLiteral("The network is not started yet."));
         return false;
     }
 
@@ -91,6 +108,10 @@ bool ApiRequest::transfer(
     connect(&timer, &QTimer::timeout, this, &ApiRequest::onTimeout);
     timer.start(timeoutMs);
     loop.exec(QEventLoop::AllEvents);
+    // A quit from elsewhere (the session's end) ends every event loop at once; a
+    // change at the service is still waited for, within its time-out.
+    while (ServiceChange::running() && requestOk && !reply->isFinished() && timer.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     if (requestOk && !tooLarge && reply->isFinished()) {
         take();
@@ -98,8 +119,8 @@ bool ApiRequest::transfer(
     if (requestOk && tooLarge) {
         requestOk = false;
         qDebug() << "reply larger than" << maxReplyBytes << "bytes; not read";
-        failed = {false, !silentNetwork, QStringLiteral("Network error"),
-            QStringLiteral("The Korvi service sent an answer too large to read"), QString(), QDomDocument()};
+        failed = failure(!silentNetwork, QStringLiteral("Network error"),
+            QStringLiteral("The Korvi service sent an answer too large to read"));
         if (!silentNetwork) {
             showBox(QMessageBox::Warning, failed.title, failed.text, QMessageBox::Close);
         }
@@ -108,18 +129,12 @@ bool ApiRequest::transfer(
         // answer, and nobody is to be kept by a box now.
         qDebug("request ended before its reply");
         requestOk = false;
-        failed = {false, true, QStringLiteral("Network error"), QStringLiteral("The request ended before its reply."),
-            QString(), QDomDocument()};
+        failed = failure(true, QStringLiteral("Network error"), QStringLiteral("The request ended before its reply."));
+    } else if (!requestOk && timeoutHit) {
+        failed = failure(!silentNetwork, QStringLiteral("Network Error"), timeoutText);
+        failed.timedOut = true;
     } else if (!requestOk) {
-        failed.ok = false;
-        failed.shown = !silentNetwork;
-        if (timedOut) {
-            failed.title = QStringLiteral("Network Error");
-            failed.text = QStringLiteral("Connection Timeout");
-        } else {
-            failed.title = QStringLiteral("Network error");
-            failed.text = networkErrorText(int(errorCode));
-        }
+        failed = failure(!silentNetwork, QStringLiteral("Network error"), networkErrorText(int(errorCode)));
     }
     // Deleting a running reply aborts it; disconnected first, it reports no
     // "canceled" error of its own.
@@ -152,11 +167,9 @@ ApiRequest::Result ApiRequest::send(
         result.title.clear();
         return result;
     }
-    QString code;
-    QString message;
-    if (isError(result.document, code, message)) {
+    if (isError(result.document, result.errorCode, result.errorMessage)) {
         result.title = QStringLiteral("Korvi API Error");
-        result.text = QStringLiteral("Code: ") + code + QStringLiteral("\nMessage: ") + message;
+        result.text = QStringLiteral("Code: ") + result.errorCode + QStringLiteral("\nMessage: ") + result.errorMessage;
         if (!silentApiErrors) {
             showBox(QMessageBox::Critical, result.title, result.text, QMessageBox::Ok);
             result.shown = true;
@@ -167,8 +180,8 @@ ApiRequest::Result ApiRequest::send(
     return result;
 }
 
-ApiRequest::Result ApiRequest::signedInCall(
-    const QString& method, bool post, const QList<QPair<QString, QByteArray>>& fields)
+ApiRequest::Result ApiRequest::signedInCall(const QString& method, bool post,
+    const QList<QPair<QString, QByteArray>>& fields, bool silentApiErrors, const QString& timeoutText)
 {
     QList<QPair<QString, QByteArray>> all = signedInFields();
     all += fields;
@@ -177,16 +190,15 @@ ApiRequest::Result ApiRequest::signedInCall(
     if (post) {
         body = formBody(all);
     } else {
-        QList<QPair<QString, QString>> items;
-        for (const auto& field : all)
-            items.append({field.first, QString::fromLatin1(QByteArray::fromPercentEncoding(field.second))});
-        setQuery(url, items);
+        setEncodedQuery(url, all);
     }
     QNetworkRequest request(url);
     if (post)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     ApiRequest api(Registry::instance()->networkManager, false);
-    return api.send(request, post ? QStringLiteral("post") : QStringLiteral("get"), body, false);
+    if (!timeoutText.isEmpty())
+        api.setTimeoutText(timeoutText);
+    return api.send(request, post ? QStringLiteral("post") : QStringLiteral("get"), body, silentApiErrors);
 }
 
 bool ApiRequest::makeRequest(
@@ -238,6 +250,16 @@ void ApiRequest::setTimeout(int ms)
     timeoutMs = ms;
 }
 
+void ApiRequest::setDefaultTimeout(int ms)
+{
+    defaultTimeoutMs = ms;
+}
+
+void ApiRequest::setTimeoutText(const QString& text)
+{
+    timeoutText = text;
+}
+
 QUrl ApiRequest::methodUrl(const QString& method)
 {
     return QUrl(Registry::instance()->values.value(RegistryKey::RealApiBaseUrl).toString() + method);
@@ -251,6 +273,14 @@ void ApiRequest::setQuery(QUrl& url, const QList<QPair<QString, QString>>& items
     QList<QPair<QString, QByteArray>> fields;
     for (const auto& item : items) {
         fields.append({item.first, percentEncoded(item.second)});
+    }
+    setEncodedQuery(url, fields);
+}
+
+void ApiRequest::setEncodedQuery(QUrl& url, const QList<QPair<QString, QByteArray>>& fields)
+{
+    if (fields.isEmpty()) {
+        return;
     }
     // QUrlQuery would leave "+" raw, which the service reads as a blank.
     url.setQuery(QString::fromLatin1(formBody(fields)), QUrl::StrictMode);
@@ -475,11 +505,10 @@ void ApiRequest::onUploadProgress(qint64 bytesSent, qint64 bytesTotal)
 
 void ApiRequest::onTimeout()
 {
+    timeoutHit = true;
     if (!silentNetwork) {
-        showBox(QMessageBox::Warning, QStringLiteral("Network Error"), QStringLiteral("Connection Timeout"),
-            QMessageBox::Close);
+        showBox(QMessageBox::Warning, QStringLiteral("Network Error"), timeoutText, QMessageBox::Close);
     }
     qDebug("on timeout");
     requestOk = false;
-    timedOut = true;
 }

@@ -43,6 +43,11 @@ public:
         bool shown = false;
         QString title;
         QString text;
+        // No answer within the time-out: the call may have taken effect all the same.
+        bool timedOut = false;
+        // The code and message of an error reply; empty when the service gave none.
+        QString errorCode;
+        QString errorMessage;
         // The reply, one character per byte, and that reply parsed: set when
         // a reply within the limits parsed in full, an error reply as well.
         QString reply;
@@ -66,8 +71,10 @@ public:
     // that does not parse or says anything but "ok" is left to the caller.
     Result send(QNetworkRequest& request, const QString& verb, const QByteArray& body, bool silentApiErrors);
     // A call of the signed-in user: "api_key" and "auth_token", then `fields`
-    // (values encoded already), posted as a form or sent in the query.
-    static Result signedInCall(const QString& method, bool post, const QList<QPair<QString, QByteArray>>& fields);
+    // (values encoded already), posted as a form or sent in the query. A
+    // `timeoutText` replaces the time-out box's text.
+    static Result signedInCall(const QString& method, bool post, const QList<QPair<QString, QByteArray>>& fields,
+        bool silentApiErrors = false, const QString& timeoutText = QString());
 
     // True when the reply ended normally; `response` then holds its whole body,
     // one character per byte. False after a transport failure (a box unless
@@ -81,12 +88,21 @@ public:
     // The same for a reply parsed already.
     static bool isError(const QDomDocument& document, QString& code, QString& message);
     void setTimeout(int ms);
+    // The time-out every request starts with (20000 ms); tests shorten it.
+    static void setDefaultTimeout(int ms);
+    // The time-out box's text, for a call whose time-out leaves its effect unknown.
+    void setTimeoutText(const QString& text);
+    // Whether the last request ended by its time-out.
+    bool timedOut() const { return timeoutHit; }
 
     // The base address of the web API followed by the method name.
     static QUrl methodUrl(const QString& method);
     // Sets the query of `url` from the pairs in order, every byte outside
     // letters, digits and "-._~" percent-encoded, so "+" arrives as "+".
     static void setQuery(QUrl& url, const QList<QPair<QString, QString>>& items);
+    // The same from fields whose values are encoded already (percentEncoded,
+    // signedInFields); they go out as they stand, never encoded a second time.
+    static void setEncodedQuery(QUrl& url, const QList<QPair<QString, QByteArray>>& fields);
     // A value's UTF-8 bytes percent-encoded for a form body.
     static QByteArray percentEncoded(const QString& value);
     // The signed-in user's "api_key" and "auth_token" as the first fields of a form, encoded:
@@ -123,9 +139,11 @@ private:
     static bool withinShape(const QString& text);
 
     QNetworkAccessManager* accessManager = nullptr;
-    int timeoutMs = 20000;
+    static int defaultTimeoutMs;
+    int timeoutMs = defaultTimeoutMs;
     bool requestOk = true;
-    bool timedOut = false;
+    bool timeoutHit = false;
     QNetworkReply::NetworkError errorCode = QNetworkReply::NoError;
     bool silentNetwork = false;
+    QString timeoutText = QStringLiteral("Connection Timeout");
 };

@@ -13,6 +13,7 @@
 #include "service/AddTaskListDialog.h"
 #include "service/ApiRequest.h"
 #include "service/ProjectsDocument.h"
+#include "service/ServiceChange.h"
 
 // The context menu's edits of the service's tasks and task lists.
 
@@ -224,8 +225,14 @@ ApiRequest::Result ProjectsTree::post(
     for (const auto& param : params) {
         fields.append({param.first, ApiRequest::percentEncoded(param.second)});
     }
-    const ApiRequest::Result result = ApiRequest::signedInCall(method, true, fields);
-    if (!result.ok && !result.shown) {
+    ApiRequest::Result result;
+    {
+        // The caller stores the outcome before the event loop runs again, so an exit waits for it too.
+        const ServiceChange change;
+        result = ApiRequest::signedInCall(method, true, fields);
+    }
+    // Nobody may be there to close a box when the program is about to end.
+    if (!result.ok && !result.shown && !ServiceChange::ending()) {
         QMessageBox box(QMessageBox::Warning, tr("Error"), failureText, QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);
         box.exec();

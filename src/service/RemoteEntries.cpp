@@ -4,6 +4,7 @@
 #include <QDomElement>
 #include <QDomNodeList>
 #include <QList>
+#include <QObject>
 
 #include "core/SqlIds.h"
 #include "service/ApiRequest.h"
@@ -21,9 +22,10 @@ QByteArray encoded(const QString& text)
 // One call; true when it ran and the reply's root says "ok". `root` is the
 // reply's root element then, or whatever root a reply that parsed had.
 bool call(const QString& method, bool post, const QList<Parameter>& parameters, RemoteEntries::Outcome& outcome,
-    QDomElement& root)
+    QDomElement& root, const QString& timeoutText = QString(), bool silentApiErrors = false)
 {
-    outcome = ApiRequest::signedInCall(method, post, parameters);
+    static_cast<ApiRequest::Result&>(outcome)
+        = ApiRequest::signedInCall(method, post, parameters, silentApiErrors, timeoutText);
     root = outcome.root();
     return outcome.ok;
 }
@@ -34,6 +36,11 @@ QByteArray number(qint64 id)
     return QByteArray::number(id);
 }
 } // namespace
+
+bool RemoteEntries::Outcome::refusedEntry() const
+{
+    return errorCode == QLatin1String("104") || errorCode == QLatin1String("105");
+}
 
 QDateTime RemoteEntries::parseTime(const QString& text)
 {
@@ -53,7 +60,14 @@ qint64 RemoteEntries::addBulk(
                << Parameter(QStringLiteral("task_id"), encoded(taskId))
                << Parameter(QStringLiteral("description"), encoded(notes));
     QDomElement root;
-    if (!call(QStringLiteral("korvi.entries.addBulk"), true, parameters, result, root)) {
+    // Booking again after a lost answer would book the time twice.
+    const QString timeoutText = QObject::tr(
+        "Connection Timeout\n\nKorvi did not answer in time. The booking may have reached Korvi all the same: check "
+        "there before booking this time again. The entries stay unlinked here.");
+    if (!call(QStringLiteral("korvi.entries.addBulk"), true, parameters, result, root, timeoutText)) {
+        if (result.timedOut)
+            qDebug() << "time-out of korvi.entries.addBulk: booking of" << duration << "s on" << date << "to task"
+                     << taskId << "may have reached the service";
         qDebug() << "FAILED: korvi.entries.addBulk";
         return 0;
     }
@@ -74,7 +88,7 @@ QPair<QDateTime, QDateTime> RemoteEntries::getExtEntryTime(qint64 entryId, Outco
     parameters << Parameter(QStringLiteral("entry_id"), number(entryId));
     QDomElement root;
     QPair<QDateTime, QDateTime> times;
-    if (!call(QStringLiteral("korvi.entries.getInfo"), false, parameters, result, root)) {
+    if (!call(QStringLiteral("korvi.entries.getInfo"), false, parameters, result, root, QString(), true)) {
         qDebug() << "status: " << root.attribute(QStringLiteral("status"));
         return times;
     }
@@ -120,7 +134,7 @@ bool RemoteEntries::deleteExtEntry(qint64 entryId, Outcome* outcome)
     QList<Parameter> parameters;
     parameters << Parameter(QStringLiteral("entry_id"), number(entryId));
     QDomElement root;
-    if (!call(QStringLiteral("korvi.entries.delete"), true, parameters, result, root)) {
+    if (!call(QStringLiteral("korvi.entries.delete"), true, parameters, result, root, QString(), true)) {
         qDebug() << "status: " << root.attribute(QStringLiteral("status"));
         return false;
     }
