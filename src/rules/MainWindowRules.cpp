@@ -3,6 +3,7 @@
 #include <QProgressBar>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStatusBar>
 
 #include "core/Registry.h"
 #include "core/util.h"
@@ -27,6 +28,42 @@ struct NewRule
     QDate day;
     int projectId = 0;
     int taskId = 0;
+};
+
+// What a run of the rules did, for the status bar.
+struct RulesOutcome
+{
+    int booked = 0;
+    qint64 seconds = 0;
+    int failed = 0;
+    QString failure;
+
+    void add(const EntryLinker::Booking& booking)
+    {
+        if (booking.linked) {
+            ++booked;
+            seconds += booking.seconds;
+            return;
+        }
+        ++failed;
+        if (failure.isEmpty())
+            failure = booking.failure.text.simplified();
+    }
+
+    static QString tasks(int count) { return count == 1 ? QObject::tr("1 task") : QObject::tr("%1 tasks").arg(count); }
+
+    QString text() const
+    {
+        if (booked == 0 && failed == 0)
+            return QObject::tr("No unlinked time matches the active rules");
+        const QString reason = failure.isEmpty() ? QObject::tr("the Korvi service did not confirm it") : failure;
+        if (booked == 0)
+            return QObject::tr("Applying the rules booked nothing: %1").arg(reason);
+        const QString done = QObject::tr("Booked %1 to %2").arg(util::format_time(int(seconds)), tasks(booked));
+        if (failed == 0)
+            return done;
+        return QObject::tr("%1; booking to %2 failed: %3").arg(done, tasks(failed), reason);
+    }
 };
 
 QString projectsXml()
@@ -165,6 +202,7 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
     }
 
     QMap<QString, QStringList> tasks;
+    QString failure;
     // Local times are costly to make, and a range holds few days.
     QHash<QString, QDateTime> days;
     QSqlQuery query;
@@ -195,6 +233,7 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
         }
     } else {
         qDebug() << "rules grouping err: " << query.lastError().databaseText();
+        failure = query.lastError().databaseText();
     }
 
     progressBar->setRange(0, int(tasks.size()) + 2);
@@ -203,8 +242,10 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
 
     // The linking refuses a task that is not open and books only entries still
     // unlinked, so what changed while an earlier key waited on the service is left alone.
+    RulesOutcome outcome;
     for (auto it = tasks.cbegin(); it != tasks.cend(); ++it) {
-        _connectEntriesWithTask(it.value(), it.key(), QString(), false);
+        const EntryLinker::Booking booking = bookEntries(it.value(), it.key(), QString());
+        outcome.add(booking);
         progressBar->setValue(progressBar->value() + 1);
     }
 
@@ -219,6 +260,8 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
         action->setEnabled(true);
     }
     applyingRules = false;
+    // A run that booked nothing looked, until now, just like one that did.
+    statusBar()->showMessage(failure.isEmpty() ? outcome.text() : tr("Applying the rules failed: %1").arg(failure));
 }
 
 void MainWindow::showRulesDialog(int rule_id)
