@@ -154,15 +154,19 @@ EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString
         return booking;
     }
 
-    int duration = 0;
+    qint64 duration = 0;
     QDate date;
     for (const Row& row : rows) {
         const QDateTime start = util::sql_to_datetime(row.value(QStringLiteral("start_time")));
         const QDateTime end = util::sql_to_datetime(row.value(QStringLiteral("end_time")));
-        if (start.isValid() && end.isValid())
-            duration += int(start.secsTo(end));
+        duration += util::elapsed_seconds(start, end);
         if (date.isNull() && start.date().isValid())
             date = start.date();
+    }
+    // The service takes a booking of no time, or of less, and the rows would count as booked.
+    if (duration <= 0) {
+        booking.failure = failure(QObject::tr("Error"), QObject::tr("Nothing to book: the selected time is 0 s"));
+        return booking;
     }
 
     RemoteEntries::Outcome outcome;
@@ -266,7 +270,7 @@ EntryLinker::Unbooking EntryLinker::unlink(const QStringList& entries, const std
         result.failures.append(failure(QObject::tr("Database error"), driverText(read)));
         return result;
     }
-    QMap<qint64, int> seconds;
+    QMap<qint64, qint64> seconds;
     QMap<qint64, QList<qint64>> rowsOf;
     while (read.next()) {
         const QList<qint64> remote = SqlIds::parse({read.value(3).toString()});
@@ -274,7 +278,7 @@ EntryLinker::Unbooking EntryLinker::unlink(const QStringList& entries, const std
             continue; // no usable service entry to take the time from
         const QDateTime start = util::sql_to_datetime(read.value(1).toString());
         const QDateTime end = util::sql_to_datetime(read.value(2).toString());
-        seconds[remote.first()] += start.isValid() && end.isValid() ? int(start.secsTo(end)) : 0;
+        seconds[remote.first()] += util::elapsed_seconds(start, end);
         rowsOf[remote.first()].append(read.value(0).toLongLong());
     }
 

@@ -76,7 +76,7 @@ void TimestampsDialog::PopulateData()
     while (query.next()) {
         const QDateTime start = util::sql_to_datetime(query.value(QStringLiteral("start_time")).toString());
         const QDateTime end = util::sql_to_datetime(query.value(QStringLiteral("end_time")).toString());
-        const int seconds = static_cast<int>(start.secsTo(end));
+        const qint64 seconds = start.secsTo(end);
         auto* row = new QTreeWidgetItem(
             QStringList {query.value(QStringLiteral("title")).toString(), start.toString(QStringLiteral("hh:mm:ss")),
                 end.toString(QStringLiteral("hh:mm:ss")), util::format_time(seconds)});

@@ -50,7 +50,7 @@ public:
     TreeItem* getItem(const QModelIndex& index) const;
     QVariant hiddenData(const QModelIndex& index, const QString& key) const;
     bool setHiddenData(const QModelIndex& index, const QString& key, const QVariant& value);
-    int getTotalTime() const;
+    qint64 getTotalTime() const;
     QDate getDisplayedDate() const;
     bool getDisplayLinked() const;
     void setDisplayLinked(bool linked);
@@ -66,20 +66,20 @@ public:
     TreeItem* findAppItem(const QString& path, TreeItem* parent);
     TreeItem* findEntryItem(const QString& title, TreeItem* parent);
     TreeItem* findHourItem(int hour, TreeItem* parent);
-    void updateTimeInParentTreeItems(TreeItem* item, int seconds);
+    void updateTimeInParentTreeItems(TreeItem* item, qint64 seconds);
 
     // Recorded periods arriving while their day is shown.
     void addTime(QDateTime start, QDateTime end, AppStruct app, int appId, int entryId);
     QModelIndex appendRow(const QModelIndex& parent, const QList<QVariant>& values);
-    int getTotalTimeForTitle(QDate date, const QString& title, int appId, bool linked);
+    qint64 getTotalTimeForTitle(QDate date, const QString& title, int appId, bool linked);
     QStringList getEntriesWithTitle(QDate date, const QString& title, int appId, bool linked);
 
     // Locating rows and carrying time.
     QModelIndex findItemIndex(
         const QString& type, const QString& key, const QString& value, const QModelIndex& parent = QModelIndex());
     TreeItem* findItem(const QString& type, const QString& key, const QString& value, TreeItem* parent = nullptr);
-    void updateTimeInParentNodes(const QModelIndex& index, int seconds);
-    void updateTotalTime(int seconds);
+    void updateTimeInParentNodes(const QModelIndex& index, qint64 seconds);
+    void updateTotalTime(qint64 seconds);
     void propagateRemoveRow(const QModelIndex& index);
 
     // Entries just booked to a task.
@@ -89,7 +89,7 @@ public:
     // Reading a selection. A row that the list holds more than once is read once.
     int countItemsInSelectionMatching(const QList<QModelIndex>& list, const QString& key, const QString& value);
     static bool modelIndexGreaterThan(const QModelIndex& a, const QModelIndex& b);
-    int getTimeForSelection(const QList<QModelIndex>& list);
+    qint64 getTimeForSelection(const QList<QModelIndex>& list);
     QList<int> extractAllAppIds();
     QList<int> extractAppIdsFromSelection(const QList<QModelIndex>& list);
     QList<QModelIndex> extractEntriesFromSelection(const QList<QModelIndex>& list);
@@ -125,7 +125,7 @@ private:
     struct StoredPeriod
     {
         QString id;
-        int seconds;
+        qint64 seconds;
         int hour;
         // Booked periods: task, task list and project id and their stored names, in this order.
         QStringList link;
@@ -140,20 +140,32 @@ private:
     // An application's icon, looked up once a path for the model's life.
     QIcon fileIcon(const QString& path);
     QModelIndex indexOfItem(TreeItem* item, int column = 0) const;
-    QModelIndex makeRow(const QModelIndex& parent, const QString& label, int seconds);
+    QModelIndex makeRow(const QModelIndex& parent, const QString& label, qint64 seconds);
     QModelIndex hourRow(int hour);
     QModelIndex appRow(const QModelIndex& parent, const AppStruct& app, int appId);
     QModelIndex makeAppRow(const QModelIndex& parent, const AppStruct& app, int appId);
-    QModelIndex makeEntryRow(const QModelIndex& app, const QString& title, int seconds, const QStringList& ids);
-    void addToEntryRow(const QModelIndex& entry, int seconds, const QStringList& ids);
+    QModelIndex makeEntryRow(const QModelIndex& app, const QString& title, qint64 seconds, const QStringList& ids);
+    void addToEntryRow(const QModelIndex& entry, qint64 seconds, const QStringList& ids);
     QList<TreeItem*> entryRowsOf(const QString& appPath, const QString& title) const;
     QList<StoredPeriod> periodsWithTitle(
         QDate date, const QString& title, int appId, bool linked, const QString& taskId = QString());
     QList<QModelIndex> distinctColumn0(const QList<QModelIndex>& list) const;
+    // Adds a period just recorded to the day totals the load made, or gives them up when the
+    // connection changed more than recording does.
+    void countRecorded(const QString& title, int appId, int entryId, qint64 wallSeconds);
+    // The connection's count of changed rows and the newest application id: what a recorded period moves.
+    static QPair<qint64, int> connectionChanges();
 
     TreeItem* rootItem = nullptr;
     bool displayLinked;
     QHash<QString, QIcon> fileIcons;
-    int totalTime = 0;
+    qint64 totalTime = 0;
     QString dbError;
+    // Every title's day total as the database sums it (wall-clock seconds of the stored texts), by
+    // application id and title. Trusted only while the connection changed nothing but recorded
+    // periods since, as `knownChanges` and the newest ids tell; anything else leaves it to the query.
+    QHash<QPair<int, QString>, qint64> titleTotals;
+    bool titleTotalsKnown = false;
+    QPair<qint64, int> knownChanges;
+    int lastEntryId = 0;
 };

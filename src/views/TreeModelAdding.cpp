@@ -24,6 +24,16 @@ void bindTitle(QSqlQuery& query, QDate date, const QString& title, int appId)
     query.bindValue(QStringLiteral(":title"), title.isNull() ? QStringLiteral("") : title);
 }
 
+// Seconds between the wall-clock texts a period is stored with, as the database's date functions count them.
+qint64 wallSeconds(const QDateTime& start, const QDateTime& end)
+{
+    const auto wall = [](const QDateTime& moment) {
+        return moment.date().toJulianDay() * 86400 + moment.time().msecsSinceStartOfDay() / 1000;
+    };
+    // A period that ends before it starts counts as none, as in the day's sums.
+    return qMax(qint64(0), wall(end) - wall(start));
+}
+
 QMap<QString, QVariant> registryMap(const char* key)
 {
     return Registry::instance()->values.value(QString::fromLatin1(key)).toMap();
@@ -37,20 +47,29 @@ QString TreeModel::hourRowLabel(int hour)
 
 void TreeModel::addTime(QDateTime start, QDateTime end, AppStruct app, int appId, int entryId)
 {
-    if (!rootItem || start.date() != displayedDate)
+    if (!rootItem)
         return;
-    if (!filter.isEmpty()) {
-        const QStringList words = util::extractWords(filter);
+    const auto passesFilter = [&] {
+        const QStringList words = filter.isEmpty() ? QStringList() : util::extractWords(filter);
         for (const QString& word : words) {
             if (!TextFolding::matches(app.windowTitle, word) && !TextFolding::matches(app.appName, word))
-                return;
+                return false;
         }
-    }
+        return true;
+    };
+    // The day's statements count the period when it starts on the day and passes the filter.
+    const bool counted = start.date() == displayedDate && passesFilter();
+    countRecorded(app.windowTitle, appId, entryId, counted ? wallSeconds(start, end) : 0);
+    if (!counted)
+        return;
     const QStringList ignoredApps = Registry::instance()->values.value(QStringLiteral("IgnoredApps")).toStringList();
     if (ignoredApps.contains(app.appPath, Qt::CaseInsensitive))
         return;
-    const int seconds = int(start.secsTo(end));
-    const int dayTotal = getTotalTimeForTitle(displayedDate, app.windowTitle, appId, displayLinked);
+    const qint64 seconds = util::elapsed_seconds(start, end);
+    const QString titleKey = app.windowTitle.isNull() ? QStringLiteral("") : app.windowTitle;
+    const qint64 dayTotal = titleTotalsKnown
+        ? titleTotals.value(qMakePair(appId, titleKey))
+        : getTotalTimeForTitle(displayedDate, app.windowTitle, appId, displayLinked);
     if (dayTotal < hideUnder)
         return;
 
@@ -72,7 +91,7 @@ void TreeModel::addTime(QDateTime start, QDateTime end, AppStruct app, int appId
                 hours.append(period.hour);
         }
         for (int hour : qAsConst(hours)) {
-            int sum = 0;
+            qint64 sum = 0;
             QStringList ids;
             for (const StoredPeriod& period : periods) {
                 if (period.hour == hour) {
@@ -111,14 +130,14 @@ QModelIndex TreeModel::appendRow(const QModelIndex& parent, const QList<QVariant
     return first;
 }
 
-int TreeModel::getTotalTimeForTitle(QDate date, const QString& title, int appId, bool linked)
+qint64 TreeModel::getTotalTimeForTitle(QDate date, const QString& title, int appId, bool linked)
 {
     const QStringList words = filter.isEmpty() ? QStringList() : util::extractWords(filter);
-    QString statement
-        = QStringLiteral("SELECT SUM( strftime( '%s', end_time ) - strftime( '%s', start_time ) ) AS duration "
-                         "FROM entries, applications WHERE applications.id = entries.application_id "
-                         "AND application_id = :app_id AND start_time >= :day_start AND start_time <= :day_end "
-                         "AND title = :title ");
+    QString statement = QStringLiteral(
+        "SELECT SUM( MAX( 0, strftime( '%s', end_time ) - strftime( '%s', start_time ) ) ) AS duration "
+        "FROM entries, applications WHERE applications.id = entries.application_id "
+        "AND application_id = :app_id AND start_time >= :day_start AND start_time <= :day_end "
+        "AND title = :title ");
     statement += linkClause(linked);
     statement += filterClause(words, QStringLiteral("w"));
     QSqlQuery query;
@@ -129,7 +148,34 @@ int TreeModel::getTotalTimeForTitle(QDate date, const QString& title, int appId,
         qDebug() << "error" << query.lastError().text();
         return 0;
     }
-    return query.next() ? query.value(0).toInt() : 0;
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+QPair<qint64, int> TreeModel::connectionChanges()
+{
+    QSqlQuery query;
+    if (!query.exec(QStringLiteral("SELECT total_changes(), (SELECT MAX(id) FROM applications)")) || !query.next())
+        return qMakePair(qint64(-1), 0);
+    return qMakePair(query.value(0).toLongLong(), query.value(1).toInt());
+}
+
+void TreeModel::countRecorded(const QString& title, int appId, int entryId, qint64 seconds)
+{
+    if (!titleTotalsKnown)
+        return;
+    // A recorded period is one new row, with a new row for its application at most; any other
+    // change (links, deletions, edits, a row stored again) may have moved a total.
+    const QPair<qint64, int> now = connectionChanges();
+    const qint64 step = now.first - knownChanges.first;
+    const bool newApp = now.second == appId && appId > knownChanges.second;
+    if (now.first < 0 || entryId <= lastEntryId || !(step == 1 || (step == 2 && newApp))) {
+        titleTotalsKnown = false;
+        return;
+    }
+    knownChanges = now;
+    lastEntryId = entryId;
+    if (seconds != 0)
+        titleTotals[qMakePair(appId, title.isNull() ? QStringLiteral("") : title)] += seconds;
 }
 
 QStringList TreeModel::getEntriesWithTitle(QDate date, const QString& title, int appId, bool linked)
@@ -177,7 +223,8 @@ QList<TreeModel::StoredPeriod> TreeModel::periodsWithTitle(
             for (int column = 3; column < 9; ++column)
                 link.append(query.value(column).toString());
         }
-        periods.append(StoredPeriod {query.value(0).toString(), int(start.secsTo(end)), start.time().hour(), link});
+        periods.append(
+            StoredPeriod {query.value(0).toString(), util::elapsed_seconds(start, end), start.time().hour(), link});
     }
     return periods;
 }
@@ -209,7 +256,7 @@ QList<TreeItem*> TreeModel::entryRowsOf(const QString& appPath, const QString& t
     return rows;
 }
 
-QModelIndex TreeModel::makeRow(const QModelIndex& parent, const QString& label, int seconds)
+QModelIndex TreeModel::makeRow(const QModelIndex& parent, const QString& label, qint64 seconds)
 {
     return appendRow(parent, QList<QVariant> {label, util::format_time(seconds)});
 }
@@ -249,7 +296,8 @@ QModelIndex TreeModel::makeAppRow(const QModelIndex& parent, const AppStruct& ap
     return row;
 }
 
-QModelIndex TreeModel::makeEntryRow(const QModelIndex& app, const QString& title, int seconds, const QStringList& ids)
+QModelIndex TreeModel::makeEntryRow(
+    const QModelIndex& app, const QString& title, qint64 seconds, const QStringList& ids)
 {
     const QModelIndex row = makeRow(app, title, seconds);
     setHiddenData(row, QStringLiteral("time"), seconds);
@@ -261,10 +309,10 @@ QModelIndex TreeModel::makeEntryRow(const QModelIndex& app, const QString& title
     return row;
 }
 
-void TreeModel::addToEntryRow(const QModelIndex& entry, int seconds, const QStringList& ids)
+void TreeModel::addToEntryRow(const QModelIndex& entry, qint64 seconds, const QStringList& ids)
 {
     setHiddenData(entry, QStringLiteral("entries"), hiddenData(entry, QStringLiteral("entries")).toStringList() + ids);
-    const int time = hiddenData(entry, QStringLiteral("time")).toInt() + seconds;
+    const qint64 time = hiddenData(entry, QStringLiteral("time")).toLongLong() + seconds;
     setHiddenData(entry, QStringLiteral("time"), time);
     setData(entry.siblingAtColumn(1), util::format_time(time), Qt::EditRole);
     updateTimeInParentNodes(entry, seconds);
@@ -291,14 +339,14 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
     const int appId = first.value(QStringLiteral("application_id")).toInt();
 
     QStringList ids;
-    QList<int> seconds;
+    QList<qint64> seconds;
     for (const auto& entry : entries) {
         const QDateTime start = util::sql_to_datetime(entry.value(QStringLiteral("start_time")));
         const QDateTime end = util::sql_to_datetime(entry.value(QStringLiteral("end_time")));
         if (start.date() != displayedDate)
             continue;
         ids.append(entry.value(QStringLiteral("id")));
-        seconds.append(int(start.secsTo(end)));
+        seconds.append(util::elapsed_seconds(start, end));
     }
     // Rules book whole date ranges: a group of other days has nothing to show here.
     if (ids.isEmpty()) {
@@ -312,7 +360,7 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
     const QMap<QString, QVariant> tasklistNames = registryMap("mapTasklistNames");
     const QMap<QString, QVariant> taskNames = registryMap("mapTaskNames");
 
-    const int total = getTotalTimeForTitle(displayedDate, title, appId, true);
+    const qint64 total = getTotalTimeForTitle(displayedDate, title, appId, true);
     if (total < hideUnder) {
         qDebug() << "existing time: " << total << " is still under limit: " << hideUnder;
         return false;
@@ -364,7 +412,7 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
                 otherTasks.append(period.link.at(0));
         }
         for (const QString& other : qAsConst(otherTasks)) {
-            int sum = 0;
+            qint64 sum = 0;
             QStringList otherIds;
             QStringList link;
             for (const StoredPeriod& period : periods) {
@@ -391,7 +439,7 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
         // An entry the row already stands for is not counted again.
         const QStringList present = hiddenData(entry, QStringLiteral("entries")).toStringList();
         QStringList newIds;
-        int sum = 0;
+        qint64 sum = 0;
         for (int i = 0; i < ids.size(); ++i) {
             if (present.contains(ids.at(i)) || newIds.contains(ids.at(i)))
                 continue;
@@ -401,13 +449,13 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
         if (!newIds.isEmpty())
             addToEntryRow(entry, sum, newIds);
     } else if (hideUnder <= 0) {
-        int sum = 0;
-        for (int s : qAsConst(seconds))
+        qint64 sum = 0;
+        for (const qint64 s : qAsConst(seconds))
             sum += s;
         makeEntryRow(appIndex, title, sum, ids);
     } else {
         // Only this task's entries: the same title booked to another task stands under that task.
-        int sum = 0;
+        qint64 sum = 0;
         QStringList taskIds;
         const QList<StoredPeriod> periods = periodsWithTitle(displayedDate, title, appId, true, taskId);
         for (const StoredPeriod& period : periods) {

@@ -44,7 +44,7 @@ bool wallClock(const QString& text, qint64* seconds, int* hour)
 struct EntryRow
 {
     TreeItem* item;
-    int seconds;
+    qint64 seconds;
     QVariantList ids;
 };
 
@@ -68,7 +68,8 @@ struct DayRow
     bool titleIsNull = false;
     int titleGroup = -1;
     QVariant id;
-    int seconds = 0;
+    // Never below 0: a period that ends before it starts counts as none.
+    qint64 seconds = 0;
     int hour = 0;
     // Wall-clock seconds between the stored texts, as the database's own date functions count
     // them; unknown when a text is not in the program's own form.
@@ -239,6 +240,9 @@ private:
     QList<qint64> titleSums;
     bool summed = true;
     QSet<QPair<QString, QString>> shownTitles;
+    // The same sums for every title, kept by the model for the periods recorded later.
+    bool allWallKnown = true;
+    int lastEntryId = 0;
 
     // The load only appends, so the first row made for a key under a parent is the one the
     // finders would find: these tables give the same answer without walking the siblings.
@@ -323,6 +327,8 @@ bool TreeModel::DayBuilder::readRows()
         DayRow& row = rows.last();
         readRow(row);
         sumTitle(row);
+        allWallKnown = allWallKnown && row.wallKnown;
+        lastEntryId = qMax(lastEntryId, row.id.toInt());
     }
     // Room for about one entry row a title (a title an hour when grouping): no rehashing while they are made.
     entries.reserve(qMin(rows.size(), titles.size() * (model->groupByHour ? 24 : 1) + 1));
@@ -359,16 +365,15 @@ void TreeModel::DayBuilder::readRow(DayRow& row)
     qint64 endWall = 0;
     int endHour = 0;
     row.wallKnown = wallClock(startText, &startWall, &row.hour) && wallClock(endText, &endWall, &endHour);
-    row.wallSeconds = endWall - startWall;
+    row.wallSeconds = qMax(qint64(0), endWall - startWall);
     // Without a change of the clock over the day and the next one, elapsed seconds are wall-clock
     // seconds; parsing the texts is then much cheaper than local date-times on a full day.
     if (steadyClock && row.wallKnown && startWall >= steadyFrom && endWall <= steadyTo && startWall <= endWall) {
-        row.seconds = int(row.wallSeconds);
+        row.seconds = row.wallSeconds;
     } else {
         const QDateTime start = util::sql_to_datetime(startText);
         const QDateTime end = util::sql_to_datetime(endText);
-        // No check: an end before the start gives negative seconds, added like any other.
-        row.seconds = int(start.secsTo(end));
+        row.seconds = util::elapsed_seconds(start, end);
         row.hour = start.time().hour();
     }
     if (model->displayLinked) {
@@ -406,8 +411,8 @@ bool TreeModel::DayBuilder::readThresholdSums()
     grouping += filterClause(words, QStringLiteral("h"));
     grouping += linkClause(model->displayLinked);
     grouping += QStringLiteral("GROUP BY entries.application_id, entries.title "
-                               "HAVING SUM( strftime( '%s', entries.end_time ) - strftime( '%s', "
-                               "entries.start_time ) ) >= :hideUnder");
+                               "HAVING SUM( MAX( 0, strftime( '%s', entries.end_time ) - strftime( '%s', "
+                               "entries.start_time ) ) ) >= :hideUnder");
     QSqlQuery groups;
     groups.setForwardOnly(true);
     const bool groupsPrepared = groups.prepare(grouping);
@@ -552,16 +557,29 @@ void TreeModel::DayBuilder::settleTimes()
             sums[above] += row.seconds;
     }
     for (TreeItem* row : qAsConst(pathRows)) {
-        const int seconds = int(sums.value(row));
+        const qint64 seconds = sums.value(row);
         row->setHiddenData(QStringLiteral("time"), seconds);
         row->setData(1, util::format_time(seconds));
     }
-    model->totalTime = int(total);
+    model->totalTime = total;
     emit model->setTotalTimeText(util::format_time(model->totalTime));
+
+    model->titleTotals.clear();
+    model->titleTotalsKnown = allWallKnown;
+    if (!allWallKnown)
+        return;
+    model->knownChanges = connectionChanges();
+    model->lastEntryId = lastEntryId;
+    for (const DayRow& row : qAsConst(rows)) {
+        // A NULL title equals no title in the database's sums.
+        if (!row.titleIsNull)
+            model->titleTotals[qMakePair(dayApps.at(row.app).appId.toInt(), titles.at(row.title))] += row.wallSeconds;
+    }
 }
 
 void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
 {
+    titleTotalsKnown = false;
     displayedDate = date;
     this->hideUnder = hideUnder;
     DayBuilder builder(this, date, hideUnder, parent);
