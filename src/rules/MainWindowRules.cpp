@@ -1,6 +1,7 @@
 #include <QHash>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -13,6 +14,7 @@
 #include "rules/ApplyRulesForDateRangeDialog.h"
 #include "rules/RulesDialog.h"
 #include "service/ProjectsTree.h"
+#include "service/ServiceChange.h"
 #include "ui_MainWindow.h"
 #include "views/CalendarWidget.h"
 #include "views/EntriesList.h"
@@ -31,39 +33,42 @@ struct NewRule
     int taskId = 0;
 };
 
-// What a run of the rules did, for the status bar.
+// What a run of the rules did, for the status bar. A task counts once however many days it was booked on.
 struct RulesOutcome
 {
-    int booked = 0;
+    QSet<QString> booked;
+    QSet<QString> failed;
     qint64 seconds = 0;
-    int failed = 0;
     QString failure;
 
-    void add(const EntryLinker::Booking& booking)
+    void add(const QString& taskId, const EntryLinker::Booking& booking)
     {
         if (booking.linked) {
-            ++booked;
+            booked.insert(taskId);
             seconds += booking.seconds;
             return;
         }
-        ++failed;
+        failed.insert(taskId);
         if (failure.isEmpty())
             failure = booking.failure.text.simplified();
     }
 
-    static QString tasks(int count) { return count == 1 ? QObject::tr("1 task") : QObject::tr("%1 tasks").arg(count); }
+    static QString tasks(qsizetype count)
+    {
+        return count == 1 ? QObject::tr("1 task") : QObject::tr("%1 tasks").arg(count);
+    }
 
     QString text() const
     {
-        if (booked == 0 && failed == 0)
+        if (booked.isEmpty() && failed.isEmpty())
             return QObject::tr("No unlinked time matches the active rules");
         const QString reason = failure.isEmpty() ? QObject::tr("the Korvi service did not confirm it") : failure;
-        if (booked == 0)
+        if (booked.isEmpty())
             return QObject::tr("Applying the rules booked nothing: %1").arg(reason);
-        const QString done = QObject::tr("Booked %1 to %2").arg(util::format_time(int(seconds)), tasks(booked));
-        if (failed == 0)
+        const QString done = QObject::tr("Booked %1 to %2").arg(util::format_time(int(seconds)), tasks(booked.size()));
+        if (failed.isEmpty())
             return done;
-        return QObject::tr("%1; booking to %2 failed: %3").arg(done, tasks(failed), reason);
+        return QObject::tr("%1; booking to %2 failed: %3").arg(done, tasks(failed.size()), reason);
     }
 };
 
@@ -202,7 +207,9 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
         }
     }
 
-    QMap<QString, QStringList> tasks;
+    // One booking per task and day: a service entry is dated on one day and
+    // must hold only that day's time.
+    QMap<QPair<QString, QString>, QStringList> tasks;
     QString failure;
     // Local times are costly to make, and a range holds few days.
     QHash<QString, QDateTime> days;
@@ -226,7 +233,7 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
             for (qsizetype i : rulesOfApp.value(appId)) {
                 const QMap<QString, QVariant>& rule = rules.at(i);
                 if (ruleApplies(rule, title, appId, day)) {
-                    tasks[rule.value(QStringLiteral("task_id")).toString()]
+                    tasks[{rule.value(QStringLiteral("task_id")).toString(), startDay}]
                         << ids.split(QLatin1Char(','), Qt::SkipEmptyParts);
                     break;
                 }
@@ -243,10 +250,13 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
 
     // The linking refuses a task that is not open and books only entries still
     // unlinked, so what changed while an earlier key waited on the service is left alone.
+    const ServiceChange change;
     RulesOutcome outcome;
     for (auto it = tasks.cbegin(); it != tasks.cend(); ++it) {
-        const EntryLinker::Booking booking = bookEntries(it.value(), it.key(), QString());
-        outcome.add(booking);
+        // The program is ending: what is not booked yet stays unlinked.
+        if (ServiceChange::ending())
+            break;
+        outcome.add(it.key().first, bookEntries(it.value(), it.key().first, QString()));
         progressBar->setValue(progressBar->value() + 1);
     }
 
