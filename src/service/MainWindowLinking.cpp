@@ -44,10 +44,8 @@ EntryLinker::Booking MainWindow::bookEntries(const QStringList& entries, const Q
     tell(this, booking.failure);
     if (!booking.linked)
         return booking;
-    if (auto* model = qobject_cast<TreeModel*>(ui->linkedEntries->model())) {
-        for (const QList<EntryLinker::Row>& group : booking.groups)
-            model->addLinkedTimeBatch(group, taskId);
-    }
+    if (auto* model = qobject_cast<TreeModel*>(ui->linkedEntries->model()))
+        model->addLinkedTimeGroups(booking.groups, taskId);
     return booking;
 }
 
