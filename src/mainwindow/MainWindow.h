@@ -20,6 +20,7 @@
 #include "core/AppStruct.h"
 #include "core/CredentialStore.h"
 #include "recording/Sampler.h"
+#include "service/EntryLinker.h"
 
 class ClickableLabel;
 class QDomElement;
@@ -43,9 +44,6 @@ public:
 
     // Pure address rule, so it needs no window.
     static QString getApiBaseUrl(const QString& url, bool sslEnabled);
-    // The network start-up's wait between connection tests and its countdown
-    // tick (30000 and 1000 ms); tests shorten them.
-    static void setNetworkWaits(int retryMs, int countdownMs);
 
     // Rule store, on the default database connection; they need no window.
     static int addDbRule(const QString& name, const QList<int>& apps, const QString& title_rule, const QString& title,
@@ -131,6 +129,8 @@ private Q_SLOTS:
     // True when the entries are booked; a failure has been shown to the user.
     bool _connectEntriesWithTask(
         const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked);
+    // The same, with what came of it for a caller that reports a whole run.
+    EntryLinker::Booking bookEntries(const QStringList& entries, const QString& taskId, const QString& notes);
     void unlinkEntries(const QStringList& entries);
 
     // Rules
