@@ -39,10 +39,8 @@ bool MainWindow::_connectEntriesWithTask(
     tell(this, booking.failure);
     if (!booking.linked)
         return false;
-    if (auto* model = qobject_cast<TreeModel*>(ui->linkedEntries->model())) {
-        for (const QList<EntryLinker::Row>& group : booking.groups)
-            model->addLinkedTimeBatch(group, taskId);
-    }
+    if (auto* model = qobject_cast<TreeModel*>(ui->linkedEntries->model()))
+        model->addLinkedTimeGroups(booking.groups, taskId);
     return true;
 }
 
