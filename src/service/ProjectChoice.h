@@ -24,6 +24,10 @@ public:
     // A heading row is no task: when it becomes current, the row below it does, or none.
     static void skipHeading(QComboBox* box, int index);
 
+    // Long names are cut short with an ellipsis, so a box never grows wider than a
+    // part of the screen; each row and the box itself show the full name as tooltip.
+    static void showFullNames(QComboBox* box);
+
     // The int id of the current row; 0 when there is none.
     static int currentId(const QComboBox* box);
 
