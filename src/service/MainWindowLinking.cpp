@@ -35,13 +35,18 @@ bool MainWindow::_connectEntriesWithTask(
     const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked)
 {
     Q_UNUSED(addToLinked) // the linked list shows every booking, also the rules'
+    return bookEntries(entries, taskId, notes).linked;
+}
+
+EntryLinker::Booking MainWindow::bookEntries(const QStringList& entries, const QString& taskId, const QString& notes)
+{
     const EntryLinker::Booking booking = EntryLinker::link(entries, taskId, notes);
     tell(this, booking.failure);
     if (!booking.linked)
-        return false;
+        return booking;
     if (auto* model = qobject_cast<TreeModel*>(ui->linkedEntries->model()))
         model->addLinkedTimeGroups(booking.groups, taskId);
-    return true;
+    return booking;
 }
 
 void MainWindow::unlinkEntries(const QStringList& entries)
