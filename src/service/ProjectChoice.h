@@ -28,6 +28,9 @@ public:
     // part of the screen; each row and the box itself show the full name as tooltip.
     static void showFullNames(QComboBox* box);
 
+    // Makes the row whose data is id current; when there is none, says so in
+    // the debug log after `missing` and leaves the box as it was.
+    static bool select(QComboBox* box, int id, const char* missing);
     // The int id of the current row; 0 when there is none.
     static int currentId(const QComboBox* box);
 
