@@ -11,6 +11,7 @@
 
 #include "core/Registry.h"
 #include "core/SqlIds.h"
+#include "core/WallClock.h"
 #include "core/util.h"
 #include "service/RemoteEntries.h"
 
@@ -158,9 +159,8 @@ EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString
     QDate date;
     for (const Row& row : rows) {
         const QDateTime start = util::sql_to_datetime(row.value(QStringLiteral("start_time")));
-        const QDateTime end = util::sql_to_datetime(row.value(QStringLiteral("end_time")));
-        if (start.isValid() && end.isValid())
-            duration += int(start.secsTo(end));
+        duration
+            += int(WallClock::seconds(row.value(QStringLiteral("start_time")), row.value(QStringLiteral("end_time"))));
         if (date.isNull() && start.date().isValid())
             date = start.date();
     }
@@ -272,9 +272,7 @@ EntryLinker::Unbooking EntryLinker::unlink(const QStringList& entries, const std
         const QList<qint64> remote = SqlIds::parse({read.value(3).toString()});
         if (remote.size() != 1)
             continue; // no usable service entry to take the time from
-        const QDateTime start = util::sql_to_datetime(read.value(1).toString());
-        const QDateTime end = util::sql_to_datetime(read.value(2).toString());
-        seconds[remote.first()] += start.isValid() && end.isValid() ? int(start.secsTo(end)) : 0;
+        seconds[remote.first()] += int(WallClock::seconds(read.value(1).toString(), read.value(2).toString()));
         rowsOf[remote.first()].append(read.value(0).toLongLong());
     }
 

@@ -1,6 +1,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QVariant>
 
 #include "core/util.h"
@@ -34,11 +35,27 @@ void MainWindow::connectEntriesWithTask(const QStringList& entries, const QStrin
 bool MainWindow::_connectEntriesWithTask(
     const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked)
 {
-    Q_UNUSED(addToLinked) // the linked list shows every booking, also the rules'
-    const EntryLinker::Booking booking = EntryLinker::link(entries, taskId, notes);
+    // Rows still being recorded are booked once they are closed: a booked duration must not
+    // change under the service.
+    QStringList closed = entries;
+    for (const QString& id : rowsStillRecording())
+        closed.removeAll(id);
+    if (closed.isEmpty()) {
+        // A rules run passes over it without a word; the user asked for this time.
+        if (addToLinked)
+            tell(this,
+                EntryLinker::Failure {tr("Information"),
+                    tr("This time is still being recorded. It can be booked once its period has ended.")});
+        return false;
+    }
+    const EntryLinker::Booking booking = EntryLinker::link(closed, taskId, notes);
     tell(this, booking.failure);
     if (!booking.linked)
         return false;
+    if (closed.size() != entries.size()) {
+        // The view takes out the rows it handed over, the open period's with them.
+        QTimer::singleShot(0, this, &MainWindow::refileOpenPeriod);
+    }
     if (auto* model = qobject_cast<TreeModel*>(ui->linkedEntries->model())) {
         for (const QList<EntryLinker::Row>& group : booking.groups)
             model->addLinkedTimeBatch(group, taskId);

@@ -70,6 +70,9 @@ public:
 
     // Recorded periods arriving while their day is shown.
     void addTime(QDateTime start, QDateTime end, AppStruct app, int appId, int entryId);
+    // A stored period whose row grew or was cut back: the row that lists it takes the difference
+    // from the end it was shown with; an invalid end takes it out. Filed afresh when no row lists it.
+    void changeTime(QDateTime start, QDateTime shownEnd, QDateTime end, AppStruct app, int appId, int entryId);
     QModelIndex appendRow(const QModelIndex& parent, const QList<QVariant>& values);
     int getTotalTimeForTitle(QDate date, const QString& title, int appId, bool linked);
     QStringList getEntriesWithTitle(QDate date, const QString& title, int appId, bool linked);

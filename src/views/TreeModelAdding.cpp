@@ -6,6 +6,7 @@
 #include "TreeItem.h"
 #include "TreeModel.h"
 #include "core/Registry.h"
+#include "core/WallClock.h"
 #include "core/util.h"
 
 namespace {
@@ -49,7 +50,8 @@ void TreeModel::addTime(QDateTime start, QDateTime end, AppStruct app, int appId
     const QStringList ignoredApps = Registry::instance()->values.value(QStringLiteral("IgnoredApps")).toStringList();
     if (ignoredApps.contains(app.appPath, Qt::CaseInsensitive))
         return;
-    const int seconds = int(start.secsTo(end));
+    // Exactly what the stored row counts, so that a reload of the day shows the same.
+    const int seconds = int(WallClock::seconds(start, end));
     const int dayTotal = getTotalTimeForTitle(displayedDate, app.windowTitle, appId, displayLinked);
     if (dayTotal < hideUnder)
         return;
@@ -97,6 +99,52 @@ void TreeModel::addTime(QDateTime start, QDateTime end, AppStruct app, int appId
     else
         makeEntryRow(appIndex, app.windowTitle, dayTotal,
             getEntriesWithTitle(displayedDate, app.windowTitle, appId, displayLinked));
+}
+
+void TreeModel::changeTime(QDateTime start, QDateTime shownEnd, QDateTime end, AppStruct app, int appId, int entryId)
+{
+    if (!rootItem)
+        return;
+    const QString id = QString::number(entryId);
+    QModelIndex listed;
+    const QList<TreeItem*> rows = entryRowsOf(app.appPath, app.windowTitle);
+    for (TreeItem* row : rows) {
+        if (row->hiddenData(QStringLiteral("entries")).toStringList().contains(id)) {
+            listed = indexOfItem(row);
+            break;
+        }
+    }
+    if (!listed.isValid()) {
+        // Not shown yet (it may just have reached the threshold) or taken out with others: filed afresh.
+        if (end.isValid())
+            addTime(start, end, app, appId, entryId);
+        return;
+    }
+    const int shown = int(WallClock::seconds(start, shownEnd));
+    const int seconds = end.isValid() ? int(WallClock::seconds(start, end)) : 0;
+    const auto takeOut = [this](const QModelIndex& row) {
+        const int time = hiddenData(row, QStringLiteral("time")).toInt();
+        updateTimeInParentNodes(row, -time);
+        propagateRemoveRow(row);
+        updateTotalTime(-time);
+    };
+    if (!end.isValid()) {
+        QStringList ids = hiddenData(listed, QStringLiteral("entries")).toStringList();
+        ids.removeAll(id);
+        if (ids.isEmpty()) {
+            takeOut(listed);
+            return;
+        }
+        setHiddenData(listed, QStringLiteral("entries"), ids);
+    }
+    if (seconds != shown)
+        addToEntryRow(listed, seconds - shown, QStringList());
+    // Cut back, the title may have fallen under the threshold again, and a reload would leave it out.
+    if (hideUnder > 0 && seconds < shown
+        && getTotalTimeForTitle(displayedDate, app.windowTitle, appId, displayLinked) < hideUnder) {
+        for (TreeItem* row : entryRowsOf(app.appPath, app.windowTitle))
+            takeOut(indexOfItem(row));
+    }
 }
 
 QModelIndex TreeModel::appendRow(const QModelIndex& parent, const QList<QVariant>& values)
@@ -168,9 +216,9 @@ QList<TreeModel::StoredPeriod> TreeModel::periodsWithTitle(
         return periods;
     }
     while (query.next()) {
-        const QDateTime start = util::sql_to_datetime(query.value(1).toString());
-        const QDateTime end = util::sql_to_datetime(query.value(2).toString());
-        periods.append(StoredPeriod {query.value(0).toString(), int(start.secsTo(end)), start.time().hour()});
+        const QString start = query.value(1).toString();
+        periods.append(StoredPeriod {query.value(0).toString(),
+            int(WallClock::seconds(start, query.value(2).toString())), util::sql_to_datetime(start).time().hour()});
     }
     return periods;
 }
@@ -286,12 +334,11 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
     QStringList ids;
     QList<int> seconds;
     for (const auto& entry : entries) {
-        const QDateTime start = util::sql_to_datetime(entry.value(QStringLiteral("start_time")));
-        const QDateTime end = util::sql_to_datetime(entry.value(QStringLiteral("end_time")));
-        if (start.date() != displayedDate)
+        const QString start = entry.value(QStringLiteral("start_time"));
+        if (util::sql_to_datetime(start).date() != displayedDate)
             continue;
         ids.append(entry.value(QStringLiteral("id")));
-        seconds.append(int(start.secsTo(end)));
+        seconds.append(int(WallClock::seconds(start, entry.value(QStringLiteral("end_time")))));
     }
     // Rules book whole date ranges: a group of other days has nothing to show here.
     if (ids.isEmpty()) {

@@ -10,6 +10,7 @@
 #include "TreeItem.h"
 #include "TreeModel.h"
 #include "core/Registry.h"
+#include "core/WallClock.h"
 #include "core/util.h"
 
 namespace {
@@ -353,6 +354,9 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
         // seconds; parsing the texts is then much cheaper than local date-times on a full day.
         if (steadyClock && row.wallKnown && startWall >= steadyFrom && endWall <= steadyTo && startWall <= endWall) {
             row.seconds = int(row.wallSeconds);
+        } else if (row.wallKnown) {
+            // Across a change of the clock, as every other reader of a row counts it.
+            row.seconds = int(WallClock::seconds(startText, endText));
         } else {
             const QDateTime start = util::sql_to_datetime(startText);
             const QDateTime end = util::sql_to_datetime(endText);

@@ -1,3 +1,4 @@
+#include <QAbstractItemModelTester>
 #include <QTreeView>
 #include <QtTest>
 
@@ -21,6 +22,18 @@ private:
         sources.advance(seconds);
         sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), title);
         QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "updateApps"));
+    }
+
+    // The day as a reload of it shows it, with the live tree's options.
+    static QStringList reloaded(const TreeModel& live)
+    {
+        TreeModel other(false);
+        other.groupByHour = live.groupByHour;
+        other.filter = live.filter;
+        other.initTree(live.getDisplayedDate(), live.hideUnder);
+        if (other.getTotalTime() != live.getTotalTime())
+            return {QStringLiteral("total %1 != %2").arg(other.getTotalTime()).arg(live.getTotalTime())};
+        return dumpTree(other);
     }
 
 private Q_SLOTS:
@@ -50,6 +63,59 @@ private Q_SLOTS:
         QCOMPARE(rig.child<QTreeView>("appList")->isExpanded(model->index(0, 0)), true);
         model->refreshTree();
         QCOMPARE(dumpTree(*model), live);
+    }
+
+    void liveEqualsReloadAtEveryTick_data()
+    {
+        QTest::addColumn<int>("hideUnder");
+        QTest::addColumn<bool>("byHour");
+        QTest::newRow("plain") << 0 << false;
+        QTest::newRow("by hour") << 0 << true;
+        QTest::newRow("threshold") << 60 << false;
+        QTest::newRow("threshold by hour") << 60 << true;
+    }
+
+    // Periods long enough to be stored while open, and short ones; ticks that fall inside a
+    // second, so that a period's start and end do too; a reload between two checkpoints.
+    void liveEqualsReloadAtEveryTick()
+    {
+        QFETCH(int, hideUnder);
+        QFETCH(bool, byHour);
+        DaysWindow rig;
+        QVERIFY(rig.isValid());
+        QVERIFY(rig.open({{QStringLiteral("Application/HideUnder"), hideUnder},
+            {QStringLiteral("Application/GroupByHour"), byHour}}));
+        TreeModel* model = rig.unlinked();
+        QCOMPARE(model->hideUnder, hideUnder);
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        sources.clock = QDateTime(model->getDisplayedDate(), QTime(10, 58, 40, 300));
+        struct Stay
+        {
+            const char* title;
+            int ticks;
+        };
+        const Stay stays[] = {{"design.txt", 35}, {"notes.txt", 8}, {"design.txt", 70}, {"notes.txt", 12},
+            {"review.txt", 23}, {"notes.txt", 41}};
+        int step = 0;
+        for (const Stay& stay : stays) {
+            for (int i = 0; i < stay.ticks; ++i) {
+                // 0.7 s and 1.3 s apart in turn: the stored texts cut each moment to its second.
+                sources.clock = sources.clock.addMSecs(step++ % 2 ? 1300 : 700);
+                tick(rig, QString::fromLatin1(stay.title), 0);
+                QCOMPARE(dumpTree(*model), reloaded(*model));
+                if (step == 47) {
+                    // Between two checkpoints of the open period.
+                    model->refreshTree();
+                    QCOMPARE(dumpTree(*model), reloaded(*model));
+                }
+            }
+        }
+        QVERIFY(model->getTotalTime() > 0);
+        // Pausing ends the open period at its exact end.
+        sources.clock = sources.clock.addMSecs(4500);
+        QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "onStart"));
+        QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "onStop"));
+        QCOMPARE(dumpTree(*model), reloaded(*model));
     }
 };
 
