@@ -7,6 +7,25 @@
 #include "TreeItem.h"
 #include "core/util.h"
 
+namespace {
+// Walks below `parent` for the first row of `type` that `matches`; rows of other kinds are searched below.
+template<typename Match> TreeItem* findKind(TreeItem* parent, const QString& type, const Match& matches)
+{
+    const int count = parent->childCount();
+    for (int i = 0; i < count; ++i) {
+        TreeItem* child = parent->child(i);
+        if (child->hiddenData(QStringLiteral("type")).toString() == type) {
+            if (matches(child))
+                return child;
+            continue;
+        }
+        if (TreeItem* found = findKind(child, type, matches))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
 TreeModel::TreeModel(bool displayLinked, QObject* parent)
     : QAbstractItemModel(parent)
     , displayLinked(displayLinked)
@@ -268,5 +287,54 @@ void TreeModel::propagateRemoveRow(const QModelIndex& index)
         if (!parent.isValid() || rowCount(parent) > 0)
             break;
         row = parent;
+    }
+}
+
+TreeItem* TreeModel::findProjectItem(const QString& id, TreeItem* parent)
+{
+    return findItem(QStringLiteral("project"), QStringLiteral("id"), id, parent);
+}
+
+TreeItem* TreeModel::findTasklistItem(const QString& id, TreeItem* parent)
+{
+    return findItem(QStringLiteral("tasklist"), QStringLiteral("id"), id, parent);
+}
+
+TreeItem* TreeModel::findTaskItem(const QString& id, TreeItem* parent)
+{
+    return findItem(QStringLiteral("task"), QStringLiteral("id"), id, parent);
+}
+
+TreeItem* TreeModel::findAppItem(const QString& path, TreeItem* parent)
+{
+    return findItem(QStringLiteral("app"), QStringLiteral("app_path"), path, parent);
+}
+
+TreeItem* TreeModel::findEntryItem(const QString& title, TreeItem* parent)
+{
+    if (!parent)
+        parent = rootItem;
+    if (!parent)
+        return nullptr;
+    return findKind(
+        parent, QStringLiteral("entry"), [&title](const TreeItem* item) { return item->data(0).toString() == title; });
+}
+
+TreeItem* TreeModel::findHourItem(int hour, TreeItem* parent)
+{
+    if (!parent)
+        parent = rootItem;
+    if (!parent)
+        return nullptr;
+    return findKind(parent, QStringLiteral("hour"),
+        [hour](const TreeItem* item) { return item->hiddenData(QStringLiteral("hour")).toInt() == hour; });
+}
+
+void TreeModel::updateTimeInParentTreeItems(TreeItem* item, int seconds)
+{
+    for (TreeItem* parent = item ? item->parent() : nullptr; parent && parent->parent(); parent = parent->parent()) {
+        const int time = parent->hiddenData(QStringLiteral("time")).toInt() + seconds;
+        parent->setHiddenData(QStringLiteral("time"), time);
+        parent->setData(1, util::format_time(time));
     }
 }

@@ -122,6 +122,9 @@ Q_SIGNALS:
     void sortDone();
 
 private:
+    // The steps of setupModelData, kept beside it.
+    class DayBuilder;
+
     struct StoredPeriod
     {
         QString id;

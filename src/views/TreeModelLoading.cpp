@@ -14,23 +14,6 @@
 #include "core/util.h"
 
 namespace {
-// Walks below `parent` for the first row of `type` that `matches`; rows of other kinds are searched below.
-template<typename Match> TreeItem* findKind(TreeItem* parent, const QString& type, const Match& matches)
-{
-    const int count = parent->childCount();
-    for (int i = 0; i < count; ++i) {
-        TreeItem* child = parent->child(i);
-        if (child->hiddenData(QStringLiteral("type")).toString() == type) {
-            if (matches(child))
-                return child;
-            continue;
-        }
-        if (TreeItem* found = findKind(child, type, matches))
-            return found;
-    }
-    return nullptr;
-}
-
 // Wall-clock seconds since the Julian epoch of a stored "yyyy-MM-dd hh:mm:ss", or false.
 bool wallClock(const QString& text, qint64* seconds, int* hour)
 {
@@ -183,104 +166,82 @@ void TreeModel::clearAll()
         removeRows(0, count, QModelIndex());
 }
 
-void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
+// One day's load in its steps: the day's rows are read and their title sums counted in one pass,
+// then filed into the linked or the unlinked tree, and the times are settled last.
+class TreeModel::DayBuilder
 {
-    Registry* registry = Registry::instance();
-    const QMap<QString, QVariant> projectNames = registry->values.value(QStringLiteral("mapProjectNames")).toMap();
-    const QMap<QString, QVariant> tasklistNames = registry->values.value(QStringLiteral("mapTasklistNames")).toMap();
-    const QMap<QString, QVariant> taskNames = registry->values.value(QStringLiteral("mapTaskNames")).toMap();
-    const QStringList ignoredApps = registry->values.value(QStringLiteral("IgnoredApps")).toStringList();
+public:
+    DayBuilder(TreeModel* model, QDate date, int hideUnder, TreeItem* parent);
 
-    displayedDate = date;
-    this->hideUnder = hideUnder;
+    bool readRows();
+    bool readThresholdSums();
+    void fileRows();
+    void settleTimes();
 
-    const QStringList words = filter.isEmpty() ? QStringList() : util::extractWords(filter);
-    const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
-    const QString dayStart = day + QStringLiteral(" 00:00:00");
-    const QString dayEnd = day + QStringLiteral(" 23:59:59");
-    const auto failed = [this](const QSqlQuery& failedQuery) {
-        // An empty tree beside the previous day's total would misstate the day.
-        qWarning() << "query error: " << failedQuery.lastError().text() << "\n";
-        totalTime = 0;
-        emit setTotalTimeText(util::format_time(0));
-    };
+private:
+    using Key = QPair<TreeItem*, QString>;
+    using IndexKey = QPair<TreeItem*, int>;
 
-    QString statement = QStringLiteral("SELECT applications.path AS app_path, applications.name AS app_name, entries.* "
-                                       "FROM applications, entries WHERE applications.id = entries.application_id "
-                                       "AND entries.start_time >= :day_start AND entries.start_time <= :day_end ");
-    statement += linkClause(displayLinked);
-    statement += filterClause(words, QStringLiteral("w"));
+    void failed(const QSqlQuery& failedQuery);
+    void readRow(DayRow& row);
+    void sumTitle(DayRow& row);
+    bool reachesThreshold(const DayRow& row) const;
+    void addRow(const DayRow& row);
+    TreeItem* hourRow(int hour);
+    TreeItem* linkedTree(const DayRow& row, TreeItem* under);
+    void appAndEntryRows(const DayRow& row, TreeItem* under);
+    TreeItem* makeRow(TreeItem* under, const QString& label, const QString& type);
+    TreeItem* pathRow(QHash<Key, TreeItem*>& table, TreeItem* under, const QString& id, const QString& name,
+        const QString& type, const QIcon& icon);
+
+    TreeModel* model;
+    const int hideUnder;
+    TreeItem* const parent;
+    QMap<QString, QVariant> projectNames;
+    QMap<QString, QVariant> tasklistNames;
+    QMap<QString, QVariant> taskNames;
+    QStringList ignoredApps;
+    QStringList words;
+    QString dayStart;
+    QString dayEnd;
+
+    bool steadyClock = false;
+    qint64 steadyFrom = 0;
+    qint64 steadyTo = 0;
 
     QSqlQuery query;
-    query.setForwardOnly(true);
-    const bool prepared = query.prepare(statement);
-    query.bindValue(QStringLiteral(":day_start"), dayStart);
-    query.bindValue(QStringLiteral(":day_end"), dayEnd);
-    bindFilter(query, words, QStringLiteral("w"));
-    if (!prepared || !query.exec()) {
-        failed(query);
-        return;
-    }
+    int colPath = -1;
+    int colName = -1;
+    int colId = -1;
+    int colTitle = -1;
+    int colAppId = -1;
+    int colStart = -1;
+    int colEnd = -1;
+    int colTaskId = -1;
+    int colTasklistId = -1;
+    int colProjectId = -1;
+    int colTaskName = -1;
+    int colTasklistName = -1;
+    int colProjectName = -1;
 
-    const QSqlRecord record = query.record();
-    const int colPath = record.indexOf(QStringLiteral("app_path"));
-    const int colName = record.indexOf(QStringLiteral("app_name"));
-    const int colId = record.indexOf(QStringLiteral("id"));
-    const int colTitle = record.indexOf(QStringLiteral("title"));
-    const int colAppId = record.indexOf(QStringLiteral("application_id"));
-    const int colStart = record.indexOf(QStringLiteral("start_time"));
-    const int colEnd = record.indexOf(QStringLiteral("end_time"));
-    const int colTaskId = record.indexOf(QStringLiteral("ext_task_id"));
-    const int colTasklistId = record.indexOf(QStringLiteral("ext_tasklist_id"));
-    const int colProjectId = record.indexOf(QStringLiteral("ext_project_id"));
-    const int colTaskName = record.indexOf(QStringLiteral("ext_task_name"));
-    const int colTasklistName = record.indexOf(QStringLiteral("ext_tasklist_name"));
-    const int colProjectName = record.indexOf(QStringLiteral("ext_project_name"));
+    // The day's rows are all read before the first node is made, which measured faster for a day
+    // grouped by hour.
+    QList<DayRow> rows;
+    QList<DayApp> dayApps;
+    QHash<QString, int> appOf;
+    QHash<QString, int> pathOf;
+    QStringList titles;
+    QHash<QString, int> titleOf;
 
-    const QDateTime dayBegins(date, QTime(0, 0, 0));
-    const QDateTime twoDaysOn(date.addDays(2), QTime(0, 0, 0));
-    const bool steadyClock = dayBegins.isValid() && twoDaysOn.isValid()
-        && dayBegins.offsetFromUtc() == twoDaysOn.offsetFromUtc() && dayBegins.secsTo(twoDaysOn) == 2 * 86400;
-    const qint64 steadyFrom = date.toJulianDay() * 86400;
-    const qint64 steadyTo = steadyFrom + 2 * 86400;
-
-    // The database's own sums of the titles that reach the threshold.
-    const auto readShownTitles = [&](QSet<QPair<QString, QString>>* shownTitles) {
-        QString grouping = QStringLiteral("SELECT entries.application_id AS app_id, entries.title AS title "
-                                          "FROM applications, entries WHERE applications.id = entries.application_id "
-                                          "AND entries.start_time >= :day_start0 AND entries.start_time <= :day_end0 ");
-        grouping += filterClause(words, QStringLiteral("h"));
-        grouping += linkClause(displayLinked);
-        grouping += QStringLiteral("GROUP BY entries.application_id, entries.title "
-                                   "HAVING SUM( strftime( '%s', entries.end_time ) - strftime( '%s', "
-                                   "entries.start_time ) ) >= :hideUnder");
-        QSqlQuery groups;
-        groups.setForwardOnly(true);
-        const bool groupsPrepared = groups.prepare(grouping);
-        groups.bindValue(QStringLiteral(":day_start0"), dayStart);
-        groups.bindValue(QStringLiteral(":day_end0"), dayEnd);
-        groups.bindValue(QStringLiteral(":hideUnder"), hideUnder);
-        bindFilter(groups, words, QStringLiteral("h"));
-        if (!groupsPrepared || !groups.exec()) {
-            failed(groups);
-            return false;
-        }
-        while (groups.next()) {
-            if (!groups.value(1).isNull())
-                shownTitles->insert(qMakePair(groups.value(0).toString(), groups.value(1).toString()));
-        }
-        return true;
-    };
-
-    static const QIcon hourIcon(QStringLiteral(":/icons/res/hour.png"));
-    static const QIcon projectIcon(QStringLiteral(":/icons/res/project.png"));
-    static const QIcon tasklistIcon(QStringLiteral(":/icons/res/tasklist.png"));
-    static const QIcon taskIcon(QStringLiteral(":/icons/res/task.png"));
+    // The titles that reach the threshold are summed in the pass that reads the rows; only a
+    // stored time the program did not write itself leaves the sums to the database.
+    QHash<QPair<int, int>, int> titleGroups;
+    QList<qint64> titleSums;
+    bool summed = true;
+    QSet<QPair<QString, QString>> shownTitles;
 
     // The load only appends, so the first row made for a key under a parent is the one the
     // finders would find: these tables give the same answer without walking the siblings.
-    using Key = QPair<TreeItem*, QString>;
-    using IndexKey = QPair<TreeItem*, int>;
     QHash<Key, TreeItem*> projects, tasklists, tasks;
     QHash<IndexKey, TreeItem*> apps;
     QHash<IndexKey, int> entries;
@@ -288,184 +249,302 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
     QList<EntryRow> entryRows;
     qint64 total = 0;
 
-    QList<DayApp> dayApps;
-    QHash<QString, int> appOf;
-    QHash<QString, int> pathOf;
-    QStringList titles;
-    QHash<QString, int> titleOf;
-
     // Rows get their time and its text once the last result row is in.
     QList<TreeItem*> pathRows;
-    const auto makeRow = [&pathRows](TreeItem* under, const QString& label, const QString& type) {
-        TreeItem* item = new TreeItem(QList<QVariant> {label, QVariant()}, under);
-        item->setHiddenData(QStringLiteral("type"), type);
-        if (type != QLatin1String("entry"))
-            pathRows.append(item);
-        under->appendChild(item);
-        return item;
-    };
-    const auto pathRow = [&](QHash<Key, TreeItem*>& table, TreeItem* under, const QString& id, const QString& name,
-                             const QString& type, const QIcon& icon) {
-        TreeItem*& item = table[Key(under, id)];
-        if (!item) {
-            item = makeRow(under, name, type);
-            item->setHiddenData(QStringLiteral("id"), id);
-            item->setHiddenData(QStringLiteral("icon"), icon);
-        }
-        return item;
-    };
+};
+
+TreeModel::DayBuilder::DayBuilder(TreeModel* model, QDate date, int hideUnder, TreeItem* parent)
+    : model(model)
+    , hideUnder(hideUnder)
+    , parent(parent)
+{
+    Registry* registry = Registry::instance();
+    projectNames = registry->values.value(QStringLiteral("mapProjectNames")).toMap();
+    tasklistNames = registry->values.value(QStringLiteral("mapTasklistNames")).toMap();
+    taskNames = registry->values.value(QStringLiteral("mapTaskNames")).toMap();
+    ignoredApps = registry->values.value(QStringLiteral("IgnoredApps")).toStringList();
+
+    words = model->filter.isEmpty() ? QStringList() : util::extractWords(model->filter);
+    const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
+    dayStart = day + QStringLiteral(" 00:00:00");
+    dayEnd = day + QStringLiteral(" 23:59:59");
+
+    const QDateTime dayBegins(date, QTime(0, 0, 0));
+    const QDateTime twoDaysOn(date.addDays(2), QTime(0, 0, 0));
+    steadyClock = dayBegins.isValid() && twoDaysOn.isValid() && dayBegins.offsetFromUtc() == twoDaysOn.offsetFromUtc()
+        && dayBegins.secsTo(twoDaysOn) == 2 * 86400;
+    steadyFrom = date.toJulianDay() * 86400;
+    steadyTo = steadyFrom + 2 * 86400;
+}
+
+void TreeModel::DayBuilder::failed(const QSqlQuery& failedQuery)
+{
+    // An empty tree beside the previous day's total would misstate the day.
+    qWarning() << "query error: " << failedQuery.lastError().text() << "\n";
+    model->totalTime = 0;
+    emit model->setTotalTimeText(util::format_time(0));
+}
+
+bool TreeModel::DayBuilder::readRows()
+{
+    QString statement = QStringLiteral("SELECT applications.path AS app_path, applications.name AS app_name, entries.* "
+                                       "FROM applications, entries WHERE applications.id = entries.application_id "
+                                       "AND entries.start_time >= :day_start AND entries.start_time <= :day_end ");
+    statement += linkClause(model->displayLinked);
+    statement += filterClause(words, QStringLiteral("w"));
+
+    query.setForwardOnly(true);
+    const bool prepared = query.prepare(statement);
+    query.bindValue(QStringLiteral(":day_start"), dayStart);
+    query.bindValue(QStringLiteral(":day_end"), dayEnd);
+    bindFilter(query, words, QStringLiteral("w"));
+    if (!prepared || !query.exec()) {
+        failed(query);
+        return false;
+    }
+
+    const QSqlRecord record = query.record();
+    colPath = record.indexOf(QStringLiteral("app_path"));
+    colName = record.indexOf(QStringLiteral("app_name"));
+    colId = record.indexOf(QStringLiteral("id"));
+    colTitle = record.indexOf(QStringLiteral("title"));
+    colAppId = record.indexOf(QStringLiteral("application_id"));
+    colStart = record.indexOf(QStringLiteral("start_time"));
+    colEnd = record.indexOf(QStringLiteral("end_time"));
+    colTaskId = record.indexOf(QStringLiteral("ext_task_id"));
+    colTasklistId = record.indexOf(QStringLiteral("ext_tasklist_id"));
+    colProjectId = record.indexOf(QStringLiteral("ext_project_id"));
+    colTaskName = record.indexOf(QStringLiteral("ext_task_name"));
+    colTasklistName = record.indexOf(QStringLiteral("ext_tasklist_name"));
+    colProjectName = record.indexOf(QStringLiteral("ext_project_name"));
+
+    while (query.next()) {
+        rows.append(DayRow());
+        DayRow& row = rows.last();
+        readRow(row);
+        sumTitle(row);
+    }
+    // Room for about one entry row a title (a title an hour when grouping): no rehashing while they are made.
+    entries.reserve(qMin(rows.size(), titles.size() * (model->groupByHour ? 24 : 1) + 1));
+    return true;
+}
+
+void TreeModel::DayBuilder::readRow(DayRow& row)
+{
+    const QString appId = query.value(colAppId).toString();
+    auto app = appOf.constFind(appId);
+    if (app == appOf.constEnd()) {
+        const QString path = query.value(colPath).toString();
+        auto samePath = pathOf.constFind(path);
+        if (samePath == pathOf.constEnd())
+            samePath = pathOf.insert(path, int(pathOf.size()));
+        dayApps.append(DayApp {appId, path, query.value(colName).toString(), samePath.value(),
+            ignoredApps.contains(path, Qt::CaseInsensitive)});
+        app = appOf.insert(appId, int(dayApps.size()) - 1);
+    }
+    row.app = app.value();
+    const QVariant title = query.value(colTitle);
+    row.titleIsNull = title.isNull();
+    const QString titleText = title.toString();
+    auto known = titleOf.constFind(titleText);
+    if (known == titleOf.constEnd()) {
+        titles.append(titleText);
+        known = titleOf.insert(titleText, int(titles.size()) - 1);
+    }
+    row.title = known.value();
+    row.id = query.value(colId);
+    const QString startText = query.value(colStart).toString();
+    const QString endText = query.value(colEnd).toString();
+    qint64 startWall = 0;
+    qint64 endWall = 0;
+    int endHour = 0;
+    row.wallKnown = wallClock(startText, &startWall, &row.hour) && wallClock(endText, &endWall, &endHour);
+    row.wallSeconds = endWall - startWall;
+    // Without a change of the clock over the day and the next one, elapsed seconds are wall-clock
+    // seconds; parsing the texts is then much cheaper than local date-times on a full day.
+    if (steadyClock && row.wallKnown && startWall >= steadyFrom && endWall <= steadyTo && startWall <= endWall) {
+        row.seconds = int(row.wallSeconds);
+    } else if (row.wallKnown) {
+        // Across a change of the clock, as every other reader of a row counts it.
+        row.seconds = int(WallClock::seconds(startText, endText));
+    } else {
+        const QDateTime start = util::sql_to_datetime(startText);
+        const QDateTime end = util::sql_to_datetime(endText);
+        // No check: an end before the start gives negative seconds, added like any other.
+        row.seconds = int(start.secsTo(end));
+        row.hour = start.time().hour();
+    }
+    if (model->displayLinked) {
+        row.link = QStringList {query.value(colTaskId).toString(), query.value(colTasklistId).toString(),
+            query.value(colProjectId).toString(), query.value(colTaskName).toString(),
+            query.value(colTasklistName).toString(), query.value(colProjectName).toString()};
+    }
+}
+
+void TreeModel::DayBuilder::sumTitle(DayRow& row)
+{
+    // A title of NULL is shown without a threshold and never reaches one.
+    if (hideUnder <= 0 || row.titleIsNull)
+        return;
+    auto group = titleGroups.constFind(qMakePair(row.app, row.title));
+    if (group == titleGroups.constEnd()) {
+        group = titleGroups.insert(qMakePair(row.app, row.title), int(titleSums.size()));
+        titleSums.append(0);
+    }
+    row.titleGroup = group.value();
+    if (row.wallKnown)
+        titleSums[row.titleGroup] += row.wallSeconds;
+    else
+        summed = false;
+}
+
+bool TreeModel::DayBuilder::readThresholdSums()
+{
+    if (hideUnder <= 0 || summed)
+        return true;
+    // The database's own sums of the titles that reach the threshold.
+    QString grouping = QStringLiteral("SELECT entries.application_id AS app_id, entries.title AS title "
+                                      "FROM applications, entries WHERE applications.id = entries.application_id "
+                                      "AND entries.start_time >= :day_start0 AND entries.start_time <= :day_end0 ");
+    grouping += filterClause(words, QStringLiteral("h"));
+    grouping += linkClause(model->displayLinked);
+    grouping += QStringLiteral("GROUP BY entries.application_id, entries.title "
+                               "HAVING SUM( strftime( '%s', entries.end_time ) - strftime( '%s', "
+                               "entries.start_time ) ) >= :hideUnder");
+    QSqlQuery groups;
+    groups.setForwardOnly(true);
+    const bool groupsPrepared = groups.prepare(grouping);
+    groups.bindValue(QStringLiteral(":day_start0"), dayStart);
+    groups.bindValue(QStringLiteral(":day_end0"), dayEnd);
+    groups.bindValue(QStringLiteral(":hideUnder"), hideUnder);
+    bindFilter(groups, words, QStringLiteral("h"));
+    if (!groupsPrepared || !groups.exec()) {
+        failed(groups);
+        return false;
+    }
+    while (groups.next()) {
+        if (!groups.value(1).isNull())
+            shownTitles.insert(qMakePair(groups.value(0).toString(), groups.value(1).toString()));
+    }
+    return true;
+}
+
+bool TreeModel::DayBuilder::reachesThreshold(const DayRow& row) const
+{
+    if (hideUnder <= 0)
+        return true;
+    if (row.titleIsNull)
+        return false;
+    return summed ? titleSums.at(row.titleGroup) >= hideUnder
+                  : shownTitles.contains(qMakePair(dayApps.at(row.app).appId, titles.at(row.title)));
+}
+
+void TreeModel::DayBuilder::fileRows()
+{
+    for (const DayRow& row : qAsConst(rows)) {
+        if (reachesThreshold(row))
+            addRow(row);
+    }
+}
+
+TreeItem* TreeModel::DayBuilder::makeRow(TreeItem* under, const QString& label, const QString& type)
+{
+    TreeItem* item = new TreeItem(QList<QVariant> {label, QVariant()}, under);
+    item->setHiddenData(QStringLiteral("type"), type);
+    if (type != QLatin1String("entry"))
+        pathRows.append(item);
+    under->appendChild(item);
+    return item;
+}
+
+TreeItem* TreeModel::DayBuilder::pathRow(QHash<Key, TreeItem*>& table, TreeItem* under, const QString& id,
+    const QString& name, const QString& type, const QIcon& icon)
+{
+    TreeItem*& item = table[Key(under, id)];
+    if (!item) {
+        item = makeRow(under, name, type);
+        item->setHiddenData(QStringLiteral("id"), id);
+        item->setHiddenData(QStringLiteral("icon"), icon);
+    }
+    return item;
+}
+
+TreeItem* TreeModel::DayBuilder::hourRow(int hour)
+{
+    static const QIcon hourIcon(QStringLiteral(":/icons/res/hour.png"));
+    TreeItem*& item = hours[hour];
+    if (!item) {
+        item = makeRow(parent, hourRowLabel(hour), QStringLiteral("hour"));
+        item->setHiddenData(QStringLiteral("hour"), hour);
+        item->setHiddenData(QStringLiteral("icon"), hourIcon);
+    }
+    return item;
+}
+
+void TreeModel::DayBuilder::addRow(const DayRow& row)
+{
+    if (dayApps.at(row.app).ignored)
+        return;
+    TreeItem* under = model->groupByHour ? hourRow(row.hour) : parent;
+    if (model->displayLinked)
+        under = linkedTree(row, under);
+    appAndEntryRows(row, under);
+}
+
+// The project, task list and task rows of a booked period.
+TreeItem* TreeModel::DayBuilder::linkedTree(const DayRow& row, TreeItem* under)
+{
+    static const QIcon projectIcon(QStringLiteral(":/icons/res/project.png"));
+    static const QIcon tasklistIcon(QStringLiteral(":/icons/res/tasklist.png"));
+    static const QIcon taskIcon(QStringLiteral(":/icons/res/task.png"));
     // A completed task leaves the name maps; its entries keep the name stored when they were booked.
     const auto nameOf = [](const QMap<QString, QVariant>& names, const QString& id, const QString& stored) {
         const auto found = names.constFind(id);
         return found != names.constEnd() ? found.value().toString() : stored;
     };
+    const QString& projectId = row.link.at(ProjectId);
+    const QString& tasklistId = row.link.at(TasklistId);
+    const QString& taskId = row.link.at(TaskId);
+    const QString projectName = nameOf(projectNames, projectId, row.link.at(ProjectName));
+    const QString tasklistName = nameOf(tasklistNames, tasklistId, row.link.at(TasklistName));
+    const QString taskName = nameOf(taskNames, taskId, row.link.at(TaskName));
+    TreeItem* project = pathRow(projects, under, projectId, projectName, QStringLiteral("project"), projectIcon);
+    TreeItem* tasklist
+        = pathRow(tasklists, project, tasklistId, tasklistName, QStringLiteral("tasklist"), tasklistIcon);
+    return pathRow(tasks, tasklist, taskId, taskName, QStringLiteral("task"), taskIcon);
+}
 
-    const auto readRow = [&](DayRow& row) {
-        const QString appId = query.value(colAppId).toString();
-        auto app = appOf.constFind(appId);
-        if (app == appOf.constEnd()) {
-            const QString path = query.value(colPath).toString();
-            auto samePath = pathOf.constFind(path);
-            if (samePath == pathOf.constEnd())
-                samePath = pathOf.insert(path, int(pathOf.size()));
-            dayApps.append(DayApp {appId, path, query.value(colName).toString(), samePath.value(),
-                ignoredApps.contains(path, Qt::CaseInsensitive)});
-            app = appOf.insert(appId, int(dayApps.size()) - 1);
-        }
-        row.app = app.value();
-        const QVariant title = query.value(colTitle);
-        row.titleIsNull = title.isNull();
-        const QString titleText = title.toString();
-        auto known = titleOf.constFind(titleText);
-        if (known == titleOf.constEnd()) {
-            titles.append(titleText);
-            known = titleOf.insert(titleText, int(titles.size()) - 1);
-        }
-        row.title = known.value();
-        row.id = query.value(colId);
-        const QString startText = query.value(colStart).toString();
-        const QString endText = query.value(colEnd).toString();
-        qint64 startWall = 0;
-        qint64 endWall = 0;
-        int endHour = 0;
-        row.wallKnown = wallClock(startText, &startWall, &row.hour) && wallClock(endText, &endWall, &endHour);
-        row.wallSeconds = endWall - startWall;
-        // Without a change of the clock over the day and the next one, elapsed seconds are wall-clock
-        // seconds; parsing the texts is then much cheaper than local date-times on a full day.
-        if (steadyClock && row.wallKnown && startWall >= steadyFrom && endWall <= steadyTo && startWall <= endWall) {
-            row.seconds = int(row.wallSeconds);
-        } else if (row.wallKnown) {
-            // Across a change of the clock, as every other reader of a row counts it.
-            row.seconds = int(WallClock::seconds(startText, endText));
-        } else {
-            const QDateTime start = util::sql_to_datetime(startText);
-            const QDateTime end = util::sql_to_datetime(endText);
-            // No check: an end before the start gives negative seconds, added like any other.
-            row.seconds = int(start.secsTo(end));
-            row.hour = start.time().hour();
-        }
-        if (displayLinked) {
-            row.link = QStringList {query.value(colTaskId).toString(), query.value(colTasklistId).toString(),
-                query.value(colProjectId).toString(), query.value(colTaskName).toString(),
-                query.value(colTasklistName).toString(), query.value(colProjectName).toString()};
-        }
-    };
-
-    const auto addRow = [&](const DayRow& row) {
-        const DayApp& dayApp = dayApps.at(row.app);
-        if (dayApp.ignored)
-            return;
-
-        TreeItem* under = parent;
-        if (groupByHour) {
-            TreeItem*& item = hours[row.hour];
-            if (!item) {
-                item = makeRow(parent, hourRowLabel(row.hour), QStringLiteral("hour"));
-                item->setHiddenData(QStringLiteral("hour"), row.hour);
-                item->setHiddenData(QStringLiteral("icon"), hourIcon);
-            }
-            under = item;
-        }
-        if (displayLinked) {
-            const QString& projectId = row.link.at(ProjectId);
-            const QString& tasklistId = row.link.at(TasklistId);
-            const QString& taskId = row.link.at(TaskId);
-            const QString projectName = nameOf(projectNames, projectId, row.link.at(ProjectName));
-            const QString tasklistName = nameOf(tasklistNames, tasklistId, row.link.at(TasklistName));
-            const QString taskName = nameOf(taskNames, taskId, row.link.at(TaskName));
-            TreeItem* project
-                = pathRow(projects, under, projectId, projectName, QStringLiteral("project"), projectIcon);
-            TreeItem* tasklist
-                = pathRow(tasklists, project, tasklistId, tasklistName, QStringLiteral("tasklist"), tasklistIcon);
-            under = pathRow(tasks, tasklist, taskId, taskName, QStringLiteral("task"), taskIcon);
-        }
-
-        TreeItem*& app = apps[IndexKey(under, dayApp.pathIndex)];
-        if (!app) {
-            app = makeRow(under, dayApp.name, QStringLiteral("app"));
-            app->setHiddenData(QStringLiteral("app_path"), dayApp.path);
-            app->setHiddenData(QStringLiteral("app_id"), dayApp.appId);
-            app->setHiddenData(QStringLiteral("icon"), fileIcon(dayApp.path));
-        }
-
-        total += row.seconds;
-        const IndexKey entryKey(app, row.title);
-        const auto found = entries.constFind(entryKey);
-        if (found == entries.constEnd()) {
-            const QString& title = titles.at(row.title);
-            TreeItem* entry = makeRow(app, title, QStringLiteral("entry"));
-            entry->setHiddenData(QStringLiteral("title"), title);
-            entries.insert(entryKey, int(entryRows.size()));
-            entryRows.append(EntryRow {entry, row.seconds, QVariantList {row.id}});
-        } else {
-            EntryRow& entryRow = entryRows[found.value()];
-            entryRow.seconds += row.seconds;
-            entryRow.ids.append(row.id);
-        }
-    };
-
-    // The day's rows are all read before the first node is made, which measured faster for a day
-    // grouped by hour. The titles that reach the threshold are summed in the same pass; only a
-    // stored time the program did not write itself leaves the sums to the database.
-    QList<DayRow> rows;
-    QHash<QPair<int, int>, int> titleGroups;
-    QList<qint64> titleSums;
-    bool summed = true;
-    while (query.next()) {
-        rows.append(DayRow());
-        DayRow& row = rows.last();
-        readRow(row);
-        // A title of NULL is shown without a threshold and never reaches one.
-        if (hideUnder <= 0 || row.titleIsNull)
-            continue;
-        auto group = titleGroups.constFind(qMakePair(row.app, row.title));
-        if (group == titleGroups.constEnd()) {
-            group = titleGroups.insert(qMakePair(row.app, row.title), int(titleSums.size()));
-            titleSums.append(0);
-        }
-        row.titleGroup = group.value();
-        if (row.wallKnown)
-            titleSums[row.titleGroup] += row.wallSeconds;
-        else
-            summed = false;
+// The application and entry rows every period ends in, under an hour, a task or the root.
+void TreeModel::DayBuilder::appAndEntryRows(const DayRow& row, TreeItem* under)
+{
+    const DayApp& dayApp = dayApps.at(row.app);
+    TreeItem*& app = apps[IndexKey(under, dayApp.pathIndex)];
+    if (!app) {
+        app = makeRow(under, dayApp.name, QStringLiteral("app"));
+        app->setHiddenData(QStringLiteral("app_path"), dayApp.path);
+        app->setHiddenData(QStringLiteral("app_id"), dayApp.appId);
+        app->setHiddenData(QStringLiteral("icon"), model->fileIcon(dayApp.path));
     }
-    // Room for about one entry row a title (a title an hour when grouping): no rehashing while they are made.
-    entries.reserve(qMin(rows.size(), titles.size() * (groupByHour ? 24 : 1) + 1));
-    QSet<QPair<QString, QString>> shownTitles;
-    if (hideUnder > 0 && !summed && !readShownTitles(&shownTitles))
+
+    total += row.seconds;
+    const IndexKey entryKey(app, row.title);
+    const auto found = entries.constFind(entryKey);
+    if (found == entries.constEnd()) {
+        const QString& title = titles.at(row.title);
+        TreeItem* entry = makeRow(app, title, QStringLiteral("entry"));
+        entry->setHiddenData(QStringLiteral("title"), title);
+        entries.insert(entryKey, int(entryRows.size()));
+        entryRows.append(EntryRow {entry, row.seconds, QVariantList {row.id}});
         return;
-    for (const DayRow& row : qAsConst(rows)) {
-        if (hideUnder > 0) {
-            if (row.titleIsNull)
-                continue;
-            if (summed ? titleSums.at(row.titleGroup) < hideUnder
-                       : !shownTitles.contains(qMakePair(dayApps.at(row.app).appId, titles.at(row.title))))
-                continue;
-        }
-        addRow(row);
     }
+    EntryRow& entryRow = entryRows[found.value()];
+    entryRow.seconds += row.seconds;
+    entryRow.ids.append(row.id);
+}
 
-    // Times are settled once at the end; nothing watches the nodes while they are built.
+// Times are settled once at the end; nothing watches the nodes while they are built.
+void TreeModel::DayBuilder::settleTimes()
+{
     QHash<TreeItem*, qint64> sums;
     sums.reserve(pathRows.size());
     for (const EntryRow& row : qAsConst(entryRows)) {
@@ -480,55 +559,17 @@ void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
         row->setHiddenData(QStringLiteral("time"), seconds);
         row->setData(1, util::format_time(seconds));
     }
-    totalTime = int(total);
-    emit setTotalTimeText(util::format_time(totalTime));
+    model->totalTime = int(total);
+    emit model->setTotalTimeText(util::format_time(model->totalTime));
 }
 
-TreeItem* TreeModel::findProjectItem(const QString& id, TreeItem* parent)
+void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
 {
-    return findItem(QStringLiteral("project"), QStringLiteral("id"), id, parent);
-}
-
-TreeItem* TreeModel::findTasklistItem(const QString& id, TreeItem* parent)
-{
-    return findItem(QStringLiteral("tasklist"), QStringLiteral("id"), id, parent);
-}
-
-TreeItem* TreeModel::findTaskItem(const QString& id, TreeItem* parent)
-{
-    return findItem(QStringLiteral("task"), QStringLiteral("id"), id, parent);
-}
-
-TreeItem* TreeModel::findAppItem(const QString& path, TreeItem* parent)
-{
-    return findItem(QStringLiteral("app"), QStringLiteral("app_path"), path, parent);
-}
-
-TreeItem* TreeModel::findEntryItem(const QString& title, TreeItem* parent)
-{
-    if (!parent)
-        parent = rootItem;
-    if (!parent)
-        return nullptr;
-    return findKind(
-        parent, QStringLiteral("entry"), [&title](const TreeItem* item) { return item->data(0).toString() == title; });
-}
-
-TreeItem* TreeModel::findHourItem(int hour, TreeItem* parent)
-{
-    if (!parent)
-        parent = rootItem;
-    if (!parent)
-        return nullptr;
-    return findKind(parent, QStringLiteral("hour"),
-        [hour](const TreeItem* item) { return item->hiddenData(QStringLiteral("hour")).toInt() == hour; });
-}
-
-void TreeModel::updateTimeInParentTreeItems(TreeItem* item, int seconds)
-{
-    for (TreeItem* parent = item ? item->parent() : nullptr; parent && parent->parent(); parent = parent->parent()) {
-        const int time = parent->hiddenData(QStringLiteral("time")).toInt() + seconds;
-        parent->setHiddenData(QStringLiteral("time"), time);
-        parent->setData(1, util::format_time(time));
-    }
+    displayedDate = date;
+    this->hideUnder = hideUnder;
+    DayBuilder builder(this, date, hideUnder, parent);
+    if (!builder.readRows() || !builder.readThresholdSums())
+        return;
+    builder.fileRows();
+    builder.settleTimes();
 }
