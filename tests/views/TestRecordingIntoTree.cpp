@@ -1,4 +1,6 @@
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTreeView>
 #include <QtTest>
 
@@ -116,6 +118,67 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "onStart"));
         QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "onStop"));
         QCOMPARE(dumpTree(*model), reloaded(*model));
+    }
+
+    void clockChangesCountElapsedSeconds_data()
+    {
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<int>("stay");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("shown");
+        const auto utc
+            = [](const char* text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toUTC(); };
+        // 02:59:50 CEST to 02:01:10 CET.
+        QTest::newRow("autumn") << utc("2026-10-25T00:59:50Z") << 80
+                                << QStringList {"02:59:50-03:00:00", "02:00:00-02:01:10"} << "1 m 20 s";
+        // 01:59:50 CET to 03:00:10 CEST.
+        QTest::newRow("spring") << utc("2026-03-29T00:59:50Z") << 20 << QStringList {"01:59:50-03:00:10"} << "20 s";
+    }
+
+    // The stored times are wall-clock texts: a period over a change that sets the clock back is
+    // stored in two rows, and both the live tree and a reload count the seconds that passed.
+    void clockChangesCountElapsedSeconds()
+    {
+        QFETCH(QDateTime, from);
+        QFETCH(int, stay);
+        QFETCH(QStringList, stored);
+        QFETCH(QString, shown);
+        qputenv("TZ", "Europe/Berlin");
+        const auto zone = qScopeGuard([] { qputenv("TZ", "UTC"); });
+        DaysWindow rig;
+        QVERIFY(rig.isValid());
+        QVERIFY(rig.open({{QStringLiteral("Application/GroupByHour"), false}}));
+        TreeModel* model = rig.unlinked();
+        const QDateTime start = from.toLocalTime();
+        model->initTree(start.date(), 0);
+        sources.clock = start.addSecs(-5);
+        tick(rig, QStringLiteral("before.txt"), 0);
+        tick(rig, QStringLiteral("night.txt"), 5);
+        for (int i = 0; i < stay; ++i) {
+            tick(rig, QStringLiteral("night.txt"), 1);
+            QCOMPARE(dumpTree(*model), reloaded(*model));
+        }
+        tick(rig, QStringLiteral("after.txt"), 0);
+        QStringList rows;
+        QSqlQuery query;
+        QVERIFY(query.exec(QStringLiteral("SELECT start_time, end_time FROM entries WHERE title = 'night.txt' "
+                                          "ORDER BY id")));
+        while (query.next()) {
+            rows << query.value(0).toString().mid(11) + QLatin1Char('-') + query.value(1).toString().mid(11);
+            QVERIFY(query.value(0).toString() <= query.value(1).toString());
+        }
+        QCOMPARE(rows, stored);
+        const QModelIndex entry
+            = model->findItemIndex(QStringLiteral("entry"), QStringLiteral("title"), QStringLiteral("night.txt"));
+        QCOMPARE(entry.siblingAtColumn(1).data().toString(), shown);
+        QCOMPARE(dumpTree(*model), reloaded(*model));
+        model->refreshTree();
+        QCOMPARE(model->findItemIndex(QStringLiteral("entry"), QStringLiteral("title"), QStringLiteral("night.txt"))
+                     .siblingAtColumn(1)
+                     .data()
+                     .toString(),
+            shown);
+        QCOMPARE(model->getTotalTime(), stay + 5);
     }
 };
 
