@@ -1,6 +1,7 @@
 #include "ProjectsDocument.h"
 
 #include <QDomNodeList>
+#include <QPair>
 
 #include "service/ApiRequest.h"
 
@@ -14,6 +15,28 @@ QByteArray upToZero(QByteArray bytes)
         bytes.truncate(zero);
     }
     return bytes;
+}
+
+// The first "task_lists" of each project whose id reads as projectId.
+QList<QDomElement> containersOfProject(const QDomDocument& doc, int projectId)
+{
+    QList<QDomElement> containers;
+    const QList<QDomElement> projects = ProjectsDocument::projects(doc);
+    for (const QDomElement& project : projects) {
+        if (project.attribute(QStringLiteral("id")).toInt() != projectId) {
+            continue;
+        }
+        const QDomElement taskLists = ProjectsDocument::first(project, QStringLiteral("task_lists"));
+        if (!taskLists.isNull()) {
+            containers << taskLists;
+        }
+    }
+    return containers;
+}
+
+QString writeOut(const QDomDocument& doc)
+{
+    return doc.toString(1);
 }
 
 } // namespace
@@ -59,4 +82,61 @@ QList<QDomElement> ProjectsDocument::all(const QDomElement& parent, const QStrin
 QList<QDomElement> ProjectsDocument::projects(const QDomDocument& doc)
 {
     return all(first(doc.documentElement(), QStringLiteral("projects")), QStringLiteral("project"));
+}
+
+QString ProjectsDocument::addTaskToXml(
+    const QString& xml, int projectId, int taskListId, const QMap<QString, QVariant>& fields)
+{
+    QDomDocument doc;
+    doc.setContent(xml, false);
+    const QList<QDomElement> containers = containersOfProject(doc, projectId);
+    for (const QDomElement& taskLists : containers) {
+        const QList<QDomElement> lists = ProjectsDocument::all(taskLists, QStringLiteral("task_list"));
+        for (const QDomElement& list : lists) {
+            if (list.attribute(QStringLiteral("id")).toInt() != taskListId) {
+                continue;
+            }
+            QDomElement tasks = ProjectsDocument::first(list, QStringLiteral("tasks"));
+            if (tasks.isNull()) {
+                continue;
+            }
+            QDomElement task = doc.createElement(QStringLiteral("task"));
+            task.setAttribute(QStringLiteral("id"), fields.value(QStringLiteral("id")).toInt());
+            task.setAttribute(
+                QStringLiteral("name"), ProjectsDocument::encode(fields.value(QStringLiteral("name")).toString()));
+            task.setAttribute(QStringLiteral("tasklist_id"), taskListId);
+            task.setAttribute(QStringLiteral("complete"), fields.value(QStringLiteral("complete")).toInt());
+            task.setAttribute(QStringLiteral("billable"), fields.value(QStringLiteral("billable")).toInt());
+            const QList<QPair<QString, QString>> children = {
+                {QStringLiteral("description"),
+                    ProjectsDocument::encode(fields.value(QStringLiteral("description")).toString())},
+                {QStringLiteral("price_per_hour"),
+                    QString::number(fields.value(QStringLiteral("price_per_hour")).toInt())},
+                {QStringLiteral("due_date"), fields.value(QStringLiteral("due_date")).toString()},
+            };
+            for (const auto& child : children) {
+                QDomElement element = doc.createElement(child.first);
+                element.appendChild(doc.createTextNode(child.second));
+                task.appendChild(element);
+            }
+            tasks.appendChild(task);
+        }
+    }
+    return writeOut(doc);
+}
+
+QString ProjectsDocument::addTaskListToXml(const QString& xml, int projectId, const QMap<QString, QVariant>& fields)
+{
+    QDomDocument doc;
+    doc.setContent(xml, false);
+    const QList<QDomElement> containers = containersOfProject(doc, projectId);
+    for (QDomElement taskLists : containers) {
+        QDomElement list = doc.createElement(QStringLiteral("task_list"));
+        list.setAttribute(QStringLiteral("id"), fields.value(QStringLiteral("id")).toInt());
+        list.setAttribute(
+            QStringLiteral("name"), ProjectsDocument::encode(fields.value(QStringLiteral("name")).toString()));
+        list.appendChild(doc.createElement(QStringLiteral("tasks")));
+        taskLists.appendChild(list);
+    }
+    return writeOut(doc);
 }

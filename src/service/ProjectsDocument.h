@@ -3,7 +3,9 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <QVariant>
 
 // The projects document as the service sends it: XML whose text holds the
 // service's UTF-8 bytes one character per byte. Every reader parses it afresh.
@@ -25,4 +27,9 @@ public:
     static QList<QDomElement> all(const QDomElement& parent, const QString& tag);
     // The "project" elements of the document's first "projects" element.
     static QList<QDomElement> projects(const QDomDocument& doc);
+
+    // The document with a new task or task list added under every project of that id.
+    static QString addTaskToXml(
+        const QString& xml, int projectId, int taskListId, const QMap<QString, QVariant>& fields);
+    static QString addTaskListToXml(const QString& xml, int projectId, const QMap<QString, QVariant>& fields);
 };

@@ -55,11 +55,6 @@ public:
     int getSelectedTaskId();
     int getSelectedProjectId();
 
-    // The document with a new task or task list added; they touch neither the tree nor the Registry.
-    static QString addTaskToXml(
-        const QString& xml, int projectId, int taskListId, const QMap<QString, QVariant>& fields);
-    static QString addTaskListToXml(const QString& xml, int projectId, const QMap<QString, QVariant>& fields);
-
 public Q_SLOTS:
     void onMenuAddTask();
     void onMenuAddTaskList();
@@ -79,6 +74,14 @@ protected:
     bool dropMimeData(QTreeWidgetItem* parent, int index, const QMimeData* data, Qt::DropAction action) override;
 
 private:
+    static constexpr QLatin1String ClientType {"client"};
+    static constexpr QLatin1String ProjectType {"project"};
+    static constexpr QLatin1String TaskListType {"tasklist"};
+    static constexpr QLatin1String TaskType {"task"};
+    static QString itemType(const QTreeWidgetItem* item);
+    static int itemId(const QTreeWidgetItem* item);
+    static bool isTask(const QTreeWidgetItem* item);
+
     void createActions();
     QTreeWidgetItem* makeItem(const QString& type, const QString& id, const QString& name, const QIcon& icon);
     // Sends one form-encoded POST with the key and the token first; true when

@@ -186,7 +186,8 @@ void MainWindow::initEntriesTree()
     const QDate today = QDate::currentDate();
     const int threshold = ui->cbHideUnder->currentIndex() < 0 ? 0 : ui->cbHideUnder->currentData(Qt::UserRole).toInt();
 
-    auto* model = new TreeModel(false, nullptr);
+    // A view owns neither its model nor its delegates, so both go with the view.
+    auto* model = new TreeModel(false, ui->appList);
     model->groupByHour = Registry::instance()->values[groupByHourKey].toBool();
     connect(model, &TreeModel::setTotalTimeText, ui->labelTotalTime, &QLabel::setText, Qt::DirectConnection);
     connect(model, &TreeModel::datesWithZeroTimeChanged, this, &MainWindow::initCalendarDaysWithEntries);
@@ -202,7 +203,7 @@ void MainWindow::initEntriesTree()
     ui->appList->setModel(model);
     ui->appList->expandAll();
     layoutEntryHeader(ui->appList, header);
-    ui->appList->setItemDelegateForColumn(2, new ListItemDelegate(nullptr));
+    ui->appList->setItemDelegateForColumn(2, new ListItemDelegate(ui->appList));
 
     connect(ui->appList, &TimeTree::signalCreateRuleFromEntry, this, &MainWindow::onCreateRuleFromEntry);
     connect(ui->appList, &TimeTree::signalCreateRuleFromApp, this, &MainWindow::onCreateRuleFromApp);
@@ -214,7 +215,7 @@ void MainWindow::initLinkedEntriesList()
     const QDate today = QDate::currentDate();
     const int threshold = ui->cbHideUnder->currentIndex() < 0 ? 0 : ui->cbHideUnder->currentData(Qt::UserRole).toInt();
 
-    auto* model = new TreeModel(true, nullptr);
+    auto* model = new TreeModel(true, ui->linkedEntries);
     connect(model, &TreeModel::setTotalTimeText, ui->labelTotalLinkedTime, &QLabel::setText, Qt::DirectConnection);
     connect(model, &TreeModel::collapseAll, ui->linkedEntries, &QTreeView::collapseAll);
     connect(model, &TreeModel::sortStarting, ui->linkedEntries, &EntriesList::saveExpandedNodes);
@@ -225,7 +226,7 @@ void MainWindow::initLinkedEntriesList()
     ui->linkedEntries->setModel(model);
     ui->linkedEntries->expandToDepth(2);
     layoutEntryHeader(ui->linkedEntries, header);
-    ui->linkedEntries->setItemDelegateForColumn(2, new ListItemDelegate(nullptr));
+    ui->linkedEntries->setItemDelegateForColumn(2, new ListItemDelegate(ui->linkedEntries));
 
     connect(model, &TreeModel::expandNode, ui->linkedEntries, &QTreeView::expand);
     connect(model, &TreeModel::expandAll, ui->linkedEntries, &QTreeView::expandAll);

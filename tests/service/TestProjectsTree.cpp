@@ -298,9 +298,9 @@ void TestProjectsTree::selectionReaders()
 
 void TestProjectsTree::addTaskListToXml()
 {
-    const QString xml = ProjectsTree::addTaskListToXml(TestSupport::projectsDocument(), 42,
+    const QString xml = ProjectsDocument::addTaskListToXml(TestSupport::projectsDocument(), 42,
         {{"id", QStringLiteral("77")}, {"name", QStringLiteral(" Über & <Plan> ")}});
-    const QString withTask = ProjectsTree::addTaskToXml(xml, 42, 77,
+    const QString withTask = ProjectsDocument::addTaskToXml(xml, 42, 77,
         {{"id", QStringLiteral("78")}, {"name", QStringLiteral("Straße")}, {"billable", true},
             {"description", QStringLiteral("ä")}, {"complete", 0}, {"price_per_hour", 0}, {"due_date", QString()}});
 
@@ -335,7 +335,7 @@ void TestProjectsTree::addTaskToXml()
         <task_lists><task_list id="0100" name="L"><tasks><task id="1" name="A" complete="0"/></tasks></task_list>
         </task_lists><task_lists><task_list id="100" name="Second"><tasks/></task_list></task_lists>
         <keep me="1"/></project></projects></r>)");
-    const QString out = ProjectsTree::addTaskToXml(xml, 7, 100, {{"id", "2"}, {"name", "B"}});
+    const QString out = ProjectsDocument::addTaskToXml(xml, 7, 100, {{"id", "2"}, {"name", "B"}});
     QDomDocument doc;
     QVERIFY(ProjectsDocument::parse(out, doc));
     const QDomNodeList tasks = doc.elementsByTagName("task");
@@ -362,14 +362,14 @@ void TestProjectsTree::insertionsFindNothing()
     QFETCH(int, projectId);
     QFETCH(int, taskListId);
     const QString in = TestSupport::projectsDocument();
-    const QString out = ProjectsTree::addTaskToXml(in, projectId, taskListId, {{"id", "9"}, {"name", "N"}});
+    const QString out = ProjectsDocument::addTaskToXml(in, projectId, taskListId, {{"id", "9"}, {"name", "N"}});
     QDomDocument before;
     QDomDocument after;
     QVERIFY(ProjectsDocument::parse(in, before));
     QVERIFY(ProjectsDocument::parse(out, after));
     QCOMPARE(after.toString(1), before.toString(1));
-    QCOMPARE(ProjectsTree::addTaskToXml(QString(), 1, 1, {}), QString());
-    QCOMPARE(ProjectsTree::addTaskListToXml(QString(), 1, {}), QString());
+    QCOMPARE(ProjectsDocument::addTaskToXml(QString(), 1, 1, {}), QString());
+    QCOMPARE(ProjectsDocument::addTaskListToXml(QString(), 1, {}), QString());
 }
 
 void TestProjectsTree::filterOperationSignedOut()

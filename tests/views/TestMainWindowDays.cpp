@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextCharFormat>
@@ -158,8 +159,9 @@ private Q_SLOTS:
             QCOMPARE(header->sectionSize(2), qMax(120, header->minimumSectionSize()));
             QVERIFY(qobject_cast<ListItemDelegate*>(view->itemDelegateForColumn(2)));
             QVERIFY(!qobject_cast<ListItemDelegate*>(view->itemDelegateForColumn(0)));
-            QCOMPARE(view->itemDelegateForColumn(2)->parent(), nullptr);
-            QCOMPARE(view->model()->parent(), nullptr);
+            // The view owns both, so that they go with the window.
+            QCOMPARE(view->itemDelegateForColumn(2)->parent(), view);
+            QCOMPARE(view->model()->parent(), view);
         }
         QCOMPARE(rig->unlinked()->getDisplayedDate(), today);
         QCOMPARE(rig->linked()->getDisplayedDate(), today);
@@ -509,6 +511,20 @@ private Q_SLOTS:
         QVERIFY(rig->db->exec(QStringLiteral("UPDATE entries SET ext_task_id = 9 WHERE ext_task_id IS NULL")));
         rig->unlinked()->updateTotalTime(-rig->unlinked()->getTotalTime());
         QVERIFY(!marked(today));
+    }
+
+    void modelsAndDelegatesGoWithTheWindow()
+    {
+        QVERIFY(open());
+        const QList<QPointer<QObject>> parts {appList()->model(), appList()->itemDelegateForColumn(2),
+            linkedEntries()->model(), linkedEntries()->itemDelegateForColumn(2)};
+        for (const QPointer<QObject>& part : parts) {
+            QVERIFY(part);
+        }
+        rig->close();
+        for (const QPointer<QObject>& part : parts) {
+            QVERIFY2(!part, part ? part->metaObject()->className() : "");
+        }
     }
 };
 

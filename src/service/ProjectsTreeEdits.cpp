@@ -1,0 +1,232 @@
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDebug>
+#include <QEventLoop>
+#include <QMenu>
+#include <QMessageBox>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include "ProjectsTree.h"
+#include "core/Registry.h"
+#include "service/AddTaskDialog.h"
+#include "service/AddTaskListDialog.h"
+#include "service/ApiRequest.h"
+#include "service/ProjectsDocument.h"
+
+// The context menu's edits of the service's tasks and task lists.
+
+void ProjectsTree::contextMenuEvent(QContextMenuEvent* event)
+{
+    const bool signedIn = Registry::instance()->values[QStringLiteral("isLoggedIn")].toBool();
+    addTaskListAction->setEnabled(signedIn);
+    addTaskAction->setEnabled(signedIn);
+    completeAction->setEnabled(signedIn);
+
+    QTreeWidgetItem* item = itemAt(event->pos());
+    QMenu menu(this);
+    if (item) {
+        const QString type = itemType(item);
+        if (type == ProjectType) {
+            menu.addAction(addTaskListAction);
+        } else if (type == TaskListType) {
+            menu.addAction(addTaskAction);
+        } else if (type == TaskType) {
+            menu.addAction(completeAction);
+        }
+    }
+    if (!menu.actions().isEmpty()) {
+        menu.addSeparator();
+    }
+    menu.addAction(refreshAction);
+    menu.addAction(expandAllAction);
+    menu.addAction(collapseAllAction);
+    menu.exec(event->globalPos());
+}
+
+void ProjectsTree::onMenuAddTask()
+{
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (selected.isEmpty() || itemType(selected.first()) != TaskListType || !selected.first()->parent()) {
+        return;
+    }
+    QMap<QString, QVariant>& values = Registry::instance()->values;
+    AddTaskDialog dialog(this);
+    dialog.populateData(values[QStringLiteral("XmlProjectsList")].toString());
+    dialog.projectId = itemId(selected.first()->parent());
+    dialog.taskListId = itemId(selected.first());
+    dialog.billable = true;
+    dialog.putData();
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    dialog.getData();
+    qDebug() << "from dialog: project_id: " << dialog.projectId << ", tasklist_id: " << dialog.taskListId
+             << ", name: " << dialog.name << ", description: " << dialog.description
+             << ", billable: " << (dialog.billable ? "true" : "false");
+
+    QString reply;
+    if (!post(QStringLiteral("korvi.tasks.add"),
+            {{QStringLiteral("name"), dialog.name}, {QStringLiteral("project_id"), QString::number(dialog.projectId)},
+                {QStringLiteral("tasklist_id"), QString::number(dialog.taskListId)},
+                {QStringLiteral("description"), dialog.description},
+                {QStringLiteral("billable"), dialog.billable ? QStringLiteral("1") : QStringLiteral("0")}},
+            &reply)) {
+        qDebug("add task FAILED ");
+        return;
+    }
+    const QString taskId = newId(reply, QStringLiteral("task"));
+    qDebug() << "API add task result: task id = " << taskId;
+    if (!isServiceId(taskId)) {
+        qDebug("add task FAILED ");
+        QMessageBox::warning(this, tr("Error"), tr("Korvi did not say which id the new task has, so it is not shown."));
+        return;
+    }
+
+    // The tree may have been rebuilt while the dialog and the call waited: find the list again.
+    if (QTreeWidgetItem* list = locateTaskList(dialog.projectId, dialog.taskListId)) {
+        addTaskItem(list, taskId, dialog.name, QIcon(QStringLiteral(":/icons/res/task.png")));
+        list->setExpanded(true);
+    }
+    // Also when the filter hides the list, so that the next filter change shows the task.
+    values[QStringLiteral("XmlProjectsList")] = ProjectsDocument::addTaskToXml(
+        values[QStringLiteral("XmlProjectsList")].toString(), dialog.projectId, dialog.taskListId,
+        {{QStringLiteral("id"), taskId}, {QStringLiteral("name"), dialog.name},
+            {QStringLiteral("billable"), dialog.billable}, {QStringLiteral("description"), dialog.description},
+            {QStringLiteral("complete"), 0}, {QStringLiteral("price_per_hour"), 0},
+            {QStringLiteral("due_date"), QString()}});
+    setMapEntry(QStringLiteral("mapTaskNames"), taskId, dialog.name);
+    setMapEntry(QStringLiteral("mapTaskParentProjects"), taskId, QString::number(dialog.projectId));
+    setMapEntry(QStringLiteral("mapTaskParentTasklists"), taskId, QString::number(dialog.taskListId));
+}
+
+void ProjectsTree::onMenuAddTaskList()
+{
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (selected.isEmpty() || itemType(selected.first()) != ProjectType) {
+        return;
+    }
+    QMap<QString, QVariant>& values = Registry::instance()->values;
+    AddTaskListDialog dialog(this);
+    dialog.populateData(values[QStringLiteral("XmlProjectsList")].toString());
+    dialog.projectId = itemId(selected.first());
+    dialog.putData();
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    dialog.getData();
+    qDebug() << "from dialog: project_id = " << dialog.projectId << ", name = " << dialog.name;
+
+    QString reply;
+    if (!post(QStringLiteral("korvi.tasklists.add"),
+            {{QStringLiteral("name"), dialog.name}, {QStringLiteral("project_id"), QString::number(dialog.projectId)}},
+            &reply)) {
+        qDebug("add tasklist FAILED");
+        return;
+    }
+    const QString listId = newId(reply, QStringLiteral("tasklist"));
+    qDebug() << "API add tasklist result: id = " << listId;
+    if (!isServiceId(listId)) {
+        qDebug("add tasklist FAILED");
+        QMessageBox::warning(
+            this, tr("Error"), tr("Korvi did not say which id the new task list has, so it is not shown."));
+        return;
+    }
+
+    if (QTreeWidgetItem* project = locateProject(dialog.projectId)) {
+        addTaskListItem(project, listId, dialog.name, QIcon(QStringLiteral(":/icons/res/tasklist.png")));
+        project->setExpanded(true);
+    }
+    values[QStringLiteral("XmlProjectsList")]
+        = ProjectsDocument::addTaskListToXml(values[QStringLiteral("XmlProjectsList")].toString(), dialog.projectId,
+            {{QStringLiteral("id"), listId}, {QStringLiteral("name"), dialog.name}});
+    setMapEntry(QStringLiteral("mapTasklistNames"), listId, dialog.name);
+}
+
+void ProjectsTree::onMenuComplete()
+{
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (selected.isEmpty() || itemType(selected.first()) != TaskType) {
+        return;
+    }
+    // Only the id is kept across the waits below: any rebuild of the tree deletes its rows.
+    const QString taskId = selected.first()->data(0, IdRole).toString();
+    if (completing.contains(taskId)) {
+        return;
+    }
+    QMessageBox question(QMessageBox::Question, tr("Confirm complete"),
+        tr("Are you sure you want to mark task \"%1\" as complete?").arg(selected.first()->text(0)),
+        QMessageBox::Yes | QMessageBox::No, this);
+    question.setDefaultButton(QMessageBox::Yes);
+    // The name comes from the service and is shown as it stands.
+    question.setTextFormat(Qt::PlainText);
+    if (question.exec() != QMessageBox::Yes || completing.contains(taskId)) {
+        return;
+    }
+    completing.insert(taskId);
+    strikeOut(locateTask(taskId));
+
+    QString reply;
+    const bool done = post(QStringLiteral("korvi.tasks.update"),
+        {{QStringLiteral("task_id"), taskId}, {QStringLiteral("complete"), QStringLiteral("1")}}, &reply);
+    if (done) {
+        strikeOut(locateTask(taskId));
+        QEventLoop pause;
+        QTimer::singleShot(500, &pause, &QEventLoop::quit);
+        pause.exec();
+        delete locateTask(taskId);
+    } else {
+        qDebug() << "API call to update task id=" << taskId << " failed";
+    }
+    completing.remove(taskId);
+}
+
+void ProjectsTree::strikeOut(QTreeWidgetItem* item)
+{
+    if (!item) {
+        return;
+    }
+    const QVariant own = item->data(0, Qt::FontRole);
+    QFont font = own.isValid() ? own.value<QFont>() : QFont();
+    font.setStrikeOut(true);
+    item->setData(0, Qt::FontRole, font);
+}
+
+QString ProjectsTree::newId(const QString& reply, const QString& tag)
+{
+    QDomDocument doc;
+    ApiRequest::parseReply(reply, doc);
+    return ProjectsDocument::first(doc.documentElement(), tag).attribute(QStringLiteral("id"));
+}
+
+bool ProjectsTree::isServiceId(const QString& id)
+{
+    for (const QChar c : id) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return false;
+        }
+    }
+    return id.toLongLong() > 0;
+}
+
+void ProjectsTree::setMapEntry(const QString& map, const QString& key, const QString& value)
+{
+    QMap<QString, QVariant>& values = Registry::instance()->values;
+    QMap<QString, QVariant> entries = values[map].toMap();
+    entries[key] = value;
+    values[map] = entries;
+}
+
+bool ProjectsTree::post(const QString& method, const QList<QPair<QString, QString>>& params, QString* reply)
+{
+    // Every value is encoded: names are typed by the user, keys, tokens and ids come from the service.
+    QList<QPair<QString, QByteArray>> fields = ApiRequest::signedInFields();
+    for (const auto& param : params) {
+        fields.append({param.first, ApiRequest::percentEncoded(param.second)});
+    }
+    QNetworkRequest request(ApiRequest::methodUrl(method));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    ApiRequest api(Registry::instance()->networkManager, false);
+    return api.makeRequest(request, QStringLiteral("post"), ApiRequest::formBody(fields), *reply, false)
+        && ApiRequest::replyOk(*reply);
+}
