@@ -7,9 +7,14 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 const QByteArray showRequest("show\n");
+// Any client of this user can connect: it gets one short line in a short time,
+// so that a flood or a silent client neither grows the program nor holds it.
+constexpr qint64 maxRequestBytes = 64;
+constexpr int requestWaitMs = 2000;
 // A socket address holds little more than a hundred bytes.
 constexpr int maxSocketPath = 100;
 
@@ -88,17 +93,26 @@ void SingleInstance::onNewConnection()
 {
     while (QLocalSocket* socket = server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        const auto answer = [this, socket] {
+        socket->setReadBufferSize(maxRequestBytes);
+        const auto close = [socket] {
+            socket->abort();
+            socket->deleteLater();
+        };
+        const auto answer = [this, socket, close] {
             if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() >= maxRequestBytes) {
+                    close();
+                }
                 return;
             }
             // The one request there is; anything else is ignored.
-            if (socket->readLine(64) == showRequest) {
+            if (socket->readLine(maxRequestBytes + 1) == showRequest) {
                 Q_EMIT activationRequested();
             }
-            socket->disconnectFromServer();
+            close();
         };
         connect(socket, &QLocalSocket::readyRead, this, answer);
+        QTimer::singleShot(requestWaitMs, socket, close);
         answer();
     }
 }

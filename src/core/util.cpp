@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include "core/WallClock.h"
 #include "recording/Probes.h"
 
 namespace {
@@ -22,20 +23,20 @@ int util::get_idle_time()
     return macIdleTime();
 }
 
-QString util::format_time(int seconds)
+QString util::format_time(qint64 seconds)
 {
-    const int hours = seconds / 3600;
-    const int rest = seconds - hours * 3600;
+    const qint64 hours = seconds / 3600;
+    const int rest = int(seconds - hours * 3600);
     const int minutes = rest / 60;
     const int secs = rest - minutes * 60;
     // Every row of a loaded day shows one of these: written straight into one buffer.
     char16_t text[40];
     char16_t* end = text;
-    const auto put = [&end](int value, char16_t unit) {
+    const auto put = [&end](qint64 value, char16_t unit) {
         if (value < 0)
             *end++ = u'-';
-        unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
-        char16_t digits[10];
+        quint64 magnitude = value < 0 ? 0u - quint64(value) : quint64(value);
+        char16_t digits[20];
         int count = 0;
         do {
             digits[count++] = char16_t(u'0' + magnitude % 10);
@@ -56,6 +57,12 @@ QString util::format_time(int seconds)
     }
     put(secs, u's');
     return QString(reinterpret_cast<const QChar*>(text), end - text);
+}
+
+qint64 util::elapsed_seconds(const QDateTime& start, const QDateTime& end)
+{
+    // Counted from the whole-second texts the period is stored as, also across a change of the clock.
+    return WallClock::seconds(start, end);
 }
 
 QString util::cleanupPhotoshopTitle(const QString& title)

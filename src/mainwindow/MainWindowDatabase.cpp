@@ -8,6 +8,7 @@
 #include "MainWindow.h"
 #include "core/Paths.h"
 #include "core/SqlIds.h"
+#include "core/TextFolding.h"
 #include "core/WallClock.h"
 
 namespace {
@@ -62,6 +63,8 @@ void MainWindow::initDatabase()
     if (!db->open()) {
         failure = errorText(db->lastError());
     } else {
+        // Without it only a filtered day fails to load, with a warning; recording goes on.
+        TextFolding::install(*db);
         QSqlQuery query;
         for (const char* statement : schema) {
             if (!query.exec(QString::fromLatin1(statement))) {

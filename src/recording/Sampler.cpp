@@ -86,7 +86,7 @@ QString Sampler::awayMessage(const QDateTime& start, const QDateTime& end)
 {
     // Whole seconds on both ends, as the stored row and the times shown here have them.
     const auto wholeSeconds = [](const QDateTime& t) { return t.addMSecs(-t.time().msec()); };
-    const int seconds = static_cast<int>(wholeSeconds(start).secsTo(wholeSeconds(end)));
+    const qint64 seconds = wholeSeconds(start).secsTo(wholeSeconds(end));
     return QCoreApplication::translate("MainWindow", "Duration: ") + util::format_time(seconds) + QStringLiteral("\n")
         + QCoreApplication::translate("MainWindow", "Inactivity period: ") + start.toString(QStringLiteral("hh:mm:ss"))
         + QStringLiteral(" - ") + end.toString(QStringLiteral("hh:mm:ss"));

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include "core/util.h"
@@ -173,6 +174,19 @@ void AddRuleDialog::done(int result)
     if (result == QDialog::Accepted && ui->listAppsSelected->count() == 0) {
         QMessageBox::critical(this, tr("Validation Error"), tr("Select at least one application."), QMessageBox::Ok);
         return;
+    }
+    // An invalid pattern would be stored and then never match.
+    if (result == QDialog::Accepted && ui->cbTitleRule->currentData().toString() == QLatin1String("regexp")) {
+        const QRegularExpression pattern(ui->editTitle->text());
+        if (!pattern.isValid()) {
+            QMessageBox::critical(this, tr("Validation Error"),
+                tr("The regular expression is not valid: %1 (at character %2).")
+                    .arg(pattern.errorString())
+                    .arg(pattern.patternErrorOffset() + 1),
+                QMessageBox::Ok);
+            ui->editTitle->setFocus();
+            return;
+        }
     }
     QDialog::done(result);
 }

@@ -1,5 +1,7 @@
 #include "ApplyRulesForDateRangeDialog.h"
 
+#include <QMessageBox>
+
 #include "ui_ApplyRulesForDateRangeDialog.h"
 
 ApplyRulesForDateRangeDialog::ApplyRulesForDateRangeDialog(QWidget* parent)
@@ -28,6 +30,18 @@ void ApplyRulesForDateRangeDialog::PopulateData()
     ui->cbPresets->addItem(tr("This Month"), QStringLiteral("this month"));
     ui->cbPresets->addItem(tr("Previous Month"), QStringLiteral("prev month"));
     ui->cbPresets->addItem(tr("Custom"), QStringLiteral("custom"));
+}
+
+void ApplyRulesForDateRangeDialog::done(int result)
+{
+    // A reversed range holds no day: the run would book nothing and say nothing.
+    if (result == QDialog::Accepted && ui->dateEditFrom->date() > ui->dateEditTo->date()) {
+        QMessageBox::critical(
+            this, tr("Validation Error"), tr("The first day must not be after the last day."), QMessageBox::Ok);
+        ui->dateEditFrom->setFocus();
+        return;
+    }
+    QDialog::done(result);
 }
 
 void ApplyRulesForDateRangeDialog::getData()

@@ -19,6 +19,9 @@ public:
     QDate date_from;
     QDate date_to;
 
+public Q_SLOTS:
+    void done(int result) override;
+
 private Q_SLOTS:
     void on_dateEditTo_dateChanged(const QDate& date);
     void on_dateEditFrom_dateChanged(const QDate& date);

@@ -11,7 +11,6 @@
 
 #include "core/Registry.h"
 #include "core/SqlIds.h"
-#include "core/WallClock.h"
 #include "core/util.h"
 #include "service/RemoteEntries.h"
 
@@ -155,14 +154,19 @@ EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString
         return booking;
     }
 
-    int duration = 0;
+    qint64 duration = 0;
     QDate date;
     for (const Row& row : rows) {
         const QDateTime start = util::sql_to_datetime(row.value(QStringLiteral("start_time")));
-        duration
-            += int(WallClock::seconds(row.value(QStringLiteral("start_time")), row.value(QStringLiteral("end_time"))));
+        const QDateTime end = util::sql_to_datetime(row.value(QStringLiteral("end_time")));
+        duration += util::elapsed_seconds(start, end);
         if (date.isNull() && start.date().isValid())
             date = start.date();
+    }
+    // The service takes a booking of no time, or of less, and the rows would count as booked.
+    if (duration <= 0) {
+        booking.failure = failure(QObject::tr("Error"), QObject::tr("Nothing to book: the selected time is 0 s"));
+        return booking;
     }
 
     RemoteEntries::Outcome outcome;
@@ -266,13 +270,15 @@ EntryLinker::Unbooking EntryLinker::unlink(const QStringList& entries, const std
         result.failures.append(failure(QObject::tr("Database error"), driverText(read)));
         return result;
     }
-    QMap<qint64, int> seconds;
+    QMap<qint64, qint64> seconds;
     QMap<qint64, QList<qint64>> rowsOf;
     while (read.next()) {
         const QList<qint64> remote = SqlIds::parse({read.value(3).toString()});
         if (remote.size() != 1)
             continue; // no usable service entry to take the time from
-        seconds[remote.first()] += int(WallClock::seconds(read.value(1).toString(), read.value(2).toString()));
+        const QDateTime start = util::sql_to_datetime(read.value(1).toString());
+        const QDateTime end = util::sql_to_datetime(read.value(2).toString());
+        seconds[remote.first()] += util::elapsed_seconds(start, end);
         rowsOf[remote.first()].append(read.value(0).toLongLong());
     }
 

@@ -26,7 +26,7 @@ public:
     {
         bool linked = false;
         qint64 remoteId = 0;
-        int seconds = 0;
+        qint64 seconds = 0;
         // The booked rows in groups of one application and one title, for the linked list.
         QList<QList<Row>> groups;
         Failure failure;

@@ -19,7 +19,7 @@ public:
     QString notes;
     int projectId = 0;
     int taskId = 0;
-    int time = 0;
+    qint64 time = 0;
 
     void populateData(const QString& xml);
     void populateTasks(int projectId);

@@ -66,7 +66,7 @@ QDateTime RemoteEntries::parseTime(const QString& text)
 }
 
 qint64 RemoteEntries::addBulk(
-    const QDate& date, int duration, const QString& taskId, const QString& notes, Outcome* outcome)
+    const QDate& date, qint64 duration, const QString& taskId, const QString& notes, Outcome* outcome)
 {
     Outcome local;
     Outcome& result = outcome ? *outcome : local;

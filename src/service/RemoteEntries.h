@@ -22,7 +22,7 @@ public:
     // The new entry's id, 0 when nothing was booked or the service gave no
     // usable id (`outcome.ok` then tells the two apart).
     static qint64 addBulk(
-        const QDate& date, int duration, const QString& taskId, const QString& notes, Outcome* outcome = nullptr);
+        const QDate& date, qint64 duration, const QString& taskId, const QString& notes, Outcome* outcome = nullptr);
     // "korvi.entries.getInfo": the entry's start and end; a member not read is invalid.
     static QPair<QDateTime, QDateTime> getExtEntryTime(qint64 entryId, Outcome* outcome = nullptr);
     // "korvi.entries.update"; true when the service confirmed it.

@@ -4,7 +4,6 @@
 #include <QSqlQuery>
 
 #include "core/SqlIds.h"
-#include "core/WallClock.h"
 #include "core/util.h"
 #include "ui_AwayEditDialog.h"
 
@@ -46,7 +45,7 @@ void AwayEditDialog::putData()
                 start = util::sql_to_datetime(query.value(0).toString());
                 end = util::sql_to_datetime(query.value(1).toString());
                 title = query.value(2).toString();
-                total += WallClock::seconds(query.value(0).toString(), query.value(1).toString());
+                total += util::elapsed_seconds(start, end);
                 ++count;
             }
         }
@@ -55,7 +54,7 @@ void AwayEditDialog::putData()
     ui->editDescription->setText(title);
     ui->labelStartTime->setText(start.isNull() ? QString() : start.toString(QStringLiteral("hh:mm:ss")));
     ui->labelEndTime->setText(end.isNull() ? QString() : end.toString(QStringLiteral("hh:mm:ss")));
-    ui->labelDuration->setText(util::format_time(static_cast<int>(total)));
+    ui->labelDuration->setText(util::format_time(total));
     if (count > 1) {
         ui->widgetTimes->hide();
     }

@@ -27,7 +27,7 @@ CapturedRows::CapturedRows(TreeModel* model, const QList<QModelIndex>& rows)
         seen.insert(index);
         Row row;
         row.index = QPersistentModelIndex(index);
-        row.time = model->hiddenData(index, timeKey).toInt();
+        row.time = model->hiddenData(index, timeKey).toLongLong();
         row.ids = model->hiddenData(index, entriesKey).toStringList();
         this->rows.append(row);
     }
@@ -49,9 +49,9 @@ void CapturedRows::restrictTo(const QStringList& ids)
     rows = left;
 }
 
-int CapturedRows::remove()
+qint64 CapturedRows::remove()
 {
-    int removed = 0;
+    qint64 removed = 0;
     for (const Row& row : std::as_const(rows)) {
         if (!row.index.isValid()) {
             lost = true;
@@ -69,13 +69,13 @@ int CapturedRows::remove()
                 ++it;
         }
         if (left.isEmpty()) {
-            const int time = model->hiddenData(index, timeKey).toInt();
+            const qint64 time = model->hiddenData(index, timeKey).toLongLong();
             model->updateTimeInParentNodes(index, -time);
             model->propagateRemoveRow(index);
             removed += time;
             continue;
         }
-        const int time = model->hiddenData(index, timeKey).toInt() - row.time;
+        const qint64 time = model->hiddenData(index, timeKey).toLongLong() - row.time;
         if (stored.typeId() == QMetaType::QStringList) {
             QStringList ids;
             for (const QVariant& id : std::as_const(left))

@@ -19,7 +19,7 @@ public:
     CapturedRows(TreeModel* model, const QList<QModelIndex>& rows);
 
     bool isEmpty() const { return rows.isEmpty(); }
-    int seconds() const { return totalSeconds; }
+    qint64 seconds() const { return totalSeconds; }
     QStringList ids() const { return entryIds; }
 
     // Keeps only the rows all of whose ids are in `ids`. A row of which only
@@ -29,7 +29,7 @@ public:
     // Takes out of the tree the captured rows that still exist, lowering their
     // ancestors; a row that took in periods meanwhile stays with those. Returns
     // the seconds taken out; the caller lowers the day total by them.
-    int remove();
+    qint64 remove();
     // True when some captured row vanished before remove() (the model was
     // rebuilt meanwhile and may show what was handed over) or was handed over
     // only in part.
@@ -39,13 +39,13 @@ private:
     struct Row
     {
         QPersistentModelIndex index;
-        int time = 0;
+        qint64 time = 0;
         QStringList ids;
     };
 
     TreeModel* model = nullptr;
     QList<Row> rows;
-    int totalSeconds = 0;
+    qint64 totalSeconds = 0;
     QStringList entryIds;
     bool lost = false;
 };

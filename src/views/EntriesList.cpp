@@ -100,7 +100,7 @@ void EntriesList::resizeEvent(QResizeEvent* event)
     QTreeView::resizeEvent(event);
 }
 
-QString EntriesList::unlinkQuestion(int entryRows, int seconds)
+QString EntriesList::unlinkQuestion(int entryRows, qint64 seconds)
 {
     const bool one = entryRows == 1;
     QString text = tr("Are you sure you want to unlink ");

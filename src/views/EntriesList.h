@@ -29,7 +29,7 @@ public:
     void populateContextMenu(QMenu* menu, const QModelIndex& index);
 
     // The text of the unlink confirmation.
-    static QString unlinkQuestion(int entryRows, int seconds);
+    static QString unlinkQuestion(int entryRows, qint64 seconds);
 
 Q_SIGNALS:
     void signalUnlinkEntries(const QStringList& entries);

@@ -78,7 +78,7 @@ void EntryViewHelper::removeSelection(TreeModel* model, const QList<QModelIndex>
     if (!model)
         return;
     for (const QModelIndex& index : indexes) {
-        const int time = model->hiddenData(index, QStringLiteral("time")).toInt();
+        const qint64 time = model->hiddenData(index, QStringLiteral("time")).toLongLong();
         model->updateTimeInParentNodes(index, -time);
         model->propagateRemoveRow(index);
     }

@@ -42,9 +42,10 @@ void ListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (!model) {
         return;
     }
-    const int seconds = model->hiddenData(index, QStringLiteral("time")).toInt();
-    const int total = model->getTotalTime();
-    const float share = total > 0 ? static_cast<float>(seconds) / static_cast<float>(total) : 0.0f;
+    const qint64 seconds = model->hiddenData(index, QStringLiteral("time")).toLongLong();
+    const qint64 total = model->getTotalTime();
+    const float share
+        = total > 0 ? static_cast<float>(static_cast<double>(seconds) / static_cast<double>(total)) : 0.0f;
     if (static_cast<double>(share) <= 0.01) {
         return;
     }

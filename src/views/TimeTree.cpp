@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QSqlQuery>
 
+#include <limits>
+
 #include "core/Registry.h"
 #include "core/util.h"
 #include "service/EntryDragPayload.h"
@@ -202,11 +204,12 @@ void TimeTree::mouseMoveEvent(QMouseEvent* event)
     startDrag();
 }
 
-QByteArray TimeTree::dragPayload(const QStringList& ids, qint32 seconds)
+QByteArray TimeTree::dragPayload(const QStringList& ids, qint64 seconds)
 {
     EntryDragPayload payload;
     payload.entries = ids;
-    payload.seconds = seconds;
+    // The drag carries 32 bits; the booking sums the rows again from the database.
+    payload.seconds = qint32(qBound(qint64(0), seconds, qint64(std::numeric_limits<qint32>::max())));
     return payload.toBytes();
 }
 
@@ -241,7 +244,7 @@ void TimeTree::startDrag()
         finishHandOver(captured);
 }
 
-QString TimeTree::deleteQuestion(int entryRows, int seconds, const QStringList& appNames)
+QString TimeTree::deleteQuestion(int entryRows, qint64 seconds, const QStringList& appNames)
 {
     const bool one = entryRows == 1;
     QString text = tr("Are you sure you want to delete ");

@@ -35,9 +35,9 @@ public:
     QMimeData* mimeDataForRows(const QList<QModelIndex>& rows);
 
     // The drag payload: entry ids, notes (always empty here), total seconds.
-    static QByteArray dragPayload(const QStringList& ids, qint32 seconds);
+    static QByteArray dragPayload(const QStringList& ids, qint64 seconds);
     // The text of the delete confirmation.
-    static QString deleteQuestion(int entryRows, int seconds, const QStringList& appNames);
+    static QString deleteQuestion(int entryRows, qint64 seconds, const QStringList& appNames);
 
 Q_SIGNALS:
     void signalConnectEntriesWithTask(const QStringList& entries, const QString& task_id, const QString& notes);

@@ -203,7 +203,7 @@ bool TreeModel::setHiddenData(const QModelIndex& index, const QString& key, cons
     return true;
 }
 
-int TreeModel::getTotalTime() const
+qint64 TreeModel::getTotalTime() const
 {
     return totalTime;
 }
@@ -258,16 +258,16 @@ TreeItem* TreeModel::findItem(const QString& type, const QString& key, const QSt
     return nullptr;
 }
 
-void TreeModel::updateTimeInParentNodes(const QModelIndex& index, int seconds)
+void TreeModel::updateTimeInParentNodes(const QModelIndex& index, qint64 seconds)
 {
     for (QModelIndex ancestor = index.parent(); ancestor.isValid(); ancestor = ancestor.parent()) {
-        const int time = hiddenData(ancestor, QStringLiteral("time")).toInt() + seconds;
+        const qint64 time = hiddenData(ancestor, QStringLiteral("time")).toLongLong() + seconds;
         setHiddenData(ancestor, QStringLiteral("time"), time);
         setData(ancestor.siblingAtColumn(1), util::format_time(time), Qt::EditRole);
     }
 }
 
-void TreeModel::updateTotalTime(int seconds)
+void TreeModel::updateTotalTime(qint64 seconds)
 {
     const bool wasZero = totalTime == 0;
     totalTime += seconds;
@@ -330,10 +330,10 @@ TreeItem* TreeModel::findHourItem(int hour, TreeItem* parent)
         [hour](const TreeItem* item) { return item->hiddenData(QStringLiteral("hour")).toInt() == hour; });
 }
 
-void TreeModel::updateTimeInParentTreeItems(TreeItem* item, int seconds)
+void TreeModel::updateTimeInParentTreeItems(TreeItem* item, qint64 seconds)
 {
     for (TreeItem* parent = item ? item->parent() : nullptr; parent && parent->parent(); parent = parent->parent()) {
-        const int time = parent->hiddenData(QStringLiteral("time")).toInt() + seconds;
+        const qint64 time = parent->hiddenData(QStringLiteral("time")).toLongLong() + seconds;
         parent->setHiddenData(QStringLiteral("time"), time);
         parent->setData(1, util::format_time(time));
     }

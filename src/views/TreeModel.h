@@ -50,7 +50,7 @@ public:
     TreeItem* getItem(const QModelIndex& index) const;
     QVariant hiddenData(const QModelIndex& index, const QString& key) const;
     bool setHiddenData(const QModelIndex& index, const QString& key, const QVariant& value);
-    int getTotalTime() const;
+    qint64 getTotalTime() const;
     QDate getDisplayedDate() const;
     bool getDisplayLinked() const;
     void setDisplayLinked(bool linked);
@@ -66,7 +66,7 @@ public:
     TreeItem* findAppItem(const QString& path, TreeItem* parent);
     TreeItem* findEntryItem(const QString& title, TreeItem* parent);
     TreeItem* findHourItem(int hour, TreeItem* parent);
-    void updateTimeInParentTreeItems(TreeItem* item, int seconds);
+    void updateTimeInParentTreeItems(TreeItem* item, qint64 seconds);
 
     // Recorded periods arriving while their day is shown.
     void addTime(QDateTime start, QDateTime end, AppStruct app, int appId, int entryId);
@@ -74,15 +74,15 @@ public:
     // from the end it was shown with; an invalid end takes it out. Filed afresh when no row lists it.
     void changeTime(QDateTime start, QDateTime shownEnd, QDateTime end, AppStruct app, int appId, int entryId);
     QModelIndex appendRow(const QModelIndex& parent, const QList<QVariant>& values);
-    int getTotalTimeForTitle(QDate date, const QString& title, int appId, bool linked);
+    qint64 getTotalTimeForTitle(QDate date, const QString& title, int appId, bool linked);
     QStringList getEntriesWithTitle(QDate date, const QString& title, int appId, bool linked);
 
     // Locating rows and carrying time.
     QModelIndex findItemIndex(
         const QString& type, const QString& key, const QString& value, const QModelIndex& parent = QModelIndex());
     TreeItem* findItem(const QString& type, const QString& key, const QString& value, TreeItem* parent = nullptr);
-    void updateTimeInParentNodes(const QModelIndex& index, int seconds);
-    void updateTotalTime(int seconds);
+    void updateTimeInParentNodes(const QModelIndex& index, qint64 seconds);
+    void updateTotalTime(qint64 seconds);
     void propagateRemoveRow(const QModelIndex& index);
 
     // Entries just booked to a task.
@@ -92,7 +92,7 @@ public:
     // Reading a selection. A row that the list holds more than once is read once.
     int countItemsInSelectionMatching(const QList<QModelIndex>& list, const QString& key, const QString& value);
     static bool modelIndexGreaterThan(const QModelIndex& a, const QModelIndex& b);
-    int getTimeForSelection(const QList<QModelIndex>& list);
+    qint64 getTimeForSelection(const QList<QModelIndex>& list);
     QList<int> extractAllAppIds();
     QList<int> extractAppIdsFromSelection(const QList<QModelIndex>& list);
     QList<QModelIndex> extractEntriesFromSelection(const QList<QModelIndex>& list);
@@ -128,25 +128,27 @@ private:
     struct StoredPeriod
     {
         QString id;
-        int seconds;
+        qint64 seconds;
         int hour;
+        // Booked periods: task, task list and project id and their stored names, in this order.
+        QStringList link;
     };
 
     static QString hourRowLabel(int hour);
-    // The day's statements: the link state, and one LIKE pair a filter word under placeholders
-    // made here from `prefix`, never from the words, which are only bound.
+    // The day's statements: the link state, and one folded match of title or application name a
+    // filter word under placeholders made here from `prefix`, never from the words, which are only bound.
     static QString linkClause(bool linked);
     static QString filterClause(const QStringList& words, const QString& prefix);
     static void bindFilter(QSqlQuery& query, const QStringList& words, const QString& prefix);
     // An application's icon, looked up once a path for the model's life.
     QIcon fileIcon(const QString& path);
     QModelIndex indexOfItem(TreeItem* item, int column = 0) const;
-    QModelIndex makeRow(const QModelIndex& parent, const QString& label, int seconds);
+    QModelIndex makeRow(const QModelIndex& parent, const QString& label, qint64 seconds);
     QModelIndex hourRow(int hour);
     QModelIndex appRow(const QModelIndex& parent, const AppStruct& app, int appId);
     QModelIndex makeAppRow(const QModelIndex& parent, const AppStruct& app, int appId);
-    QModelIndex makeEntryRow(const QModelIndex& app, const QString& title, int seconds, const QStringList& ids);
-    void addToEntryRow(const QModelIndex& entry, int seconds, const QStringList& ids);
+    QModelIndex makeEntryRow(const QModelIndex& app, const QString& title, qint64 seconds, const QStringList& ids);
+    void addToEntryRow(const QModelIndex& entry, qint64 seconds, const QStringList& ids);
     QList<TreeItem*> entryRowsOf(const QString& appPath, const QString& title) const;
     QList<StoredPeriod> periodsWithTitle(
         QDate date, const QString& title, int appId, bool linked, const QString& taskId = QString());
@@ -155,6 +157,6 @@ private:
     TreeItem* rootItem = nullptr;
     bool displayLinked;
     QHash<QString, QIcon> fileIcons;
-    int totalTime = 0;
+    qint64 totalTime = 0;
     QString dbError;
 };

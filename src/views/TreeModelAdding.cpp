@@ -6,7 +6,7 @@
 #include "TreeItem.h"
 #include "TreeModel.h"
 #include "core/Registry.h"
-#include "core/WallClock.h"
+#include "core/TextFolding.h"
 #include "core/util.h"
 
 namespace {
@@ -42,17 +42,15 @@ void TreeModel::addTime(QDateTime start, QDateTime end, AppStruct app, int appId
     if (!filter.isEmpty()) {
         const QStringList words = util::extractWords(filter);
         for (const QString& word : words) {
-            if (!app.windowTitle.contains(word, Qt::CaseInsensitive)
-                && !app.appName.contains(word, Qt::CaseInsensitive))
+            if (!TextFolding::matches(app.windowTitle, word) && !TextFolding::matches(app.appName, word))
                 return;
         }
     }
     const QStringList ignoredApps = Registry::instance()->values.value(QStringLiteral("IgnoredApps")).toStringList();
     if (ignoredApps.contains(app.appPath, Qt::CaseInsensitive))
         return;
-    // Exactly what the stored row counts, so that a reload of the day shows the same.
-    const int seconds = int(WallClock::seconds(start, end));
-    const int dayTotal = getTotalTimeForTitle(displayedDate, app.windowTitle, appId, displayLinked);
+    const qint64 seconds = util::elapsed_seconds(start, end);
+    const qint64 dayTotal = getTotalTimeForTitle(displayedDate, app.windowTitle, appId, displayLinked);
     if (dayTotal < hideUnder)
         return;
 
@@ -74,7 +72,7 @@ void TreeModel::addTime(QDateTime start, QDateTime end, AppStruct app, int appId
                 hours.append(period.hour);
         }
         for (int hour : qAsConst(hours)) {
-            int sum = 0;
+            qint64 sum = 0;
             QStringList ids;
             for (const StoredPeriod& period : periods) {
                 if (period.hour == hour) {
@@ -120,10 +118,10 @@ void TreeModel::changeTime(QDateTime start, QDateTime shownEnd, QDateTime end, A
             addTime(start, end, app, appId, entryId);
         return;
     }
-    const int shown = int(WallClock::seconds(start, shownEnd));
-    const int seconds = end.isValid() ? int(WallClock::seconds(start, end)) : 0;
+    const qint64 shown = util::elapsed_seconds(start, shownEnd);
+    const qint64 seconds = util::elapsed_seconds(start, end);
     const auto takeOut = [this](const QModelIndex& row) {
-        const int time = hiddenData(row, QStringLiteral("time")).toInt();
+        const qint64 time = hiddenData(row, QStringLiteral("time")).toLongLong();
         updateTimeInParentNodes(row, -time);
         propagateRemoveRow(row);
         updateTotalTime(-time);
@@ -159,14 +157,14 @@ QModelIndex TreeModel::appendRow(const QModelIndex& parent, const QList<QVariant
     return first;
 }
 
-int TreeModel::getTotalTimeForTitle(QDate date, const QString& title, int appId, bool linked)
+qint64 TreeModel::getTotalTimeForTitle(QDate date, const QString& title, int appId, bool linked)
 {
     const QStringList words = filter.isEmpty() ? QStringList() : util::extractWords(filter);
-    QString statement
-        = QStringLiteral("SELECT SUM( strftime( '%s', end_time ) - strftime( '%s', start_time ) ) AS duration "
-                         "FROM entries, applications WHERE applications.id = entries.application_id "
-                         "AND application_id = :app_id AND start_time >= :day_start AND start_time <= :day_end "
-                         "AND title = :title ");
+    QString statement = QStringLiteral(
+        "SELECT SUM( MAX( 0, strftime( '%s', end_time ) - strftime( '%s', start_time ) ) ) AS duration "
+        "FROM entries, applications WHERE applications.id = entries.application_id "
+        "AND application_id = :app_id AND start_time >= :day_start AND start_time <= :day_end "
+        "AND title = :title ");
     statement += linkClause(linked);
     statement += filterClause(words, QStringLiteral("w"));
     QSqlQuery query;
@@ -177,7 +175,7 @@ int TreeModel::getTotalTimeForTitle(QDate date, const QString& title, int appId,
         qDebug() << "error" << query.lastError().text();
         return 0;
     }
-    return query.next() ? query.value(0).toInt() : 0;
+    return query.next() ? query.value(0).toLongLong() : 0;
 }
 
 QStringList TreeModel::getEntriesWithTitle(QDate date, const QString& title, int appId, bool linked)
@@ -199,8 +197,10 @@ QStringList TreeModel::getEntriesWithTitle(QDate date, const QString& title, int
 QList<TreeModel::StoredPeriod> TreeModel::periodsWithTitle(
     QDate date, const QString& title, int appId, bool linked, const QString& taskId)
 {
-    QString statement = QStringLiteral("SELECT id, start_time, end_time FROM entries WHERE application_id = :app_id "
-                                       "AND start_time >= :day_start AND start_time <= :day_end AND title = :title ")
+    QString statement = QStringLiteral("SELECT id, start_time, end_time, ext_task_id, ext_tasklist_id, ext_project_id, "
+                                       "ext_task_name, ext_tasklist_name, ext_project_name FROM entries "
+                                       "WHERE application_id = :app_id AND start_time >= :day_start "
+                                       "AND start_time <= :day_end AND title = :title ")
         + linkClause(linked);
     if (!taskId.isNull())
         statement += QStringLiteral("AND ext_task_id = :task_id ");
@@ -216,9 +216,15 @@ QList<TreeModel::StoredPeriod> TreeModel::periodsWithTitle(
         return periods;
     }
     while (query.next()) {
-        const QString start = query.value(1).toString();
-        periods.append(StoredPeriod {query.value(0).toString(),
-            int(WallClock::seconds(start, query.value(2).toString())), util::sql_to_datetime(start).time().hour()});
+        const QDateTime start = util::sql_to_datetime(query.value(1).toString());
+        const QDateTime end = util::sql_to_datetime(query.value(2).toString());
+        QStringList link;
+        if (linked) {
+            for (int column = 3; column < 9; ++column)
+                link.append(query.value(column).toString());
+        }
+        periods.append(
+            StoredPeriod {query.value(0).toString(), util::elapsed_seconds(start, end), start.time().hour(), link});
     }
     return periods;
 }
@@ -250,7 +256,7 @@ QList<TreeItem*> TreeModel::entryRowsOf(const QString& appPath, const QString& t
     return rows;
 }
 
-QModelIndex TreeModel::makeRow(const QModelIndex& parent, const QString& label, int seconds)
+QModelIndex TreeModel::makeRow(const QModelIndex& parent, const QString& label, qint64 seconds)
 {
     return appendRow(parent, QList<QVariant> {label, util::format_time(seconds)});
 }
@@ -290,7 +296,8 @@ QModelIndex TreeModel::makeAppRow(const QModelIndex& parent, const AppStruct& ap
     return row;
 }
 
-QModelIndex TreeModel::makeEntryRow(const QModelIndex& app, const QString& title, int seconds, const QStringList& ids)
+QModelIndex TreeModel::makeEntryRow(
+    const QModelIndex& app, const QString& title, qint64 seconds, const QStringList& ids)
 {
     const QModelIndex row = makeRow(app, title, seconds);
     setHiddenData(row, QStringLiteral("time"), seconds);
@@ -302,10 +309,10 @@ QModelIndex TreeModel::makeEntryRow(const QModelIndex& app, const QString& title
     return row;
 }
 
-void TreeModel::addToEntryRow(const QModelIndex& entry, int seconds, const QStringList& ids)
+void TreeModel::addToEntryRow(const QModelIndex& entry, qint64 seconds, const QStringList& ids)
 {
     setHiddenData(entry, QStringLiteral("entries"), hiddenData(entry, QStringLiteral("entries")).toStringList() + ids);
-    const int time = hiddenData(entry, QStringLiteral("time")).toInt() + seconds;
+    const qint64 time = hiddenData(entry, QStringLiteral("time")).toLongLong() + seconds;
     setHiddenData(entry, QStringLiteral("time"), time);
     setData(entry.siblingAtColumn(1), util::format_time(time), Qt::EditRole);
     updateTimeInParentNodes(entry, seconds);
@@ -332,13 +339,14 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
     const int appId = first.value(QStringLiteral("application_id")).toInt();
 
     QStringList ids;
-    QList<int> seconds;
+    QList<qint64> seconds;
     for (const auto& entry : entries) {
-        const QString start = entry.value(QStringLiteral("start_time"));
-        if (util::sql_to_datetime(start).date() != displayedDate)
+        const QDateTime start = util::sql_to_datetime(entry.value(QStringLiteral("start_time")));
+        const QDateTime end = util::sql_to_datetime(entry.value(QStringLiteral("end_time")));
+        if (start.date() != displayedDate)
             continue;
         ids.append(entry.value(QStringLiteral("id")));
-        seconds.append(int(WallClock::seconds(start, entry.value(QStringLiteral("end_time")))));
+        seconds.append(util::elapsed_seconds(start, end));
     }
     // Rules book whole date ranges: a group of other days has nothing to show here.
     if (ids.isEmpty()) {
@@ -352,11 +360,13 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
     const QMap<QString, QVariant> tasklistNames = registryMap("mapTasklistNames");
     const QMap<QString, QVariant> taskNames = registryMap("mapTaskNames");
 
-    const int total = getTotalTimeForTitle(displayedDate, title, appId, true);
+    const qint64 total = getTotalTimeForTitle(displayedDate, title, appId, true);
     if (total < hideUnder) {
         qDebug() << "existing time: " << total << " is still under limit: " << hideUnder;
         return false;
     }
+    // A title hidden until now comes in with all of its booked time of the day, as a reload shows it.
+    const bool reachedThreshold = hideUnder > 0 && entryRowsOf(app.appPath, title).isEmpty();
 
     const auto pathRow = [this](const QModelIndex& parent, const QString& type, const QString& id, const QString& name,
                              const char* icon) {
@@ -371,27 +381,65 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
         emit expandNode(row);
         return row;
     };
+    // The application's row under the task's path, made as needed.
+    const auto appUnderTask = [&](const QString& projectId, const QString& projectName, const QString& tasklistId,
+                                  const QString& tasklistName, const QString& task, const QString& taskName) {
+        const QModelIndex project
+            = pathRow(QModelIndex(), QStringLiteral("project"), projectId, projectName, ":/icons/res/project.png");
+        const QModelIndex tasklist
+            = pathRow(project, QStringLiteral("tasklist"), tasklistId, tasklistName, ":/icons/res/tasklist.png");
+        const QModelIndex taskRow = pathRow(tasklist, QStringLiteral("task"), task, taskName, ":/icons/res/task.png");
+        QModelIndex appRow
+            = findItemIndex(QStringLiteral("app"), QStringLiteral("app_id"), QString::number(appId), taskRow);
+        if (!appRow.isValid()) {
+            app.appIcon = fileIcon(app.appPath);
+            appRow = makeAppRow(taskRow, app, appId);
+        }
+        emit expandNode(appRow);
+        return appRow;
+    };
+    if (reachedThreshold) {
+        // Other tasks' periods stand where a reload puts them: under their stored path, with the
+        // maps' name for an id they hold and the name stored at booking otherwise.
+        const auto nameOf = [](const QMap<QString, QVariant>& names, const QString& id, const QString& stored) {
+            const auto found = names.constFind(id);
+            return found != names.constEnd() ? found.value().toString() : stored;
+        };
+        const QList<StoredPeriod> periods = periodsWithTitle(displayedDate, title, appId, true);
+        QStringList otherTasks;
+        for (const StoredPeriod& period : periods) {
+            if (period.link.at(0) != taskId && !otherTasks.contains(period.link.at(0)))
+                otherTasks.append(period.link.at(0));
+        }
+        for (const QString& other : qAsConst(otherTasks)) {
+            qint64 sum = 0;
+            QStringList otherIds;
+            QStringList link;
+            for (const StoredPeriod& period : periods) {
+                if (period.link.at(0) != other)
+                    continue;
+                sum += period.seconds;
+                otherIds.append(period.id);
+                link = period.link;
+            }
+            makeEntryRow(
+                appUnderTask(link.at(2), nameOf(projectNames, link.at(2), link.at(5)), link.at(1),
+                    nameOf(tasklistNames, link.at(1), link.at(4)), other, nameOf(taskNames, other, link.at(3))),
+                title, sum, otherIds);
+        }
+    }
+
     const QString projectId = parentProjects.value(taskId).toString();
     const QString tasklistId = parentTasklists.value(taskId).toString();
-    const QModelIndex project = pathRow(QModelIndex(), QStringLiteral("project"), projectId,
-        projectNames.value(projectId).toString(), ":/icons/res/project.png");
-    const QModelIndex tasklist = pathRow(project, QStringLiteral("tasklist"), tasklistId,
-        tasklistNames.value(tasklistId).toString(), ":/icons/res/tasklist.png");
-    const QModelIndex task
-        = pathRow(tasklist, QStringLiteral("task"), taskId, taskNames.value(taskId).toString(), ":/icons/res/task.png");
-    QModelIndex appIndex = findItemIndex(QStringLiteral("app"), QStringLiteral("app_id"), QString::number(appId), task);
-    if (!appIndex.isValid()) {
-        app.appIcon = fileIcon(app.appPath);
-        appIndex = makeAppRow(task, app, appId);
-    }
-    emit expandNode(appIndex);
+    const QModelIndex appIndex = appUnderTask(projectId, projectNames.value(projectId).toString(), tasklistId,
+        tasklistNames.value(tasklistId).toString(), taskId, taskNames.value(taskId).toString());
 
     const QModelIndex entry = findItemIndex(QStringLiteral("entry"), QStringLiteral("title"), title, appIndex);
     if (entry.isValid()) {
         // An entry the row already stands for is not counted again.
         const QStringList present = hiddenData(entry, QStringLiteral("entries")).toStringList();
         QStringList newIds;
-        int sum = 0;
+        qint64 sum = 0;
         for (int i = 0; i < ids.size(); ++i) {
             if (present.contains(ids.at(i)) || newIds.contains(ids.at(i)))
                 continue;
@@ -401,13 +449,13 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
         if (!newIds.isEmpty())
             addToEntryRow(entry, sum, newIds);
     } else if (hideUnder <= 0) {
-        int sum = 0;
-        for (int s : qAsConst(seconds))
+        qint64 sum = 0;
+        for (const qint64 s : qAsConst(seconds))
             sum += s;
         makeEntryRow(appIndex, title, sum, ids);
     } else {
         // Only this task's entries: the same title booked to another task stands under that task.
-        int sum = 0;
+        qint64 sum = 0;
         QStringList taskIds;
         const QList<StoredPeriod> periods = periodsWithTitle(displayedDate, title, appId, true, taskId);
         for (const StoredPeriod& period : periods) {

@@ -10,7 +10,6 @@
 #include "TreeItem.h"
 #include "TreeModel.h"
 #include "core/Registry.h"
-#include "core/WallClock.h"
 #include "core/util.h"
 
 namespace {
@@ -45,7 +44,7 @@ bool wallClock(const QString& text, qint64* seconds, int* hour)
 struct EntryRow
 {
     TreeItem* item;
-    int seconds;
+    qint64 seconds;
     QVariantList ids;
 };
 
@@ -69,7 +68,8 @@ struct DayRow
     bool titleIsNull = false;
     int titleGroup = -1;
     QVariant id;
-    int seconds = 0;
+    // Never below 0: a period that ends before it starts counts as none.
+    qint64 seconds = 0;
     int hour = 0;
     // Wall-clock seconds between the stored texts, as the database's own date functions count
     // them; unknown when a text is not in the program's own form.
@@ -103,7 +103,9 @@ QString TreeModel::filterClause(const QStringList& words, const QString& prefix)
     QString clause;
     for (int i = 0; i < words.size(); ++i) {
         const QString name = QStringLiteral(":%1%2").arg(prefix).arg(i);
-        clause += QStringLiteral("AND ( entries.title LIKE %1a OR applications.name LIKE %1b ) ").arg(name);
+        clause
+            += QStringLiteral("AND ( filter_match( entries.title, %1a ) OR filter_match( applications.name, %1b ) ) ")
+                   .arg(name);
     }
     return clause;
 }
@@ -112,9 +114,8 @@ void TreeModel::bindFilter(QSqlQuery& query, const QStringList& words, const QSt
 {
     for (int i = 0; i < words.size(); ++i) {
         const QString name = QStringLiteral(":%1%2").arg(prefix).arg(i);
-        const QString pattern = QLatin1Char('%') + words.at(i) + QLatin1Char('%');
-        query.bindValue(name + QLatin1Char('a'), pattern);
-        query.bindValue(name + QLatin1Char('b'), pattern);
+        query.bindValue(name + QLatin1Char('a'), words.at(i));
+        query.bindValue(name + QLatin1Char('b'), words.at(i));
     }
 }
 
@@ -359,19 +360,15 @@ void TreeModel::DayBuilder::readRow(DayRow& row)
     qint64 endWall = 0;
     int endHour = 0;
     row.wallKnown = wallClock(startText, &startWall, &row.hour) && wallClock(endText, &endWall, &endHour);
-    row.wallSeconds = endWall - startWall;
+    row.wallSeconds = qMax(qint64(0), endWall - startWall);
     // Without a change of the clock over the day and the next one, elapsed seconds are wall-clock
     // seconds; parsing the texts is then much cheaper than local date-times on a full day.
     if (steadyClock && row.wallKnown && startWall >= steadyFrom && endWall <= steadyTo && startWall <= endWall) {
-        row.seconds = int(row.wallSeconds);
-    } else if (row.wallKnown) {
-        // Across a change of the clock, as every other reader of a row counts it.
-        row.seconds = int(WallClock::seconds(startText, endText));
+        row.seconds = row.wallSeconds;
     } else {
         const QDateTime start = util::sql_to_datetime(startText);
         const QDateTime end = util::sql_to_datetime(endText);
-        // No check: an end before the start gives negative seconds, added like any other.
-        row.seconds = int(start.secsTo(end));
+        row.seconds = util::elapsed_seconds(start, end);
         row.hour = start.time().hour();
     }
     if (model->displayLinked) {
@@ -409,8 +406,8 @@ bool TreeModel::DayBuilder::readThresholdSums()
     grouping += filterClause(words, QStringLiteral("h"));
     grouping += linkClause(model->displayLinked);
     grouping += QStringLiteral("GROUP BY entries.application_id, entries.title "
-                               "HAVING SUM( strftime( '%s', entries.end_time ) - strftime( '%s', "
-                               "entries.start_time ) ) >= :hideUnder");
+                               "HAVING SUM( MAX( 0, strftime( '%s', entries.end_time ) - strftime( '%s', "
+                               "entries.start_time ) ) ) >= :hideUnder");
     QSqlQuery groups;
     groups.setForwardOnly(true);
     const bool groupsPrepared = groups.prepare(grouping);
@@ -555,11 +552,11 @@ void TreeModel::DayBuilder::settleTimes()
             sums[above] += row.seconds;
     }
     for (TreeItem* row : qAsConst(pathRows)) {
-        const int seconds = int(sums.value(row));
+        const qint64 seconds = sums.value(row);
         row->setHiddenData(QStringLiteral("time"), seconds);
         row->setData(1, util::format_time(seconds));
     }
-    model->totalTime = int(total);
+    model->totalTime = total;
     emit model->setTotalTimeText(util::format_time(model->totalTime));
 }
 

@@ -53,11 +53,11 @@ bool TreeModel::modelIndexGreaterThan(const QModelIndex& a, const QModelIndex& b
     return a.row() > b.row();
 }
 
-int TreeModel::getTimeForSelection(const QList<QModelIndex>& list)
+qint64 TreeModel::getTimeForSelection(const QList<QModelIndex>& list)
 {
-    int seconds = 0;
+    qint64 seconds = 0;
     for (const QModelIndex& index : extractEntriesFromSelection(list))
-        seconds += hiddenData(index, QStringLiteral("time")).toInt();
+        seconds += hiddenData(index, QStringLiteral("time")).toLongLong();
     return seconds;
 }
 
@@ -128,7 +128,7 @@ QString TreeModel::getDescriptionForSelection(const QList<QModelIndex>& list)
     for (const QModelIndex& index : extractEntriesFromSelection(list)) {
         if (!text.isEmpty())
             text += QLatin1Char('\n');
-        text += QStringLiteral("(") + util::format_time(hiddenData(index, QStringLiteral("time")).toInt())
+        text += QStringLiteral("(") + util::format_time(hiddenData(index, QStringLiteral("time")).toLongLong())
             + QStringLiteral(") ") + index.data(Qt::DisplayRole).toString();
     }
     return text;

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include "ModalAnswerer.h"
@@ -251,6 +252,58 @@ private Q_SLOTS:
         QTimer::singleShot(0, &dialog, [&dialog] { dialog.accept(); });
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
         QCOMPARE(seen, QStringLiteral("Validation Error/Select at least one application."));
+    }
+
+    void okRefusesAnInvalidPattern_data()
+    {
+        QTest::addColumn<QString>("titleRule");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("unclosed group") << "regexp"
+                                        << "Ticket (["
+                                        << QStringLiteral("Validation Error/The regular expression is not valid: %1 "
+                                                          "(at character %2).")
+                                               .arg(QRegularExpression("Ticket ([").errorString())
+                                               .arg(QRegularExpression("Ticket ([").patternErrorOffset() + 1);
+        QTest::newRow("valid pattern") << "regexp"
+                                       << "Ticket \\d+" << QString();
+        QTest::newRow("empty pattern") << "regexp"
+                                       << "" << QString();
+        QTest::newRow("words are no pattern") << "and"
+                                              << "Ticket ([" << QString();
+    }
+
+    // A refused pattern leaves the editor open with the title field in focus; set right, OK closes it.
+    void okRefusesAnInvalidPattern()
+    {
+        QFETCH(QString, titleRule);
+        QFETCH(QString, pattern);
+        QFETCH(QString, refusal);
+        app(QStringLiteral("Mail"));
+        AddRuleDialog dialog(nullptr, QString());
+        dialog.apps = {appIds.value(QStringLiteral("Mail"))};
+        dialog.title = pattern;
+        dialog.title_rule = titleRule;
+        dialog.putData();
+        QString seen;
+        auto* title = child<QLineEdit>(&dialog, "editTitle");
+        ModalAnswerer answer([&seen, &dialog, title](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            seen = box->windowTitle() + QLatin1Char('/') + box->text();
+            box->accept();
+            QTimer::singleShot(0, &dialog, [&dialog, title] {
+                QVERIFY(dialog.isVisible());
+                QCOMPARE(dialog.focusWidget(), title);
+                title->setText(QStringLiteral("Ticket \\(\\["));
+                dialog.accept();
+            });
+        });
+        QTimer::singleShot(0, &dialog, [&dialog] { dialog.accept(); });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QCOMPARE(seen, refusal);
+        dialog.getData();
+        QVERIFY(dialog.title_rule != QLatin1String("regexp") || QRegularExpression(dialog.title).isValid());
     }
 
     void cancelNeedsNoApplication()

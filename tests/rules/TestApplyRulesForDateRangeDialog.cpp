@@ -1,7 +1,9 @@
 #include <QComboBox>
 #include <QDateEdit>
+#include <QMessageBox>
 #include <QtTest>
 
+#include "ModalAnswerer.h"
 #include "rules/ApplyRulesForDateRangeDialog.h"
 
 // The date-range dialog: its presets and how a hand-made date turns it to "Custom".
@@ -80,6 +82,54 @@ private Q_SLOTS:
         presets(dialog)->setCurrentIndex(presets(dialog)->findData(QStringLiteral("yesterday")));
         QCOMPARE(from(dialog)->date(), yesterday);
         QCOMPARE(presets(dialog)->currentData().toString(), QStringLiteral("yesterday"));
+    }
+
+    void okRefusesAReversedRange_data()
+    {
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<QDate>("last");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("first day after the last") << QDate(2012, 3,
+            5) << QDate(2012, 3, 1) << QStringLiteral("Validation Error/The first day must not be after the last day.");
+        QTest::newRow("one day") << QDate(2012, 3, 5) << QDate(2012, 3, 5) << QString();
+        QTest::newRow("two days") << QDate(2012, 3, 4) << QDate(2012, 3, 5) << QString();
+    }
+
+    // A refused range leaves the dialog open; set right, OK closes it.
+    void okRefusesAReversedRange()
+    {
+        QFETCH(QDate, first);
+        QFETCH(QDate, last);
+        QFETCH(QString, refusal);
+        ApplyRulesForDateRangeDialog dialog;
+        from(dialog)->setDate(first);
+        to(dialog)->setDate(last);
+        QString seen;
+        ModalAnswerer answer([&seen, &dialog](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            seen = box->windowTitle() + QLatin1Char('/') + box->text();
+            box->accept();
+            QTimer::singleShot(0, &dialog, [&dialog] {
+                QVERIFY(dialog.isVisible());
+                to(dialog)->setDate(from(dialog)->date());
+                dialog.accept();
+            });
+        });
+        QTimer::singleShot(0, &dialog, [&dialog] { dialog.accept(); });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QCOMPARE(seen, refusal);
+        dialog.getData();
+        QVERIFY(dialog.date_from <= dialog.date_to);
+    }
+
+    void cancelTakesAReversedRange()
+    {
+        ApplyRulesForDateRangeDialog dialog;
+        from(dialog)->setDate(QDate(2012, 3, 5));
+        to(dialog)->setDate(QDate(2012, 3, 1));
+        QTimer::singleShot(0, &dialog, [&dialog] { dialog.reject(); });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
     }
 };
 

@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "core/TextFolding.h"
+
 namespace {
 QSqlDatabase database(const QString& connection)
 {
@@ -18,7 +20,7 @@ EntriesDatabase::EntriesDatabase(const QString& file, const QString& connection)
     QSqlDatabase db = connection.isEmpty() ? QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"))
                                            : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     db.setDatabaseName(path);
-    opened = db.open()
+    opened = db.open() && TextFolding::install(db)
         && exec(QStringLiteral("CREATE TABLE IF NOT EXISTS entries (id INTEGER PRIMARY KEY AUTOINCREMENT, "
                                "title VARCHAR(255), application_id INTEGER NOT NULL, start_time DATETIME, "
                                "end_time DATETIME, ext_task_id INTEGER, ext_entry_id INTEGER, ext_project_id "

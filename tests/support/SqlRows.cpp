@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "core/TextFolding.h"
+
 namespace TestSupport {
 
 QList<QVariantMap> sqlRows(const QString& file, const QString& statement)
@@ -14,7 +16,7 @@ QList<QVariantMap> sqlRows(const QString& file, const QString& statement)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
+        if (db.open() && TextFolding::install(db)) {
             QSqlQuery query(db);
             if (query.exec(statement)) {
                 while (query.next()) {

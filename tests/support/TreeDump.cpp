@@ -13,7 +13,7 @@ QStringList dumpTree(const TreeModel& model, const QModelIndex& parent, int dept
     for (int row = 0; row < model.rowCount(parent); ++row) {
         const QModelIndex index = model.index(row, 0, parent);
         const QString type = model.hiddenData(index, QStringLiteral("type")).toString();
-        const int time = model.hiddenData(index, QStringLiteral("time")).toInt();
+        const qint64 time = model.hiddenData(index, QStringLiteral("time")).toLongLong();
         QString keys;
         if (type == QLatin1String("hour")) {
             keys = model.hiddenData(index, QStringLiteral("hour")).toString();
@@ -36,9 +36,9 @@ QStringList dumpTree(const TreeModel& model, const QModelIndex& parent, int dept
         }
         bool sound = index.siblingAtColumn(1).data().toString() == util::format_time(time);
         if (model.rowCount(index) > 0 || type != QLatin1String("entry")) {
-            int sum = 0;
+            qint64 sum = 0;
             for (int child = 0; child < model.rowCount(index); ++child)
-                sum += model.hiddenData(model.index(child, 0, index), QStringLiteral("time")).toInt();
+                sum += model.hiddenData(model.index(child, 0, index), QStringLiteral("time")).toLongLong();
             sound = sound && sum == time;
         }
         QStringList lines {QString(depth * 2, QLatin1Char(' ')) + type + QLatin1Char('|') + index.data().toString()

@@ -162,6 +162,43 @@ private Q_SLOTS:
         QCOMPARE(dumpTree(*linked), reload());
     }
 
+    void aTitleReachingTheThresholdBringsItsOtherTasks_data()
+    {
+        QTest::addColumn<QList<int>>("seconds");
+        QTest::addColumn<QStringList>("tasks");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<int>("shownSeconds");
+        QTest::newRow("hidden task, then another task")
+            << QList<int> {40, 30} << QStringList {"7", "8"} << QStringList {"report", "report"} << 70;
+        QTest::newRow("two hidden tasks, then the first again")
+            << QList<int> {20, 20, 25} << QStringList {"7", "8", "7"} << QStringList {"report", "report", "report"}
+            << 65;
+        QTest::newRow("a task outside the maps keeps its stored path")
+            << QList<int> {40, 30} << QStringList {"99", "8"} << QStringList {"report", "report"} << 70;
+        QTest::newRow("another title stays hidden") << QList<int> {40, 30, 50} << QStringList {"7", "8", "8"}
+                                                    << QStringList {"notes", "report", "report"} << 80;
+    }
+
+    // A one-minute threshold: a title's booked time counts over all tasks, as a reload sums it.
+    void aTitleReachingTheThresholdBringsItsOtherTasks()
+    {
+        QFETCH(QList<int>, seconds);
+        QFETCH(QStringList, tasks);
+        QFETCH(QStringList, titles);
+        QFETCH(int, shownSeconds);
+        linked->initTree(QDate(2024, 3, 5), 60);
+        QAbstractItemModelTester tester(linked.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QTime start(9, 0, 0);
+        for (int i = 0; i < seconds.size(); ++i) {
+            const QString from = QStringLiteral("2024-03-05 ") + start.toString("hh:mm:ss");
+            const QString to = QStringLiteral("2024-03-05 ") + start.addSecs(seconds.at(i)).toString("hh:mm:ss");
+            book({entry(titles.at(i), from, to)}, tasks.at(i));
+            start = start.addSecs(600);
+        }
+        QCOMPARE(linked->getTotalTime(), shownSeconds);
+        QCOMPARE(dumpTree(*linked), reload());
+    }
+
     void missingTaskInTheMapsGivesEmptyNames()
     {
         linked->initTree(QDate(2024, 3, 5), 0);

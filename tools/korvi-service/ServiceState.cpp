@@ -73,7 +73,7 @@ void writeEntry(QXmlStreamWriter& xml, const QJsonObject& entry)
     xml.writeAttribute(QStringLiteral("id"), QString::number(entry[QStringLiteral("id")].toInt()));
     xml.writeAttribute(QStringLiteral("task_id"), QString::number(entry[QStringLiteral("task_id")].toInt()));
     xml.writeTextElement(QStringLiteral("date"), entry[QStringLiteral("date")].toString());
-    xml.writeTextElement(QStringLiteral("duration"), QString::number(entry[QStringLiteral("duration")].toInt()));
+    xml.writeTextElement(QStringLiteral("duration"), QString::number(entry[QStringLiteral("duration")].toInteger()));
     xml.writeTextElement(QStringLiteral("start"), entry[QStringLiteral("start")].toString());
     xml.writeTextElement(QStringLiteral("end"), entry[QStringLiteral("end")].toString());
     xml.writeTextElement(QStringLiteral("description"), entry[QStringLiteral("description")].toString());
@@ -575,7 +575,7 @@ QByteArray ServiceState::addBulk(const Params& params)
         return missing(QStringLiteral("date"));
     }
     bool ok = false;
-    const int duration = param(params, QStringLiteral("duration")).toInt(&ok);
+    const qint64 duration = param(params, QStringLiteral("duration")).toLongLong(&ok);
     if (!ok) {
         return missing(QStringLiteral("duration"));
     }
@@ -656,7 +656,7 @@ QByteArray ServiceState::updateEntry(const Params& params)
     }
     entry[QStringLiteral("start")] = start.toString(kDateTimeFormat);
     entry[QStringLiteral("end")] = end.toString(kDateTimeFormat);
-    entry[QStringLiteral("duration")] = int(start.secsTo(end));
+    entry[QStringLiteral("duration")] = start.secsTo(end);
     setRow(QStringLiteral("entries"), entry);
     return okReply([&](QXmlStreamWriter& xml) { writeEntry(xml, entry); });
 }
