@@ -19,8 +19,6 @@ const char* const schema[] = {
     "`ext_project_name` VARCHAR, `ext_tasklist_name` VARCHAR ) ",
     "CREATE INDEX IF NOT EXISTS `start_idx` ON entries (start_time) ",
     "CREATE INDEX IF NOT EXISTS `end_idx` ON entries (end_time) ",
-    // Each recorded period asks for its title's total of the day: without this the tick reads the whole day.
-    "CREATE INDEX IF NOT EXISTS `app_start_idx` ON entries (application_id, start_time) ",
     "CREATE TABLE IF NOT EXISTS `applications` ( `id` INTEGER PRIMARY KEY AUTOINCREMENT, `path` VARCHAR(255), "
     "`name` VARCHAR(255) ) ",
     "CREATE TABLE IF NOT EXISTS `settings` ( `id` INTEGER PRIMARY KEY AUTOINCREMENT, `name` CHAR(50) NOT NULL, "
@@ -31,6 +29,10 @@ const char* const schema[] = {
     "INTEGER NOT NULL DEFAULT 0, `active` INTEGER NOT NULL DEFAULT 1 ) ",
     "CREATE TABLE IF NOT EXISTS `rules_apps`( `rule_id` INTEGER NOT NULL, `app_id` INTEGER NOT NULL ) ",
 };
+
+// Finds one title's periods of a day without reading the whole day. Made with a new file only: on years of
+// history it takes seconds, which the start must not wait for, and the tick keeps its day totals itself.
+const char* const titleIndex = "CREATE INDEX IF NOT EXISTS `app_start_idx` ON entries (application_id, start_time) ";
 
 const QString sqlTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
@@ -71,6 +73,10 @@ void MainWindow::initDatabase()
                 failure = errorText(query.lastError());
                 break;
             }
+        }
+        if (failure.isEmpty() && query.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM entries)")) && query.next()
+            && !query.value(0).toBool() && !query.exec(QString::fromLatin1(titleIndex))) {
+            failure = errorText(query.lastError());
         }
         // Creating tables that exist already writes nothing; this shows whether a
         // write can succeed at all (read-only file, another program's lock).

@@ -153,10 +153,22 @@ private:
     QList<StoredPeriod> periodsWithTitle(
         QDate date, const QString& title, int appId, bool linked, const QString& taskId = QString());
     QList<QModelIndex> distinctColumn0(const QList<QModelIndex>& list) const;
+    // Adds a period just recorded to the day totals the load made, or gives them up when the
+    // connection changed more than recording does.
+    void countRecorded(const QString& title, int appId, int entryId, qint64 wallSeconds);
+    // The connection's count of changed rows and the newest application id: what a recorded period moves.
+    static QPair<qint64, int> connectionChanges();
 
     TreeItem* rootItem = nullptr;
     bool displayLinked;
     QHash<QString, QIcon> fileIcons;
     qint64 totalTime = 0;
     QString dbError;
+    // Every title's day total as the database sums it (wall-clock seconds of the stored texts), by
+    // application id and title. Trusted only while the connection changed nothing but recorded
+    // periods since, as `knownChanges` and the newest ids tell; anything else leaves it to the query.
+    QHash<QPair<int, QString>, qint64> titleTotals;
+    bool titleTotalsKnown = false;
+    QPair<qint64, int> knownChanges;
+    int lastEntryId = 0;
 };

@@ -24,6 +24,16 @@ void bindTitle(QSqlQuery& query, QDate date, const QString& title, int appId)
     query.bindValue(QStringLiteral(":title"), title.isNull() ? QStringLiteral("") : title);
 }
 
+// Seconds between the wall-clock texts a period is stored with, as the database's date functions count them.
+qint64 wallSeconds(const QDateTime& start, const QDateTime& end)
+{
+    const auto wall = [](const QDateTime& moment) {
+        return moment.date().toJulianDay() * 86400 + moment.time().msecsSinceStartOfDay() / 1000;
+    };
+    // A period that ends before it starts counts as none, as in the day's sums.
+    return qMax(qint64(0), wall(end) - wall(start));
+}
+
 QMap<QString, QVariant> registryMap(const char* key)
 {
     return Registry::instance()->values.value(QString::fromLatin1(key)).toMap();
@@ -37,20 +47,29 @@ QString TreeModel::hourRowLabel(int hour)
 
 void TreeModel::addTime(QDateTime start, QDateTime end, AppStruct app, int appId, int entryId)
 {
-    if (!rootItem || start.date() != displayedDate)
+    if (!rootItem)
         return;
-    if (!filter.isEmpty()) {
-        const QStringList words = util::extractWords(filter);
+    const auto passesFilter = [&] {
+        const QStringList words = filter.isEmpty() ? QStringList() : util::extractWords(filter);
         for (const QString& word : words) {
             if (!TextFolding::matches(app.windowTitle, word) && !TextFolding::matches(app.appName, word))
-                return;
+                return false;
         }
-    }
+        return true;
+    };
+    // The day's statements count the period when it starts on the day and passes the filter.
+    const bool counted = start.date() == displayedDate && passesFilter();
+    countRecorded(app.windowTitle, appId, entryId, counted ? wallSeconds(start, end) : 0);
+    if (!counted)
+        return;
     const QStringList ignoredApps = Registry::instance()->values.value(QStringLiteral("IgnoredApps")).toStringList();
     if (ignoredApps.contains(app.appPath, Qt::CaseInsensitive))
         return;
     const qint64 seconds = util::elapsed_seconds(start, end);
-    const qint64 dayTotal = getTotalTimeForTitle(displayedDate, app.windowTitle, appId, displayLinked);
+    const QString titleKey = app.windowTitle.isNull() ? QStringLiteral("") : app.windowTitle;
+    const qint64 dayTotal = titleTotalsKnown
+        ? titleTotals.value(qMakePair(appId, titleKey))
+        : getTotalTimeForTitle(displayedDate, app.windowTitle, appId, displayLinked);
     if (dayTotal < hideUnder)
         return;
 
@@ -176,6 +195,33 @@ qint64 TreeModel::getTotalTimeForTitle(QDate date, const QString& title, int app
         return 0;
     }
     return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+QPair<qint64, int> TreeModel::connectionChanges()
+{
+    QSqlQuery query;
+    if (!query.exec(QStringLiteral("SELECT total_changes(), (SELECT MAX(id) FROM applications)")) || !query.next())
+        return qMakePair(qint64(-1), 0);
+    return qMakePair(query.value(0).toLongLong(), query.value(1).toInt());
+}
+
+void TreeModel::countRecorded(const QString& title, int appId, int entryId, qint64 seconds)
+{
+    if (!titleTotalsKnown)
+        return;
+    // A recorded period is one new row, with a new row for its application at most; any other
+    // change (links, deletions, edits, a row stored again) may have moved a total.
+    const QPair<qint64, int> now = connectionChanges();
+    const qint64 step = now.first - knownChanges.first;
+    const bool newApp = now.second == appId && appId > knownChanges.second;
+    if (now.first < 0 || entryId <= lastEntryId || !(step == 1 || (step == 2 && newApp))) {
+        titleTotalsKnown = false;
+        return;
+    }
+    knownChanges = now;
+    lastEntryId = entryId;
+    if (seconds != 0)
+        titleTotals[qMakePair(appId, title.isNull() ? QStringLiteral("") : title)] += seconds;
 }
 
 QStringList TreeModel::getEntriesWithTitle(QDate date, const QString& title, int appId, bool linked)

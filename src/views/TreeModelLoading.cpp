@@ -240,6 +240,9 @@ private:
     QList<qint64> titleSums;
     bool summed = true;
     QSet<QPair<QString, QString>> shownTitles;
+    // The same sums for every title, kept by the model for the periods recorded later.
+    bool allWallKnown = true;
+    int lastEntryId = 0;
 
     // The load only appends, so the first row made for a key under a parent is the one the
     // finders would find: these tables give the same answer without walking the siblings.
@@ -324,6 +327,8 @@ bool TreeModel::DayBuilder::readRows()
         DayRow& row = rows.last();
         readRow(row);
         sumTitle(row);
+        allWallKnown = allWallKnown && row.wallKnown;
+        lastEntryId = qMax(lastEntryId, row.id.toInt());
     }
     // Room for about one entry row a title (a title an hour when grouping): no rehashing while they are made.
     entries.reserve(qMin(rows.size(), titles.size() * (model->groupByHour ? 24 : 1) + 1));
@@ -558,10 +563,23 @@ void TreeModel::DayBuilder::settleTimes()
     }
     model->totalTime = total;
     emit model->setTotalTimeText(util::format_time(model->totalTime));
+
+    model->titleTotals.clear();
+    model->titleTotalsKnown = allWallKnown;
+    if (!allWallKnown)
+        return;
+    model->knownChanges = connectionChanges();
+    model->lastEntryId = lastEntryId;
+    for (const DayRow& row : qAsConst(rows)) {
+        // A NULL title equals no title in the database's sums.
+        if (!row.titleIsNull)
+            model->titleTotals[qMakePair(dayApps.at(row.app).appId.toInt(), titles.at(row.title))] += row.wallSeconds;
+    }
 }
 
 void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
 {
+    titleTotalsKnown = false;
     displayedDate = date;
     this->hideUnder = hideUnder;
     DayBuilder builder(this, date, hideUnder, parent);

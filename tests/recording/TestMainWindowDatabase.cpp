@@ -120,6 +120,27 @@ private Q_SLOTS:
         QVERIFY(entries().isEmpty());
     }
 
+    // A history recorded before the title index existed is not indexed at the start: on years of
+    // periods that held the window for seconds.
+    void startDoesNotIndexHistory()
+    {
+        openWindow();
+        tick(0);
+        rig->sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("todo.txt"));
+        tick(10);
+        rig->closeWindow();
+        {
+            QSqlDatabase other = otherProgram();
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("DROP INDEX app_start_idx")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        openWindow();
+        const QList<QVariantMap> indexes = sqlRows(Paths::databaseFile(),
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'app_start_idx'"));
+        QVERIFY(indexes.isEmpty());
+        QCOMPARE(entries().size(), 2);
+    }
+
     void laterStartKeepsRows()
     {
         openWindow();

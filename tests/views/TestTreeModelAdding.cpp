@@ -213,6 +213,46 @@ private Q_SLOTS:
         QCOMPARE(dumpTree(*live), reload());
     }
 
+    void dayTotalsFollowOtherChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("period linked") << "link";
+        QTest::newRow("period deleted") << "delete";
+        QTest::newRow("period retitled") << "retitle";
+        QTest::newRow("period unlinked") << "unlink";
+        QTest::newRow("a new application's period") << "app";
+        QTest::newRow("nothing") << "";
+    }
+
+    // A title's day total decides whether a recorded period is shown under the threshold: after
+    // changes that are no recorded period it must still be the database's own.
+    void dayTotalsFollowOtherChanges()
+    {
+        QFETCH(QString, change);
+        const int first = db->addEntry(editor.id, "report", "2024-03-05 08:00:00", "2024-03-05 08:00:20");
+        const int booked = db->addEntry(editor.id, "report", "2024-03-05 08:10:00", "2024-03-05 08:10:20");
+        QVERIFY(db->link(booked, "7", "5", "3"));
+        show(30, false);
+        QCOMPARE(live->rowCount(), 0);
+        App recorded = editor;
+        if (change == QLatin1String("link")) {
+            QVERIFY(db->link(first, "7", "5", "3"));
+        } else if (change == QLatin1String("delete")) {
+            QVERIFY(db->exec(QStringLiteral("DELETE FROM entries WHERE id = %1").arg(first)));
+        } else if (change == QLatin1String("retitle")) {
+            QVERIFY(db->exec(QStringLiteral("UPDATE entries SET title = 'notes' WHERE id = %1").arg(first)));
+        } else if (change == QLatin1String("unlink")) {
+            QVERIFY(db->unlink(booked));
+        } else if (change == QLatin1String("app")) {
+            recorded = App {db->addApp("/usr/bin/viewer", "Viewer"), "/usr/bin/viewer", "Viewer"};
+            record(recorded, "report", "2024-03-05 08:30:00", "2024-03-05 08:30:20");
+        }
+        record(recorded, "report", "2024-03-05 09:00:00", "2024-03-05 09:00:15");
+        QCOMPARE(dumpTree(*live), reload());
+        record(editor, "report", "2024-03-05 09:10:00", "2024-03-05 09:10:05");
+        QCOMPARE(dumpTree(*live), reload());
+    }
+
     void anIdAlreadyShownAddsNothing()
     {
         show(0, false);
