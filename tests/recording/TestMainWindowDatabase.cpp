@@ -128,6 +128,7 @@ private Q_SLOTS:
         tick(0);
         rig->sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("todo.txt"));
         tick(10);
+        rig->sources.advance(3); // a period of no time would not be stored
         rig->closeWindow();
         {
             QSqlDatabase other = otherProgram();
