@@ -11,6 +11,7 @@
 
 #include "KorviServiceFixture.h"
 #include "RecordingRig.h"
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "mainwindow/MainWindow.h"
 #include "service/ApiRequest.h"
@@ -58,7 +59,7 @@ private:
         QUrl url = ApiRequest::methodUrl(QStringLiteral("korvi.projects.findByUser"));
         ApiRequest::setQuery(url,
             {{"api_key", KorviServiceFixture::demoApiKey()},
-                {"auth_token", Registry::instance()->values.value(QStringLiteral("AuthToken")).toString()},
+                {"auth_token", Registry::instance()->values.value(RegistryKey::AuthToken).toString()},
                 {"user_id", QString::number(KorviServiceFixture::demoUserId())}, {"include_task_lists", "1"},
                 {"include_tasks", "1"}});
         QNetworkRequest request(url);
@@ -66,7 +67,7 @@ private:
         QString reply;
         if (!api.makeRequest(request, QStringLiteral("get"), QByteArray(), reply, false))
             return false;
-        Registry::instance()->values[QStringLiteral("XmlProjectsList")] = reply;
+        Registry::instance()->values[RegistryKey::XmlProjectsList] = reply;
         rig->window->findChild<ProjectsTree*>(QStringLiteral("projects"))->initTree(reply);
         return true;
     }
@@ -139,7 +140,7 @@ private Q_SLOTS:
         Registry::instance()->networkManager = manager;
         rig = std::make_unique<RecordingRig>(QDir::currentPath());
         QVERIFY(rig->isValid());
-        Registry::instance()->values[QStringLiteral("IdleEnabled")] = false;
+        Registry::instance()->values[RegistryKey::IdleEnabled] = false;
         rig->openWindow();
         // The window's start-up makes a manager of its own at its first pass; the timed one replaces it.
         QTRY_VERIFY(Registry::instance()->networkManager != manager);

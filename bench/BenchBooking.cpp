@@ -10,6 +10,7 @@
 #include "BoxRecorder.h"
 #include "EntriesDatabase.h"
 #include "KorviServiceFixture.h"
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "service/EntryDragPayload.h"
 #include "service/EntryLinker.h"
@@ -74,11 +75,11 @@ private Q_SLOTS:
         QVERIFY(korvi->start());
         QVERIFY(!korvi->signIn().isEmpty());
         QMap<QString, QVariant>& values = Registry::instance()->values;
-        values[QStringLiteral("mapTaskNames")] = QVariantMap({{"500", "Mockups"}});
-        values[QStringLiteral("mapTaskParentProjects")] = QVariantMap({{"500", "42"}});
-        values[QStringLiteral("mapTaskParentTasklists")] = QVariantMap({{"500", "100"}});
-        values[QStringLiteral("mapProjectNames")] = QVariantMap({{"42", "Website"}});
-        values[QStringLiteral("mapTasklistNames")] = QVariantMap({{"100", "Design"}});
+        values[RegistryKey::mapTaskNames] = QVariantMap({{"500", "Mockups"}});
+        values[RegistryKey::mapTaskParentProjects] = QVariantMap({{"500", "42"}});
+        values[RegistryKey::mapTaskParentTasklists] = QVariantMap({{"500", "100"}});
+        values[RegistryKey::mapProjectNames] = QVariantMap({{"42", "Website"}});
+        values[RegistryKey::mapTasklistNames] = QVariantMap({{"100", "Design"}});
         const int app = db->addApp(QStringLiteral("/usr/bin/editor"), QStringLiteral("Editor"));
         QVERIFY(db->exec(QStringLiteral("BEGIN")));
         const QDateTime day(QDate(2026, 3, 9), QTime(8, 0));

@@ -16,6 +16,7 @@
 
 #include "DaysWindow.h"
 #include "YearDatabase.h"
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "views/TreeModel.h"
 
@@ -83,7 +84,7 @@ int main(int argc, char** argv)
         runs.at(runs.size() / 2) / 1000.0, runs.first() / 1000.0, runs.last() / 1000.0);
 
     // The same exclusions cost one more bound query.
-    Registry::instance()->values[QStringLiteral("IgnoredApps")] = QStringList {"/usr/bin/app01", "/usr/bin/app02"};
+    Registry::instance()->values[RegistryKey::IgnoredApps] = QStringList {"/usr/bin/app01", "/usr/bin/app02"};
     QElapsedTimer excluded;
     excluded.start();
     QMetaObject::invokeMethod(rig.window.get(), "initCalendarDaysWithEntries");

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "RecordingRig.h"
+#include "core/Keys.h"
 #include "core/Paths.h"
 #include "core/Registry.h"
 
@@ -65,8 +66,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        Registry::instance()->values[QStringLiteral("IdleEnabled")] = true;
-        Registry::instance()->values[QStringLiteral("IdleLimit")] = 5;
+        Registry::instance()->values[RegistryKey::IdleEnabled] = true;
+        Registry::instance()->values[RegistryKey::IdleLimit] = 5;
         // Beside the build, on the disk a user's data would be on. Built once: the
         // benchmark may run a function several times to calibrate.
         yearRig = std::make_unique<RecordingRig>(QDir::currentPath());

@@ -2,10 +2,10 @@
 
 #include <QAtomicPointer>
 #include <QMap>
+#include <QNetworkAccessManager>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
-
-class QNetworkAccessManager;
 
 // The one process-wide store of shared state. Every subsystem reads and writes
 // `values` directly; a key that was never written reads as an invalid QVariant
@@ -15,7 +15,8 @@ class Registry
 public:
     static Registry* instance();
 
-    QNetworkAccessManager* networkManager = nullptr;
+    // Null once its owner has deleted it, so that no call reaches a manager that is gone.
+    QPointer<QNetworkAccessManager> networkManager;
     QMap<QString, QVariant> values;
 
 private:

@@ -23,10 +23,7 @@ AboutDialog::AboutDialog(QWidget* parent)
         tr("INI File:\n") + Paths::settingsFile() + tr("\nSQLite File:\n") + Paths::databaseFile());
 }
 
-AboutDialog::~AboutDialog()
-{
-    delete ui;
-}
+AboutDialog::~AboutDialog() = default;
 
 QString AboutDialog::buildLine(const char* date, const char* time)
 {

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class Ui_AboutDialog;
 
 // The about box: name and version, the web site, and where the settings and
@@ -24,5 +26,5 @@ private Q_SLOTS:
     void on_btnCheckForUpdates_clicked();
 
 private:
-    Ui_AboutDialog* ui;
+    std::unique_ptr<Ui_AboutDialog> ui;
 };

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QWindowStateChangeEvent>
 
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "mainwindow/ClickableLabel.h"
 #include "service/ProjectsTree.h"
@@ -67,15 +68,15 @@ MainWindow::MainWindow(QWidget* parent)
     setHeaderDate(ui->calendar->selectedDate());
 
     if (iniSettings) {
-        restoreState(iniSettings->value(QStringLiteral("Window/State")).toByteArray(), 0);
-        restoreGeometry(iniSettings->value(QStringLiteral("Window/Geometry")).toByteArray());
+        restoreState(iniSettings->value(SettingsKey::WindowState).toByteArray(), 0);
+        restoreGeometry(iniSettings->value(SettingsKey::WindowGeometry).toByteArray());
     }
 
     appTimer = new QTimer(this);
     connect(appTimer, &QTimer::timeout, this, &MainWindow::updateApps);
 
     recording = false;
-    const bool started = iniSettings ? iniSettings->value(QStringLiteral("Application/Started"), true).toBool() : true;
+    const bool started = iniSettings ? iniSettings->value(SettingsKey::Started, true).toBool() : true;
     ui->btnRecord->setChecked(started);
 
     QTimer::singleShot(0, this, &MainWindow::onInitialUpdate);
@@ -86,13 +87,12 @@ MainWindow::~MainWindow()
 {
     // Every way the program ends passes here; the last period must not be lost.
     saveBeforeEnd();
-    if (db) {
-        db->close();
-        delete db;
-        db = nullptr;
+    if (db.isValid()) {
+        db.close();
+        // The connection can only go once no handle on it is left.
+        db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
     }
-    delete ui;
 }
 
 void MainWindow::onInitialUpdate()
@@ -147,7 +147,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     cleanup();
-    if (!trayPresent() || !Registry::instance()->values[QStringLiteral("CloseToTray")].toBool()) {
+    if (!trayPresent() || !Registry::instance()->values[RegistryKey::CloseToTray].toBool()) {
         QMainWindow::closeEvent(event);
         // This close ends the program. Qt's own last-window rule cannot be left to
         // do it: the tray icon's window counts as open, and without a tray the
@@ -169,7 +169,7 @@ void MainWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
     } else if (event->type() == QEvent::WindowStateChange && isMinimized() && event->spontaneous()
-        && Registry::instance()->values[QStringLiteral("MinimizeToTray")].toBool() && trayPresent()) {
+        && Registry::instance()->values[RegistryKey::MinimizeToTray].toBool() && trayPresent()) {
         // Without a tray a hidden window could not be brought back, so it only minimises.
         hideProgram();
         event->ignore();

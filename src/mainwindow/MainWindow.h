@@ -8,11 +8,14 @@
 #include <QMap>
 #include <QNetworkReply>
 #include <QPair>
+#include <QSqlDatabase>
 #include <QSslError>
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVariant>
+
+#include <memory>
 
 #include "core/AppStruct.h"
 #include "core/CredentialStore.h"
@@ -25,7 +28,6 @@ class QAction;
 class QMenu;
 class QProgressBar;
 class QSettings;
-class QSqlDatabase;
 class Ui_MainWindow;
 
 // The main window and the program's one controller. Its operations are defined
@@ -222,8 +224,8 @@ private:
     // Hides every top-level window of the program; the tray brings the main one back.
     void hideProgram();
 
-    Ui_MainWindow* ui = nullptr;
-    QSqlDatabase* db = nullptr;
+    std::unique_ptr<Ui_MainWindow> ui;
+    QSqlDatabase db;
     QTimer* appTimer = nullptr;
     QSettings* iniSettings = nullptr;
     QProgressBar* progressBar = nullptr;

@@ -54,19 +54,19 @@ QString asText(const QString& text)
 
 void MainWindow::initDatabase()
 {
-    db = new QSqlDatabase(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE")));
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     const QString path = Paths::databaseFile();
-    db->setDatabaseName(path);
+    db.setDatabaseName(path);
     // A lock held by another program may clear within this time; after it the start gives up.
-    db->setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(openBusyTimeoutMs));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(openBusyTimeoutMs));
     // The settings step normally made the directory already; the database must not depend on it.
     Paths::ensureDataDir();
     QString failure;
-    if (!db->open()) {
-        failure = errorText(db->lastError());
+    if (!db.open()) {
+        failure = errorText(db.lastError());
     } else {
         // Without it only a filtered day fails to load, with a warning; recording goes on.
-        TextFolding::install(*db);
+        TextFolding::install(db);
         QSqlQuery query;
         for (const char* statement : schema) {
             if (!query.exec(QString::fromLatin1(statement))) {
@@ -88,7 +88,7 @@ void MainWindow::initDatabase()
     }
     if (!failure.isEmpty()) {
         // Whatever the file holds stays as it is: nothing more goes through this connection.
-        db->close();
+        db.close();
         QMessageBox::warning(this, tr("Database error"),
             tr("Could not open database: ") + path + QStringLiteral("\n") + failure, QMessageBox::Ok);
         close();

@@ -12,6 +12,7 @@
 
 #include "KorviConfig.h"
 #include "MainWindow.h"
+#include "core/Keys.h"
 #include "core/Paths.h"
 #include "core/Registry.h"
 #include "mainwindow/SettingsDialog.h"
@@ -20,9 +21,6 @@
 #include "views/TimeTree.h"
 
 namespace {
-
-const QString kPasswordItem = QStringLiteral("Password");
-const QString kAuthTokenItem = QStringLiteral("AuthToken");
 
 // The file holds the account and the API key, so it is created owner-only and
 // kept so: the settings object rewrites it through a save file that takes over
@@ -72,35 +70,35 @@ void announceMissingStore(MainWindow* window, CredentialStore& store)
 void runFirstRunDialog(MainWindow* window, QSettings* settings, CredentialStore& store)
 {
     SettingsDialog dialog(window);
-    dialog.awayLimit = settings->value(QStringLiteral("Application/IdleLimit"), 5).toInt();
-    dialog.awayEnabled = settings->value(QStringLiteral("Application/IdleEnabled"), true).toBool();
-    dialog.accountName = settings->value(QStringLiteral("API/Username"), QString()).toString();
-    dialog.accountPassword = store.read(kPasswordItem);
-    dialog.proxyEnabled = settings->value(QStringLiteral("Proxy/Enabled"), false).toBool();
-    dialog.proxyHost = settings->value(QStringLiteral("Proxy/Host"), QString()).toString();
-    dialog.proxyPort = settings->value(QStringLiteral("Proxy/Port"), QString()).toString();
-    dialog.sslEnabled = settings->value(QStringLiteral("API/SslEnabled"), true).toBool();
-    dialog.closeToTray = settings->value(QStringLiteral("Application/CloseToTray"), true).toBool();
-    dialog.minimizeToTray = settings->value(QStringLiteral("Application/MinimizeToTray"), false).toBool();
-    dialog.singleClickTrayOpen = settings->value(QStringLiteral("Application/SingleClickTrayOpen"), true).toBool();
+    dialog.awayLimit = settings->value(SettingsKey::IdleLimit, 5).toInt();
+    dialog.awayEnabled = settings->value(SettingsKey::IdleEnabled, true).toBool();
+    dialog.accountName = settings->value(SettingsKey::Username, QString()).toString();
+    dialog.accountPassword = store.read(CredentialKey::Password);
+    dialog.proxyEnabled = settings->value(SettingsKey::ProxyEnabled, false).toBool();
+    dialog.proxyHost = settings->value(SettingsKey::ProxyHost, QString()).toString();
+    dialog.proxyPort = settings->value(SettingsKey::ProxyPort, QString()).toString();
+    dialog.sslEnabled = settings->value(SettingsKey::SslEnabled, true).toBool();
+    dialog.closeToTray = settings->value(SettingsKey::CloseToTray, true).toBool();
+    dialog.minimizeToTray = settings->value(SettingsKey::MinimizeToTray, false).toBool();
+    dialog.singleClickTrayOpen = settings->value(SettingsKey::SingleClickTrayOpen, true).toBool();
     dialog.putData();
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     dialog.getData();
     prepareSettingsFile();
-    settings->setValue(QStringLiteral("API/Url"), QStringLiteral(KORVI_API_BASE_URL));
-    settings->setValue(QStringLiteral("Application/IdleLimit"), dialog.awayLimit);
-    settings->setValue(QStringLiteral("Application/IdleEnabled"), dialog.awayEnabled);
-    settings->setValue(QStringLiteral("API/Username"), dialog.accountName);
-    settings->setValue(QStringLiteral("Proxy/Enabled"), dialog.proxyEnabled);
-    settings->setValue(QStringLiteral("Proxy/Host"), dialog.proxyHost);
-    settings->setValue(QStringLiteral("Proxy/Port"), dialog.proxyPort);
-    settings->setValue(QStringLiteral("API/SslEnabled"), dialog.sslEnabled);
-    settings->setValue(QStringLiteral("Application/CloseToTray"), dialog.closeToTray);
-    settings->setValue(QStringLiteral("Application/MinimizeToTray"), dialog.minimizeToTray);
-    settings->setValue(QStringLiteral("Application/SingleClickTrayOpen"), dialog.singleClickTrayOpen);
-    store.write(kPasswordItem, dialog.accountPassword);
+    settings->setValue(SettingsKey::Url, QStringLiteral(KORVI_API_BASE_URL));
+    settings->setValue(SettingsKey::IdleLimit, dialog.awayLimit);
+    settings->setValue(SettingsKey::IdleEnabled, dialog.awayEnabled);
+    settings->setValue(SettingsKey::Username, dialog.accountName);
+    settings->setValue(SettingsKey::ProxyEnabled, dialog.proxyEnabled);
+    settings->setValue(SettingsKey::ProxyHost, dialog.proxyHost);
+    settings->setValue(SettingsKey::ProxyPort, dialog.proxyPort);
+    settings->setValue(SettingsKey::SslEnabled, dialog.sslEnabled);
+    settings->setValue(SettingsKey::CloseToTray, dialog.closeToTray);
+    settings->setValue(SettingsKey::MinimizeToTray, dialog.minimizeToTray);
+    settings->setValue(SettingsKey::SingleClickTrayOpen, dialog.singleClickTrayOpen);
+    store.write(CredentialKey::Password, dialog.accountPassword);
 }
 
 } // namespace
@@ -128,47 +126,43 @@ void MainWindow::initSettings()
     QSettings* settings = iniSettings;
     Paths::restrictToOwner(Paths::settingsFile());
 
-    values[QStringLiteral("UserAgent")] = QStringLiteral("KorviDesk/" KORVI_VERSION " Linux");
+    values[RegistryKey::UserAgent] = QStringLiteral("KorviDesk/" KORVI_VERSION " Linux");
 
     if (!QFile::exists(Paths::settingsFile())) {
         runFirstRunDialog(this, settings, credentialStore);
     }
 
-    QString apiUrl = settings->value(QStringLiteral("API/Url")).toString();
+    QString apiUrl = settings->value(SettingsKey::Url).toString();
     if (apiUrl.trimmed().isEmpty()) {
         apiUrl = QStringLiteral(KORVI_API_BASE_URL);
     }
-    values[QStringLiteral("ApiKey")] = settings->value(QStringLiteral("API/ApiKey"), QString()).toString();
-    values[QStringLiteral("Username")] = settings->value(QStringLiteral("API/Username"), QString()).toString();
-    values[QStringLiteral("Password")]
-        = takeSecret(settings, credentialStore, QStringLiteral("API/Password"), kPasswordItem, true);
-    values[QStringLiteral("AuthToken")]
-        = takeSecret(settings, credentialStore, QStringLiteral("API/AuthToken"), kAuthTokenItem, false);
-    values[QStringLiteral("IgnoredApps")]
-        = settings->value(QStringLiteral("Application/Ignored"), QStringList()).toStringList();
-    values[QStringLiteral("IdleLimit")] = settings->value(QStringLiteral("Application/IdleLimit"), 5).toInt();
-    values[QStringLiteral("IdleEnabled")] = settings->value(QStringLiteral("Application/IdleEnabled"), true).toBool();
-    values[QStringLiteral("HideUnder")] = settings->value(QStringLiteral("Application/HideUnder"), 0).toInt();
-    values[QStringLiteral("GroupByHour")] = settings->value(QStringLiteral("Application/GroupByHour"), false).toBool();
-    values[QStringLiteral("ProxyEnabled")] = settings->value(QStringLiteral("Proxy/Enabled"), false).toBool();
-    values[QStringLiteral("ProxyHost")] = settings->value(QStringLiteral("Proxy/Host"), QString()).toString();
-    values[QStringLiteral("ProxyPort")] = settings->value(QStringLiteral("Proxy/Port"), QString()).toString();
-    const bool sslEnabled = settings->value(QStringLiteral("API/SslEnabled"), true).toBool();
-    values[QStringLiteral("SslEnabled")] = sslEnabled;
-    values[QStringLiteral("RealApiBaseUrl")] = getApiBaseUrl(apiUrl, sslEnabled);
-    values[QStringLiteral("CloseToTray")] = settings->value(QStringLiteral("Application/CloseToTray"), true).toBool();
-    values[QStringLiteral("MinimizeToTray")]
-        = settings->value(QStringLiteral("Application/MinimizeToTray"), false).toBool();
-    values[QStringLiteral("SingleClickTrayOpen")]
-        = settings->value(QStringLiteral("Application/SingleClickTrayOpen"), true).toBool();
-    values[QStringLiteral("ExtensionsAdobeEnabled")]
-        = settings->value(QStringLiteral("Extensions/AdobeEnabled"), true).toBool();
-    values[QStringLiteral("UnlinkedListState")] = settings->value(QStringLiteral("Window/UnlinkedListState"));
-    values[QStringLiteral("UnlinkedListGeometry")] = settings->value(QStringLiteral("Window/UnlinkedListGeometry"));
-    values[QStringLiteral("LinkedListState")] = settings->value(QStringLiteral("Window/LinkedListState"));
-    values[QStringLiteral("LinkedListGeometry")] = settings->value(QStringLiteral("Window/LinkedListGeometry"));
+    values[RegistryKey::ApiKey] = settings->value(SettingsKey::ApiKey, QString()).toString();
+    values[RegistryKey::Username] = settings->value(SettingsKey::Username, QString()).toString();
+    values[RegistryKey::Password]
+        = takeSecret(settings, credentialStore, SettingsKey::Password, CredentialKey::Password, true);
+    values[RegistryKey::AuthToken]
+        = takeSecret(settings, credentialStore, SettingsKey::AuthToken, CredentialKey::AuthToken, false);
+    values[RegistryKey::IgnoredApps] = settings->value(SettingsKey::Ignored, QStringList()).toStringList();
+    values[RegistryKey::IdleLimit] = settings->value(SettingsKey::IdleLimit, 5).toInt();
+    values[RegistryKey::IdleEnabled] = settings->value(SettingsKey::IdleEnabled, true).toBool();
+    values[RegistryKey::HideUnder] = settings->value(SettingsKey::HideUnder, 0).toInt();
+    values[RegistryKey::GroupByHour] = settings->value(SettingsKey::GroupByHour, false).toBool();
+    values[RegistryKey::ProxyEnabled] = settings->value(SettingsKey::ProxyEnabled, false).toBool();
+    values[RegistryKey::ProxyHost] = settings->value(SettingsKey::ProxyHost, QString()).toString();
+    values[RegistryKey::ProxyPort] = settings->value(SettingsKey::ProxyPort, QString()).toString();
+    const bool sslEnabled = settings->value(SettingsKey::SslEnabled, true).toBool();
+    values[RegistryKey::SslEnabled] = sslEnabled;
+    values[RegistryKey::RealApiBaseUrl] = getApiBaseUrl(apiUrl, sslEnabled);
+    values[RegistryKey::CloseToTray] = settings->value(SettingsKey::CloseToTray, true).toBool();
+    values[RegistryKey::MinimizeToTray] = settings->value(SettingsKey::MinimizeToTray, false).toBool();
+    values[RegistryKey::SingleClickTrayOpen] = settings->value(SettingsKey::SingleClickTrayOpen, true).toBool();
+    values[RegistryKey::ExtensionsAdobeEnabled] = settings->value(SettingsKey::ExtensionsAdobeEnabled, true).toBool();
+    values[RegistryKey::UnlinkedListState] = settings->value(SettingsKey::UnlinkedListState);
+    values[RegistryKey::UnlinkedListGeometry] = settings->value(SettingsKey::UnlinkedListGeometry);
+    values[RegistryKey::LinkedListState] = settings->value(SettingsKey::LinkedListState);
+    values[RegistryKey::LinkedListGeometry] = settings->value(SettingsKey::LinkedListGeometry);
 
-    QApplication::setQuitOnLastWindowClosed(!values[QStringLiteral("CloseToTray")].toBool());
+    QApplication::setQuitOnLastWindowClosed(!values[RegistryKey::CloseToTray].toBool());
     announceMissingStore(this, credentialStore);
 }
 
@@ -178,30 +172,29 @@ void MainWindow::cleanup()
     QSettings* settings = iniSettings;
     prepareSettingsFile();
 
-    settings->setValue(QStringLiteral("Application/Started"), recording);
-    settings->setValue(QStringLiteral("Application/HideUnder"), values[QStringLiteral("HideUnder")].toInt());
-    settings->setValue(QStringLiteral("Application/Ignored"), values[QStringLiteral("IgnoredApps")]);
-    settings->setValue(QStringLiteral("Application/IdleLimit"), values[QStringLiteral("IdleLimit")].toInt());
-    settings->setValue(QStringLiteral("Application/IdleEnabled"), values[QStringLiteral("IdleEnabled")].toBool());
-    settings->setValue(QStringLiteral("API/Username"), values[QStringLiteral("Username")]);
-    credentialStore.write(kPasswordItem, values[QStringLiteral("Password")].toString());
-    credentialStore.write(kAuthTokenItem, values[QStringLiteral("AuthToken")].toString());
-    settings->setValue(QStringLiteral("Window/Geometry"), saveGeometry());
-    settings->setValue(QStringLiteral("Window/State"), saveState(0));
-    settings->setValue(QStringLiteral("Window/UnlinkedListGeometry"), ui->appList->header()->saveGeometry());
-    settings->setValue(QStringLiteral("Window/UnlinkedListState"), ui->appList->header()->saveState());
-    settings->setValue(QStringLiteral("Window/LinkedListGeometry"), ui->linkedEntries->header()->saveGeometry());
-    settings->setValue(QStringLiteral("Window/LinkedListState"), ui->linkedEntries->header()->saveState());
-    settings->setValue(QStringLiteral("Application/GroupByHour"), values[QStringLiteral("GroupByHour")]);
-    settings->setValue(QStringLiteral("Proxy/Enabled"), values[QStringLiteral("ProxyEnabled")]);
-    settings->setValue(QStringLiteral("Proxy/Host"), values[QStringLiteral("ProxyHost")]);
-    settings->setValue(QStringLiteral("Proxy/Port"), values[QStringLiteral("ProxyPort")]);
-    settings->setValue(QStringLiteral("API/SslEnabled"), values[QStringLiteral("SslEnabled")]);
-    settings->setValue(QStringLiteral("Application/CloseToTray"), values[QStringLiteral("CloseToTray")]);
-    settings->setValue(QStringLiteral("Application/MinimizeToTray"), values[QStringLiteral("MinimizeToTray")]);
-    settings->setValue(
-        QStringLiteral("Application/SingleClickTrayOpen"), values[QStringLiteral("SingleClickTrayOpen")]);
-    settings->setValue(QStringLiteral("Extensions/AdobeEnabled"), values[QStringLiteral("ExtensionsAdobeEnabled")]);
+    settings->setValue(SettingsKey::Started, recording);
+    settings->setValue(SettingsKey::HideUnder, values[RegistryKey::HideUnder].toInt());
+    settings->setValue(SettingsKey::Ignored, values[RegistryKey::IgnoredApps]);
+    settings->setValue(SettingsKey::IdleLimit, values[RegistryKey::IdleLimit].toInt());
+    settings->setValue(SettingsKey::IdleEnabled, values[RegistryKey::IdleEnabled].toBool());
+    settings->setValue(SettingsKey::Username, values[RegistryKey::Username]);
+    credentialStore.write(CredentialKey::Password, values[RegistryKey::Password].toString());
+    credentialStore.write(CredentialKey::AuthToken, values[RegistryKey::AuthToken].toString());
+    settings->setValue(SettingsKey::WindowGeometry, saveGeometry());
+    settings->setValue(SettingsKey::WindowState, saveState(0));
+    settings->setValue(SettingsKey::UnlinkedListGeometry, ui->appList->header()->saveGeometry());
+    settings->setValue(SettingsKey::UnlinkedListState, ui->appList->header()->saveState());
+    settings->setValue(SettingsKey::LinkedListGeometry, ui->linkedEntries->header()->saveGeometry());
+    settings->setValue(SettingsKey::LinkedListState, ui->linkedEntries->header()->saveState());
+    settings->setValue(SettingsKey::GroupByHour, values[RegistryKey::GroupByHour]);
+    settings->setValue(SettingsKey::ProxyEnabled, values[RegistryKey::ProxyEnabled]);
+    settings->setValue(SettingsKey::ProxyHost, values[RegistryKey::ProxyHost]);
+    settings->setValue(SettingsKey::ProxyPort, values[RegistryKey::ProxyPort]);
+    settings->setValue(SettingsKey::SslEnabled, values[RegistryKey::SslEnabled]);
+    settings->setValue(SettingsKey::CloseToTray, values[RegistryKey::CloseToTray]);
+    settings->setValue(SettingsKey::MinimizeToTray, values[RegistryKey::MinimizeToTray]);
+    settings->setValue(SettingsKey::SingleClickTrayOpen, values[RegistryKey::SingleClickTrayOpen]);
+    settings->setValue(SettingsKey::ExtensionsAdobeEnabled, values[RegistryKey::ExtensionsAdobeEnabled]);
 
     announceMissingStore(this, credentialStore);
 }
@@ -210,34 +203,34 @@ void MainWindow::onTrayMenuOptions()
 {
     QMap<QString, QVariant>& values = Registry::instance()->values;
     SettingsDialog dialog(this);
-    dialog.awayEnabled = values[QStringLiteral("IdleEnabled")].toBool();
-    dialog.awayLimit = values[QStringLiteral("IdleLimit")].toInt();
-    dialog.accountName = values[QStringLiteral("Username")].toString();
-    dialog.accountPassword = values[QStringLiteral("Password")].toString();
-    dialog.proxyEnabled = values[QStringLiteral("ProxyEnabled")].toBool();
-    dialog.proxyHost = values[QStringLiteral("ProxyHost")].toString();
-    dialog.proxyPort = values[QStringLiteral("ProxyPort")].toString();
-    dialog.sslEnabled = values[QStringLiteral("SslEnabled")].toBool();
-    dialog.closeToTray = values[QStringLiteral("CloseToTray")].toBool();
-    dialog.minimizeToTray = values[QStringLiteral("MinimizeToTray")].toBool();
-    dialog.singleClickTrayOpen = values[QStringLiteral("SingleClickTrayOpen")].toBool();
+    dialog.awayEnabled = values[RegistryKey::IdleEnabled].toBool();
+    dialog.awayLimit = values[RegistryKey::IdleLimit].toInt();
+    dialog.accountName = values[RegistryKey::Username].toString();
+    dialog.accountPassword = values[RegistryKey::Password].toString();
+    dialog.proxyEnabled = values[RegistryKey::ProxyEnabled].toBool();
+    dialog.proxyHost = values[RegistryKey::ProxyHost].toString();
+    dialog.proxyPort = values[RegistryKey::ProxyPort].toString();
+    dialog.sslEnabled = values[RegistryKey::SslEnabled].toBool();
+    dialog.closeToTray = values[RegistryKey::CloseToTray].toBool();
+    dialog.minimizeToTray = values[RegistryKey::MinimizeToTray].toBool();
+    dialog.singleClickTrayOpen = values[RegistryKey::SingleClickTrayOpen].toBool();
     dialog.putData();
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     dialog.getData();
-    values[QStringLiteral("IdleEnabled")] = dialog.awayEnabled;
-    values[QStringLiteral("IdleLimit")] = dialog.awayLimit;
-    values[QStringLiteral("Username")] = dialog.accountName;
-    values[QStringLiteral("Password")] = dialog.accountPassword;
-    values[QStringLiteral("ProxyEnabled")] = dialog.proxyEnabled;
-    values[QStringLiteral("ProxyHost")] = dialog.proxyHost;
-    values[QStringLiteral("ProxyPort")] = dialog.proxyPort;
-    values[QStringLiteral("SslEnabled")] = dialog.sslEnabled;
-    values[QStringLiteral("CloseToTray")] = dialog.closeToTray;
-    values[QStringLiteral("MinimizeToTray")] = dialog.minimizeToTray;
-    values[QStringLiteral("SingleClickTrayOpen")] = dialog.singleClickTrayOpen;
-    QApplication::setQuitOnLastWindowClosed(!values[QStringLiteral("CloseToTray")].toBool());
+    values[RegistryKey::IdleEnabled] = dialog.awayEnabled;
+    values[RegistryKey::IdleLimit] = dialog.awayLimit;
+    values[RegistryKey::Username] = dialog.accountName;
+    values[RegistryKey::Password] = dialog.accountPassword;
+    values[RegistryKey::ProxyEnabled] = dialog.proxyEnabled;
+    values[RegistryKey::ProxyHost] = dialog.proxyHost;
+    values[RegistryKey::ProxyPort] = dialog.proxyPort;
+    values[RegistryKey::SslEnabled] = dialog.sslEnabled;
+    values[RegistryKey::CloseToTray] = dialog.closeToTray;
+    values[RegistryKey::MinimizeToTray] = dialog.minimizeToTray;
+    values[RegistryKey::SingleClickTrayOpen] = dialog.singleClickTrayOpen;
+    QApplication::setQuitOnLastWindowClosed(!values[RegistryKey::CloseToTray].toBool());
 }
 
 void MainWindow::on_action_Settings_triggered()

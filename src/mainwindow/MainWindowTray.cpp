@@ -2,6 +2,7 @@
 #include <QMenu>
 
 #include "MainWindow.h"
+#include "core/Keys.h"
 #include "core/Registry.h"
 
 void MainWindow::createActions()
@@ -72,7 +73,7 @@ void MainWindow::onTrayMenuShow()
 
 void MainWindow::iconActivated(QSystemTrayIcon::ActivationReason reason)
 {
-    const bool singleClick = Registry::instance()->values[QStringLiteral("SingleClickTrayOpen")].toBool();
+    const bool singleClick = Registry::instance()->values[RegistryKey::SingleClickTrayOpen].toBool();
     if ((reason == QSystemTrayIcon::Trigger && singleClick)
         || (reason == QSystemTrayIcon::DoubleClick && !singleClick)) {
         onTrayMenuShow();

@@ -9,10 +9,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     ui->setupUi(this);
 }
 
-SettingsDialog::~SettingsDialog()
-{
-    delete ui;
-}
+SettingsDialog::~SettingsDialog() = default;
 
 void SettingsDialog::putData()
 {

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
 class Ui_SettingsDialog;
 
 // The options dialog. It keeps no settings itself: the caller fills the public
@@ -38,5 +40,5 @@ private Q_SLOTS:
     void on_checkAwayEnabled_toggled(bool checked);
 
 private:
-    Ui_SettingsDialog* ui;
+    std::unique_ptr<Ui_SettingsDialog> ui;
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/WallClock.h"
 #include "core/util.h"
@@ -31,7 +32,7 @@ AppStruct MainWindow::getForegroundApp()
     app.appName = running.value(0);
     app.appPath = running.value(1);
     app.windowTitle = running.value(2);
-    if (Registry::instance()->values[QStringLiteral("ExtensionsAdobeEnabled")].toBool()) {
+    if (Registry::instance()->values[RegistryKey::ExtensionsAdobeEnabled].toBool()) {
         app.windowTitle = macGetAdobeTitle(app.appPath, app.appName, app.windowTitle);
     }
     if (app.appName.isEmpty()) {
@@ -200,7 +201,7 @@ void MainWindow::flushOpenPeriod()
 void MainWindow::saveBeforeEnd()
 {
     flushOpenPeriod();
-    if (unsavedPeriods.isEmpty() || !db || !db->isOpen()) {
+    if (unsavedPeriods.isEmpty() || !db.isOpen()) {
         return;
     }
     // The last chance for these periods: a lock may still clear within a few seconds.

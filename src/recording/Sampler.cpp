@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/util.h"
 #include "recording/SamplingSources.h"
@@ -28,9 +29,9 @@ Sampler::Tick Sampler::tick(AppStruct sample, SamplingSources& sources)
     QDateTime now = sources.now();
     QMap<QString, QVariant>& values = Registry::instance()->values;
 
-    if (values[QStringLiteral("IdleEnabled")].toBool()) {
+    if (values[RegistryKey::IdleEnabled].toBool()) {
         const int idleSeconds = sources.idleSeconds();
-        const int limit = values[QStringLiteral("IdleLimit")].toInt() * 60;
+        const int limit = values[RegistryKey::IdleLimit].toInt() * 60;
         if (idleSeconds >= limit && !idle) {
             idle = true;
             qDebug() << "Entered IDLE";

@@ -30,10 +30,7 @@ AddRuleDialog::AddRuleDialog(QWidget* parent, const QString& projectsXml)
     connect(ui->cbTasks, &QComboBox::activated, this, [this] { targetChosen = true; });
 }
 
-AddRuleDialog::~AddRuleDialog()
-{
-    delete ui;
-}
+AddRuleDialog::~AddRuleDialog() = default;
 
 void AddRuleDialog::populateTitleRules()
 {

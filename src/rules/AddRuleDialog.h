@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class QListWidget;
 class QListWidgetItem;
 class Ui_AddRuleDialog;
@@ -52,7 +54,7 @@ private:
     void populateTasks(int projectId);
     static void moveItems(QListWidget* from, QListWidget* to);
 
-    Ui_AddRuleDialog* ui;
+    std::unique_ptr<Ui_AddRuleDialog> ui;
     QString projectsXml;
 
     // A stored target that the choosers cannot show (projects not loaded, task

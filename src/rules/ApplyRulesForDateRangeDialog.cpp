@@ -12,10 +12,7 @@ ApplyRulesForDateRangeDialog::ApplyRulesForDateRangeDialog(QWidget* parent)
     PopulateData();
 }
 
-ApplyRulesForDateRangeDialog::~ApplyRulesForDateRangeDialog()
-{
-    delete ui;
-}
+ApplyRulesForDateRangeDialog::~ApplyRulesForDateRangeDialog() = default;
 
 void ApplyRulesForDateRangeDialog::PopulateData()
 {

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QDialog>
 
+#include <memory>
+
 class Ui_ApplyRulesForDateRangeDialog;
 
 // Chooses the first and last day over which the rules are applied, by hand or by a preset.
@@ -31,6 +33,6 @@ private:
     void PopulateData();
     void showCustom();
 
-    Ui_ApplyRulesForDateRangeDialog* ui;
+    std::unique_ptr<Ui_ApplyRulesForDateRangeDialog> ui;
     bool updating = false;
 };

@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/util.h"
 #include "mainwindow/MainWindow.h"
@@ -31,7 +32,7 @@ struct NewRule
 
 QString projectsXml()
 {
-    return Registry::instance()->values.value(QStringLiteral("XmlProjectsList")).toString();
+    return Registry::instance()->values.value(RegistryKey::XmlProjectsList).toString();
 }
 
 QString defaultRuleName()
@@ -208,9 +209,9 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
         progressBar->setValue(progressBar->value() + 1);
     }
 
-    refreshUnlinked(ui);
+    refreshUnlinked(ui.get());
     progressBar->setValue(progressBar->value() + 1);
-    refreshLinked(ui);
+    refreshLinked(ui.get());
     progressBar->setValue(progressBar->value() + 1);
     progressBar->hide();
 
@@ -268,8 +269,8 @@ void MainWindow::on_action_Add_Rule_triggered()
 
 void MainWindow::onAddRuleDialog()
 {
-    NewRule rule = newRule(ui, QStringLiteral("and"));
-    rule.apps = selectedApps(ui);
+    NewRule rule = newRule(ui.get(), QStringLiteral("and"));
+    rule.apps = selectedApps(ui.get());
     rule.title = ui->editFilter->text();
     bool accepted = false;
     createRule(this, rule, &accepted);
@@ -277,7 +278,7 @@ void MainWindow::onAddRuleDialog()
 
 void MainWindow::onCreateRuleFromEntry(int appId, const QString& title)
 {
-    NewRule rule = newRule(ui, QStringLiteral("exact"));
+    NewRule rule = newRule(ui.get(), QStringLiteral("exact"));
     rule.apps << appId;
     rule.title = title;
     bool accepted = false;
@@ -288,7 +289,7 @@ void MainWindow::onCreateRuleFromEntry(int appId, const QString& title)
 
 void MainWindow::onCreateRuleFromApp(int appId)
 {
-    NewRule rule = newRule(ui, QStringLiteral("or"));
+    NewRule rule = newRule(ui.get(), QStringLiteral("or"));
     rule.apps << appId;
     bool accepted = false;
     const int id = createRule(this, rule, &accepted);

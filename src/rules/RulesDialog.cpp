@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QSqlQuery>
 
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/util.h"
 #include "ui_RulesDialog.h"
@@ -37,10 +38,7 @@ RulesDialog::RulesDialog(QWidget* parent)
     PopulateData();
 }
 
-RulesDialog::~RulesDialog()
-{
-    delete ui;
-}
+RulesDialog::~RulesDialog() = default;
 
 void RulesDialog::PopulateData()
 {
@@ -265,9 +263,8 @@ void RulesDialog::showRuleDescription(int rule_id)
         text += QStringLiteral("<a href='#'>after '") + from + QStringLiteral("'</a><br/>");
     }
 
-    const QString task = nameOf(QStringLiteral("mapTaskNames"), query.value(QStringLiteral("task_id")).toString());
-    const QString project
-        = nameOf(QStringLiteral("mapProjectNames"), query.value(QStringLiteral("project_id")).toString());
+    const QString task = nameOf(RegistryKey::mapTaskNames, query.value(QStringLiteral("task_id")).toString());
+    const QString project = nameOf(RegistryKey::mapProjectNames, query.value(QStringLiteral("project_id")).toString());
     text += QStringLiteral("Link with task <a href='#'>'") + task.toHtmlEscaped()
         + QStringLiteral("'</a> from project <a href='#'>'") + project.toHtmlEscaped() + QStringLiteral("'</a><br/>");
     ui->description->setHtml(text);

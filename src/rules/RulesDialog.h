@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QUrl>
 
+#include <memory>
+
 class QListWidgetItem;
 class Ui_RulesDialog;
 
@@ -51,6 +53,6 @@ private:
     void editRule(int rule_id);
     void selectLastRow();
 
-    Ui_RulesDialog* ui;
+    std::unique_ptr<Ui_RulesDialog> ui;
     bool populated = false;
 };

@@ -13,10 +13,7 @@ AddTaskDialog::AddTaskDialog(QWidget* parent)
     ui->setupUi(this);
 }
 
-AddTaskDialog::~AddTaskDialog()
-{
-    delete ui;
-}
+AddTaskDialog::~AddTaskDialog() = default;
 
 void AddTaskDialog::populateData(const QString& xml)
 {

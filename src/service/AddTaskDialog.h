@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
 class Ui_AddTaskDialog;
 
 // Describes a new task: its project and task list, name, description and billable flag.
@@ -35,6 +37,6 @@ private Q_SLOTS:
     void done(int result) override;
 
 private:
-    Ui_AddTaskDialog* ui = nullptr;
+    std::unique_ptr<Ui_AddTaskDialog> ui;
     QString xml;
 };

@@ -12,10 +12,7 @@ AddTaskListDialog::AddTaskListDialog(QWidget* parent)
     ui->setupUi(this);
 }
 
-AddTaskListDialog::~AddTaskListDialog()
-{
-    delete ui;
-}
+AddTaskListDialog::~AddTaskListDialog() = default;
 
 void AddTaskListDialog::populateData(const QString& xml)
 {

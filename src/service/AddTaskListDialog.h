@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
 class Ui_AddTaskListDialog;
 
 // Names a new task list and picks its project; the caller sends it to the service.
@@ -29,6 +31,6 @@ private Q_SLOTS:
     void done(int result) override;
 
 private:
-    Ui_AddTaskListDialog* ui = nullptr;
+    std::unique_ptr<Ui_AddTaskListDialog> ui;
     QString xml;
 };

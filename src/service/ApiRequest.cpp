@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include "core/Keys.h"
 #include "core/Registry.h"
 
 namespace {
@@ -34,7 +35,7 @@ bool ApiRequest::makeRequest(
     requestOk = true;
     response = QString();
     request.setRawHeader(QByteArrayLiteral("User-Agent"),
-        Registry::instance()->values.value(QStringLiteral("UserAgent")).toString().toUtf8());
+        Registry::instance()->values.value(RegistryKey::UserAgent).toString().toUtf8());
     // Qt 6 follows redirects by default, which would resend keys and tokens to
     // wherever the reply points.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -113,7 +114,7 @@ void ApiRequest::setTimeout(int ms)
 
 QUrl ApiRequest::methodUrl(const QString& method)
 {
-    return QUrl(Registry::instance()->values.value(QStringLiteral("RealApiBaseUrl")).toString() + method);
+    return QUrl(Registry::instance()->values.value(RegistryKey::RealApiBaseUrl).toString() + method);
 }
 
 void ApiRequest::setQuery(QUrl& url, const QList<QPair<QString, QString>>& items)
@@ -137,8 +138,8 @@ QByteArray ApiRequest::percentEncoded(const QString& value)
 QList<QPair<QString, QByteArray>> ApiRequest::signedInFields()
 {
     const QMap<QString, QVariant>& values = Registry::instance()->values;
-    return {{QStringLiteral("api_key"), percentEncoded(values.value(QStringLiteral("ApiKey")).toString())},
-        {QStringLiteral("auth_token"), percentEncoded(values.value(QStringLiteral("AuthToken")).toString())}};
+    return {{QStringLiteral("api_key"), percentEncoded(values.value(RegistryKey::ApiKey).toString())},
+        {QStringLiteral("auth_token"), percentEncoded(values.value(RegistryKey::AuthToken).toString())}};
 }
 
 QByteArray ApiRequest::formBody(const QList<QPair<QString, QByteArray>>& fields)

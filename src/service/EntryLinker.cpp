@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/SqlIds.h"
 #include "core/util.h"
@@ -58,25 +59,25 @@ struct Task
     QString tasklistName;
 };
 
-QMap<QString, QVariant> registryMap(const char* key)
+QMap<QString, QVariant> registryMap(QLatin1String key)
 {
-    return Registry::instance()->values.value(QLatin1String(key)).toMap();
+    return Registry::instance()->values.value(key).toMap();
 }
 
 // A task is known when the projects tree's last build listed it as open.
 bool findTask(const QString& taskId, Task& task)
 {
-    const QMap<QString, QVariant> names = registryMap("mapTaskNames");
-    const QMap<QString, QVariant> projects = registryMap("mapTaskParentProjects");
-    const QMap<QString, QVariant> tasklists = registryMap("mapTaskParentTasklists");
+    const QMap<QString, QVariant> names = registryMap(RegistryKey::mapTaskNames);
+    const QMap<QString, QVariant> projects = registryMap(RegistryKey::mapTaskParentProjects);
+    const QMap<QString, QVariant> tasklists = registryMap(RegistryKey::mapTaskParentTasklists);
     if (!names.contains(taskId) || !projects.contains(taskId) || !tasklists.contains(taskId))
         return false;
     task.taskId = taskId;
     task.projectId = projects.value(taskId).toString();
     task.tasklistId = tasklists.value(taskId).toString();
     task.taskName = names.value(taskId).toString();
-    task.projectName = registryMap("mapProjectNames").value(task.projectId).toString();
-    task.tasklistName = registryMap("mapTasklistNames").value(task.tasklistId).toString();
+    task.projectName = registryMap(RegistryKey::mapProjectNames).value(task.projectId).toString();
+    task.tasklistName = registryMap(RegistryKey::mapTasklistNames).value(task.tasklistId).toString();
     return SqlIds::parse({task.projectId, task.tasklistId}).size() == 2;
 }
 

@@ -14,10 +14,7 @@ LinkTimeDialog::LinkTimeDialog(QWidget* parent)
     ui->setupUi(this);
 }
 
-LinkTimeDialog::~LinkTimeDialog()
-{
-    delete ui;
-}
+LinkTimeDialog::~LinkTimeDialog() = default;
 
 void LinkTimeDialog::populateData(const QString& xml)
 {

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
 class Ui_LinkTimeDialog;
 
 // Asks where recorded time is to be booked: a project, one of its open tasks
@@ -31,6 +33,6 @@ private Q_SLOTS:
     void on_cbProjects_activated(int index);
 
 private:
-    Ui_LinkTimeDialog* ui;
+    std::unique_ptr<Ui_LinkTimeDialog> ui;
     QString xml;
 };

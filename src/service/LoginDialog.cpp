@@ -11,10 +11,7 @@ LoginDialog::LoginDialog(QWidget* parent)
     ui->labelError->setTextFormat(Qt::PlainText);
 }
 
-LoginDialog::~LoginDialog()
-{
-    delete ui;
-}
+LoginDialog::~LoginDialog() = default;
 
 void LoginDialog::putData()
 {

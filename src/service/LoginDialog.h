@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
 class Ui_LoginDialog;
 
 // The sign-in form; the caller fills the fields, calls putData() and exec(),
@@ -24,5 +26,5 @@ public:
     void getData();
 
 private:
-    Ui_LoginDialog* ui = nullptr;
+    std::unique_ptr<Ui_LoginDialog> ui;
 };

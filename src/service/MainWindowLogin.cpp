@@ -5,6 +5,7 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "mainwindow/ClickableLabel.h"
 #include "mainwindow/MainWindow.h"
@@ -19,15 +20,15 @@
 void MainWindow::initLogin()
 {
     QMap<QString, QVariant>& values = Registry::instance()->values;
-    const QString token = values[QStringLiteral("AuthToken")].toString();
+    const QString token = values[RegistryKey::AuthToken].toString();
     loggedIn = false;
-    values[QStringLiteral("isLoggedIn")] = false;
+    values[RegistryKey::isLoggedIn] = false;
     if (!token.isEmpty()) {
         QMap<QString, QVariant> user;
         if (checkToken(token, user)) {
             loggedIn = true;
-            values[QStringLiteral("isLoggedIn")] = true;
-            values[QStringLiteral("AuthUser")] = user;
+            values[RegistryKey::isLoggedIn] = true;
+            values[RegistryKey::AuthUser] = user;
             ui->actionLogin->setEnabled(false);
             ui->actionLogout->setEnabled(true);
         } else {
@@ -51,8 +52,8 @@ void MainWindow::login()
     bool firstPass = true;
     while (true) {
         QMap<QString, QVariant>& values = Registry::instance()->values;
-        const QString username = values[QStringLiteral("Username")].toString();
-        const QString password = values[QStringLiteral("Password")].toString();
+        const QString username = values[RegistryKey::Username].toString();
+        const QString password = values[RegistryKey::Password].toString();
         bool cancelled = false;
         bool signedIn = false;
         if (firstPass && !username.isEmpty() && !password.isEmpty()) {
@@ -66,8 +67,8 @@ void MainWindow::login()
             if (dialog.exec() == QDialog::Accepted) {
                 dialog.getData();
                 if (dialog.remember) {
-                    values[QStringLiteral("Username")] = dialog.username;
-                    values[QStringLiteral("Password")] = dialog.password;
+                    values[RegistryKey::Username] = dialog.username;
+                    values[RegistryKey::Password] = dialog.password;
                 }
                 signedIn = apiLogin(dialog.username, dialog.password, token, user, errorText);
             } else {
@@ -76,9 +77,9 @@ void MainWindow::login()
         }
         if (signedIn) {
             loggedIn = true;
-            values[QStringLiteral("isLoggedIn")] = true;
-            values[QStringLiteral("AuthToken")] = token;
-            values[QStringLiteral("AuthUser")] = user;
+            values[RegistryKey::isLoggedIn] = true;
+            values[RegistryKey::AuthToken] = token;
+            values[RegistryKey::AuthUser] = user;
             ui->actionLogin->setEnabled(false);
             ui->actionLogout->setEnabled(true);
         }
@@ -100,11 +101,11 @@ void MainWindow::login()
 void MainWindow::logout()
 {
     QMap<QString, QVariant>& values = Registry::instance()->values;
-    apiLogout(values[QStringLiteral("AuthToken")].toString());
-    values[QStringLiteral("AuthToken")] = QString();
-    values[QStringLiteral("AuthUser")] = QVariant();
+    apiLogout(values[RegistryKey::AuthToken].toString());
+    values[RegistryKey::AuthToken] = QString();
+    values[RegistryKey::AuthUser] = QVariant();
     loggedIn = false;
-    values[QStringLiteral("isLoggedIn")] = false;
+    values[RegistryKey::isLoggedIn] = false;
     ui->actionLogin->setEnabled(true);
     ui->actionLogout->setEnabled(false);
     ui->projects->clear();
@@ -143,7 +144,7 @@ void MainWindow::takeSignedInUser(const QDomElement& root, QMap<QString, QVarian
 {
     const QDomElement apiKey = ProjectsDocument::first(root, QStringLiteral("api_key"));
     if (!apiKey.isNull()) {
-        Registry::instance()->values[QStringLiteral("ApiKey")] = apiKey.text();
+        Registry::instance()->values[RegistryKey::ApiKey] = apiKey.text();
     }
     const QDomElement user = ProjectsDocument::first(root, QStringLiteral("user"));
     for (const QString& key : {QStringLiteral("id"), QStringLiteral("username"), QStringLiteral("realname")}) {
@@ -183,7 +184,7 @@ bool MainWindow::apiLogout(const QString& token)
     statusBar()->showMessage(tr("Signing out from Korvi..."), 0);
     QUrl url = ApiRequest::methodUrl(QStringLiteral("korvi.auth.logout"));
     ApiRequest::setQuery(url,
-        {{QStringLiteral("api_key"), Registry::instance()->values[QStringLiteral("ApiKey")].toString()},
+        {{QStringLiteral("api_key"), Registry::instance()->values[RegistryKey::ApiKey].toString()},
             {QStringLiteral("auth_token"), token}});
     QNetworkRequest request(url);
     ApiRequest api(Registry::instance()->networkManager, false);

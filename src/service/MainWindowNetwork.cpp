@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QStatusBar>
 
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "mainwindow/MainWindow.h"
 #include "service/ApiRequest.h"
@@ -57,26 +58,21 @@ void MainWindow::initNetwork()
     auto* manager = new QNetworkAccessManager(this);
     // Qt 6 follows redirects unless told not to; the service's calls never do.
     manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // The window owns the manager; the Registry's guarded pointer forgets it with the window.
     registry->networkManager = manager;
-    // The window owns the manager; no call may reach it once the window is gone.
-    connect(manager, &QObject::destroyed, [manager] {
-        if (Registry::instance()->networkManager == manager) {
-            Registry::instance()->networkManager = nullptr;
-        }
-    });
 
     const QMap<QString, QVariant>& values = registry->values;
     QNetworkProxy proxy(QNetworkProxy::NoProxy);
-    if (values.value(QStringLiteral("ProxyEnabled")).toBool()) {
+    if (values.value(RegistryKey::ProxyEnabled).toBool()) {
         // A port beyond 16 bits reads as 0 rather than wrapping round to another port.
         bool ok = false;
-        const uint port = values.value(QStringLiteral("ProxyPort")).toString().toUInt(&ok);
-        proxy = QNetworkProxy(QNetworkProxy::HttpProxy, values.value(QStringLiteral("ProxyHost")).toString(),
+        const uint port = values.value(RegistryKey::ProxyPort).toString().toUInt(&ok);
+        proxy = QNetworkProxy(QNetworkProxy::HttpProxy, values.value(RegistryKey::ProxyHost).toString(),
             ok && port <= 65535 ? quint16(port) : quint16(0));
     }
     QNetworkProxy::setApplicationProxy(proxy);
 
-    if (ApiRequest::isInsecureBaseUrl(values.value(QStringLiteral("RealApiBaseUrl")).toString())) {
+    if (ApiRequest::isInsecureBaseUrl(values.value(RegistryKey::RealApiBaseUrl).toString())) {
         qWarning("the Korvi address is not encrypted: key, token and password travel readable");
         auto* warning = new QLabel(tr("Unencrypted connection to Korvi"), statusBar());
         warning->setObjectName(QStringLiteral("insecureConnectionWarning"));
@@ -121,8 +117,7 @@ void MainWindow::networkTest()
 {
     Registry* registry = Registry::instance();
     QUrl url = ApiRequest::methodUrl(QStringLiteral("korvi.test.null"));
-    ApiRequest::setQuery(
-        url, {{QStringLiteral("api_key"), registry->values.value(QStringLiteral("ApiKey")).toString()}});
+    ApiRequest::setQuery(url, {{QStringLiteral("api_key"), registry->values.value(RegistryKey::ApiKey).toString()}});
     QNetworkRequest request(url);
     ApiRequest api(registry->networkManager, true);
     QString response;

@@ -4,6 +4,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "mainwindow/LineEdit.h"
 #include "mainwindow/MainWindow.h"
@@ -19,17 +20,17 @@
 void MainWindow::initProjectsTree()
 {
     QMap<QString, QVariant>& values = Registry::instance()->values;
-    if (!values[QStringLiteral("isLoggedIn")].toBool()) {
+    if (!values[RegistryKey::isLoggedIn].toBool()) {
         qDebug("abort init projects. not logged in.");
         return;
     }
-    const QMap<QString, QVariant> user = values[QStringLiteral("AuthUser")].toMap();
+    const QMap<QString, QVariant> user = values[RegistryKey::AuthUser].toMap();
     qDebug() << "auth user: " << user.value(QStringLiteral("username")).toString();
 
     QUrl url = ApiRequest::methodUrl(QStringLiteral("korvi.projects.findByUser"));
     ApiRequest::setQuery(url,
-        {{QStringLiteral("api_key"), values[QStringLiteral("ApiKey")].toString()},
-            {QStringLiteral("auth_token"), values[QStringLiteral("AuthToken")].toString()},
+        {{QStringLiteral("api_key"), values[RegistryKey::ApiKey].toString()},
+            {QStringLiteral("auth_token"), values[RegistryKey::AuthToken].toString()},
             {QStringLiteral("user_id"), user.value(QStringLiteral("id")).toString()},
             {QStringLiteral("include_task_lists"), QStringLiteral("1")},
             {QStringLiteral("include_tasks"), QStringLiteral("1")}});
@@ -48,13 +49,13 @@ void MainWindow::initProjectsTree()
         }
         // Another user's projects are not kept for this one.
         if (projectsUserId != user.value(QStringLiteral("id")).toString()) {
-            values[QStringLiteral("XmlProjectsList")] = QString();
+            values[RegistryKey::XmlProjectsList] = QString();
         }
         return;
     }
     ui->projects->initTree(reply);
     ui->projects->expandAll();
-    values[QStringLiteral("XmlProjectsList")] = reply;
+    values[RegistryKey::XmlProjectsList] = reply;
     projectsUserId = user.value(QStringLiteral("id")).toString();
 
     // The linked list names its rows from the maps this load has just renewed.

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QMessageBox>
 
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/util.h"
 #include "service/ProjectsDocument.h"
@@ -34,7 +35,8 @@ QTreeWidgetItem* childOfType(QTreeWidgetItem* parent, const QString& type, int i
     }
     for (int i = 0; i < parent->childCount(); ++i) {
         QTreeWidgetItem* child = parent->child(i);
-        if (child->data(0, ProjectsTree::TypeRole).toString() == type && child->data(0, ProjectsTree::IdRole).toInt() == id) {
+        if (child->data(0, ProjectsTree::TypeRole).toString() == type
+            && child->data(0, ProjectsTree::IdRole).toInt() == id) {
             return child;
         }
     }
@@ -263,19 +265,19 @@ void ProjectsTree::initTree(const QString& xml)
     }
 
     QMap<QString, QVariant>& values = Registry::instance()->values;
-    values[QStringLiteral("mapProjectNames")] = projectNames;
-    values[QStringLiteral("mapTasklistNames")] = taskListNames;
-    values[QStringLiteral("mapTaskNames")] = taskNames;
-    values[QStringLiteral("mapTaskParentProjects")] = taskProjects;
-    values[QStringLiteral("mapTaskParentTasklists")] = taskTaskLists;
+    values[RegistryKey::mapProjectNames] = projectNames;
+    values[RegistryKey::mapTasklistNames] = taskListNames;
+    values[RegistryKey::mapTaskNames] = taskNames;
+    values[RegistryKey::mapTaskParentProjects] = taskProjects;
+    values[RegistryKey::mapTaskParentTasklists] = taskTaskLists;
 }
 
 void ProjectsTree::applyFilter(const QString& text)
 {
     filter = text;
     QMap<QString, QVariant>& values = Registry::instance()->values;
-    const QString xml = values[QStringLiteral("XmlProjectsList")].toString();
-    if (!values[QStringLiteral("isLoggedIn")].toBool() || xml.isEmpty()) {
+    const QString xml = values[RegistryKey::XmlProjectsList].toString();
+    if (!values[RegistryKey::isLoggedIn].toBool() || xml.isEmpty()) {
         clear();
         return;
     }

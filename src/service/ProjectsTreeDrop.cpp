@@ -6,6 +6,7 @@
 #include <QMimeData>
 
 #include "ProjectsTree.h"
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "service/EntryDragPayload.h"
 #include "service/LinkOutcome.h"
@@ -69,7 +70,7 @@ void ProjectsTree::dropEvent(QDropEvent* event)
     if (event->modifiers() & Qt::ControlModifier) {
         qDebug() << "CTRL Pressed";
         LinkTimeDialog dialog(this);
-        dialog.populateData(Registry::instance()->values.value(QStringLiteral("XmlProjectsList")).toString());
+        dialog.populateData(Registry::instance()->values.value(RegistryKey::XmlProjectsList).toString());
         dialog.notes = payload.notes;
         dialog.time = payload.seconds;
         dialog.taskId = item->data(0, IdRole).toInt();

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "ProjectsTree.h"
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "service/AddTaskDialog.h"
 #include "service/AddTaskListDialog.h"
@@ -18,7 +19,7 @@
 
 void ProjectsTree::contextMenuEvent(QContextMenuEvent* event)
 {
-    const bool signedIn = Registry::instance()->values[QStringLiteral("isLoggedIn")].toBool();
+    const bool signedIn = Registry::instance()->values[RegistryKey::isLoggedIn].toBool();
     addTaskListAction->setEnabled(signedIn);
     addTaskAction->setEnabled(signedIn);
     completeAction->setEnabled(signedIn);
@@ -52,7 +53,7 @@ void ProjectsTree::onMenuAddTask()
     }
     QMap<QString, QVariant>& values = Registry::instance()->values;
     AddTaskDialog dialog(this);
-    dialog.populateData(values[QStringLiteral("XmlProjectsList")].toString());
+    dialog.populateData(values[RegistryKey::XmlProjectsList].toString());
     dialog.projectId = itemId(selected.first()->parent());
     dialog.taskListId = itemId(selected.first());
     dialog.billable = true;
@@ -89,15 +90,15 @@ void ProjectsTree::onMenuAddTask()
         list->setExpanded(true);
     }
     // Also when the filter hides the list, so that the next filter change shows the task.
-    values[QStringLiteral("XmlProjectsList")] = ProjectsDocument::addTaskToXml(
-        values[QStringLiteral("XmlProjectsList")].toString(), dialog.projectId, dialog.taskListId,
+    values[RegistryKey::XmlProjectsList] = ProjectsDocument::addTaskToXml(
+        values[RegistryKey::XmlProjectsList].toString(), dialog.projectId, dialog.taskListId,
         {{QStringLiteral("id"), taskId}, {QStringLiteral("name"), dialog.name},
             {QStringLiteral("billable"), dialog.billable}, {QStringLiteral("description"), dialog.description},
             {QStringLiteral("complete"), 0}, {QStringLiteral("price_per_hour"), 0},
             {QStringLiteral("due_date"), QString()}});
-    setMapEntry(QStringLiteral("mapTaskNames"), taskId, dialog.name);
-    setMapEntry(QStringLiteral("mapTaskParentProjects"), taskId, QString::number(dialog.projectId));
-    setMapEntry(QStringLiteral("mapTaskParentTasklists"), taskId, QString::number(dialog.taskListId));
+    setMapEntry(RegistryKey::mapTaskNames, taskId, dialog.name);
+    setMapEntry(RegistryKey::mapTaskParentProjects, taskId, QString::number(dialog.projectId));
+    setMapEntry(RegistryKey::mapTaskParentTasklists, taskId, QString::number(dialog.taskListId));
 }
 
 void ProjectsTree::onMenuAddTaskList()
@@ -108,7 +109,7 @@ void ProjectsTree::onMenuAddTaskList()
     }
     QMap<QString, QVariant>& values = Registry::instance()->values;
     AddTaskListDialog dialog(this);
-    dialog.populateData(values[QStringLiteral("XmlProjectsList")].toString());
+    dialog.populateData(values[RegistryKey::XmlProjectsList].toString());
     dialog.projectId = itemId(selected.first());
     dialog.putData();
     if (dialog.exec() != QDialog::Accepted) {
@@ -137,10 +138,10 @@ void ProjectsTree::onMenuAddTaskList()
         addTaskListItem(project, listId, dialog.name, QIcon(QStringLiteral(":/icons/res/tasklist.png")));
         project->setExpanded(true);
     }
-    values[QStringLiteral("XmlProjectsList")]
-        = ProjectsDocument::addTaskListToXml(values[QStringLiteral("XmlProjectsList")].toString(), dialog.projectId,
+    values[RegistryKey::XmlProjectsList]
+        = ProjectsDocument::addTaskListToXml(values[RegistryKey::XmlProjectsList].toString(), dialog.projectId,
             {{QStringLiteral("id"), listId}, {QStringLiteral("name"), dialog.name}});
-    setMapEntry(QStringLiteral("mapTasklistNames"), listId, dialog.name);
+    setMapEntry(RegistryKey::mapTasklistNames, listId, dialog.name);
 }
 
 void ProjectsTree::onMenuComplete()

@@ -15,10 +15,7 @@ AwayEditDialog::AwayEditDialog(QWidget* parent)
     populateData();
 }
 
-AwayEditDialog::~AwayEditDialog()
-{
-    delete ui;
-}
+AwayEditDialog::~AwayEditDialog() = default;
 
 void AwayEditDialog::populateData()
 {

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <memory>
+
 class Ui_AwayEditDialog;
 
 // Asks what a stretch of away time was: shows when it ran and how long, and
@@ -27,5 +29,5 @@ private Q_SLOTS:
     void on_listPresets_currentRowChanged(int currentRow);
 
 private:
-    Ui_AwayEditDialog* ui;
+    std::unique_ptr<Ui_AwayEditDialog> ui;
 };

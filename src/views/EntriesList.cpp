@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMenu>
 
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/util.h"
 #include "service/LinkOutcome.h"
@@ -56,7 +57,7 @@ TreeModel* EntriesList::treeModel() const
 
 void EntriesList::populateContextMenu(QMenu* menu, const QModelIndex& index)
 {
-    unlinkAction->setEnabled(Registry::instance()->values.value(QStringLiteral("isLoggedIn")).toBool());
+    unlinkAction->setEnabled(Registry::instance()->values.value(RegistryKey::isLoggedIn).toBool());
     TreeModel* model = treeModel();
     if (model && index.isValid()) {
         const QString kind = model->hiddenData(index, typeKey).toString();
@@ -92,7 +93,7 @@ QList<QModelIndex> EntriesList::selectedEntryRows()
 
 void EntriesList::adjustColumnWidth()
 {
-    EntryViewHelper::adjustColumnWidth(this, QStringLiteral("LinkedListState"), QStringLiteral("LinkedListGeometry"));
+    EntryViewHelper::adjustColumnWidth(this, RegistryKey::LinkedListState, RegistryKey::LinkedListGeometry);
 }
 
 void EntriesList::resizeEvent(QResizeEvent* event)

@@ -5,22 +5,17 @@
 #include <QMessageBox>
 #include <QTreeWidgetItem>
 
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/util.h"
 #include "ui_IgnoredAppsDialog.h"
-
-namespace {
-
-const QString ignoredAppsKey = QStringLiteral("IgnoredApps");
-
-} // namespace
 
 IgnoredAppsDialog::IgnoredAppsDialog(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui_IgnoredAppsDialog)
 {
     ui->setupUi(this);
-    const QStringList paths = Registry::instance()->values[ignoredAppsKey].toStringList();
+    const QStringList paths = Registry::instance()->values[RegistryKey::IgnoredApps].toStringList();
     for (const QString& path : paths) {
         qDebug() << path;
         ui->ignoredApps->addTopLevelItem(makeRow(path));
@@ -28,10 +23,7 @@ IgnoredAppsDialog::IgnoredAppsDialog(QWidget* parent)
     changed = false;
 }
 
-IgnoredAppsDialog::~IgnoredAppsDialog()
-{
-    delete ui;
-}
+IgnoredAppsDialog::~IgnoredAppsDialog() = default;
 
 QTreeWidgetItem* IgnoredAppsDialog::makeRow(const QString& path) const
 {
@@ -64,15 +56,15 @@ void IgnoredAppsDialog::on_btAdd_clicked()
         return;
     }
     ui->ignoredApps->addTopLevelItem(makeRow(path));
-    QStringList list = Registry::instance()->values[ignoredAppsKey].toStringList();
+    QStringList list = Registry::instance()->values[RegistryKey::IgnoredApps].toStringList();
     list.append(path);
-    Registry::instance()->values[ignoredAppsKey] = list;
+    Registry::instance()->values[RegistryKey::IgnoredApps] = list;
     changed = true;
 }
 
 void IgnoredAppsDialog::on_btRemove_clicked()
 {
-    QStringList list = Registry::instance()->values[ignoredAppsKey].toStringList();
+    QStringList list = Registry::instance()->values[RegistryKey::IgnoredApps].toStringList();
     QStringList selected;
     const QList<QTreeWidgetItem*> rows = ui->ignoredApps->selectedItems();
     for (const QTreeWidgetItem* row : rows) {
@@ -86,5 +78,5 @@ void IgnoredAppsDialog::on_btRemove_clicked()
         list.removeAll(path);
         changed = true;
     }
-    Registry::instance()->values[ignoredAppsKey] = list;
+    Registry::instance()->values[RegistryKey::IgnoredApps] = list;
 }

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QTreeWidgetItem;
 class Ui_IgnoredAppsDialog;
 
@@ -25,5 +27,5 @@ private Q_SLOTS:
 private:
     QTreeWidgetItem* makeRow(const QString& path) const;
 
-    Ui_IgnoredAppsDialog* ui;
+    std::unique_ptr<Ui_IgnoredAppsDialog> ui;
 };

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/util.h"
 #include "mainwindow/MainWindow.h"
@@ -22,10 +23,6 @@
 // Day navigation, view options, filters and calendar marks of the main window.
 
 namespace {
-
-const QString hideUnderKey = QStringLiteral("HideUnder");
-const QString groupByHourKey = QStringLiteral("GroupByHour");
-const QString ignoredAppsKey = QStringLiteral("IgnoredApps");
 
 // The window keeps no pointer to its two models: each is its view's model.
 TreeModel* modelOf(QAbstractItemView* view)
@@ -116,7 +113,7 @@ void MainWindow::initHideUnder()
     for (const auto& choice : choices) {
         ui->cbHideUnder->addItem(choice.first, choice.second);
     }
-    const QVariant stored = Registry::instance()->values[hideUnderKey];
+    const QVariant stored = Registry::instance()->values[RegistryKey::HideUnder];
     int current = -1;
     for (int i = 0; i < ui->cbHideUnder->count(); ++i) {
         if (ui->cbHideUnder->itemData(i, Qt::UserRole) == stored) {
@@ -129,14 +126,14 @@ void MainWindow::initHideUnder()
 
 void MainWindow::initGroupByHour()
 {
-    ui->checkGroupByHour->setChecked(Registry::instance()->values[groupByHourKey].toBool());
+    ui->checkGroupByHour->setChecked(Registry::instance()->values[RegistryKey::GroupByHour].toBool());
 }
 
 void MainWindow::initCalendarDaysWithEntries()
 {
     ui->calendar->setDateTextFormat(QDate(), QTextCharFormat());
 
-    const QStringList paths = Registry::instance()->values[ignoredAppsKey].toStringList();
+    const QStringList paths = Registry::instance()->values[RegistryKey::IgnoredApps].toStringList();
     QStringList appIds;
     if (!paths.isEmpty()) {
         QSqlQuery apps;
@@ -188,7 +185,7 @@ void MainWindow::initEntriesTree()
 
     // A view owns neither its model nor its delegates, so both go with the view.
     auto* model = new TreeModel(false, ui->appList);
-    model->groupByHour = Registry::instance()->values[groupByHourKey].toBool();
+    model->groupByHour = Registry::instance()->values[RegistryKey::GroupByHour].toBool();
     connect(model, &TreeModel::setTotalTimeText, ui->labelTotalTime, &QLabel::setText, Qt::DirectConnection);
     connect(model, &TreeModel::datesWithZeroTimeChanged, this, &MainWindow::initCalendarDaysWithEntries);
     connect(ui->appList, &TimeTree::datesWithZeroTimeChanged, this, &MainWindow::initCalendarDaysWithEntries);
@@ -252,7 +249,7 @@ void MainWindow::on_btToday_clicked()
 void MainWindow::on_cbHideUnder_activated(int index)
 {
     const int seconds = ui->cbHideUnder->itemData(index, Qt::UserRole).toInt();
-    Registry::instance()->values[hideUnderKey] = seconds;
+    Registry::instance()->values[RegistryKey::HideUnder] = seconds;
     reloadViews(ui->appList, ui->linkedEntries, [seconds](TreeModel* model) { model->hideUnder = seconds; });
 }
 
@@ -263,7 +260,7 @@ void MainWindow::on_checkGroupByHour_clicked(bool checked)
         return;
     }
     unlinked->groupByHour = checked;
-    Registry::instance()->values[groupByHourKey] = checked;
+    Registry::instance()->values[RegistryKey::GroupByHour] = checked;
     unlinked->refreshTree();
     ui->appList->expandAll();
 }

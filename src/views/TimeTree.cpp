@@ -15,6 +15,7 @@
 
 #include <limits>
 
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/util.h"
 #include "service/EntryDragPayload.h"
@@ -104,7 +105,7 @@ TreeModel* TimeTree::treeModel() const
 
 void TimeTree::populateContextMenu(QMenu* menu, const QModelIndex& index)
 {
-    linkAction->setEnabled(Registry::instance()->values.value(QStringLiteral("isLoggedIn")).toBool());
+    linkAction->setEnabled(Registry::instance()->values.value(RegistryKey::isLoggedIn).toBool());
     TreeModel* model = treeModel();
     if (model && index.isValid()) {
         const QString kind = model->hiddenData(index, typeKey).toString();
@@ -171,8 +172,7 @@ void TimeTree::finishHandOver(CapturedRows& rows)
 
 void TimeTree::adjustColumnWidth()
 {
-    EntryViewHelper::adjustColumnWidth(
-        this, QStringLiteral("UnlinkedListState"), QStringLiteral("UnlinkedListGeometry"));
+    EntryViewHelper::adjustColumnWidth(this, RegistryKey::UnlinkedListState, RegistryKey::UnlinkedListGeometry);
 }
 
 void TimeTree::resizeEvent(QResizeEvent* event)
@@ -269,7 +269,7 @@ void TimeTree::onMenuLink()
         return;
     CapturedRows captured(model, rows);
     LinkTimeDialog dialog(this);
-    dialog.populateData(Registry::instance()->values.value(QStringLiteral("XmlProjectsList")).toString());
+    dialog.populateData(Registry::instance()->values.value(RegistryKey::XmlProjectsList).toString());
     dialog.notes = model->getDescriptionForSelection(rows);
     dialog.time = captured.seconds();
     dialog.putData();
@@ -310,7 +310,7 @@ void TimeTree::onMenuExclude()
     if (!model)
         return;
     QMap<QString, QVariant>& values = Registry::instance()->values;
-    QStringList ignored = values.value(QStringLiteral("IgnoredApps")).toStringList();
+    QStringList ignored = values.value(RegistryKey::IgnoredApps).toStringList();
     bool changed = false;
     const QModelIndexList selected = selectedIndexes();
     for (const QModelIndex& index : selected) {
@@ -324,7 +324,7 @@ void TimeTree::onMenuExclude()
     }
     if (!changed)
         return;
-    values[QStringLiteral("IgnoredApps")] = ignored;
+    values[RegistryKey::IgnoredApps] = ignored;
     saveExpandedNodes();
     model->refreshTree();
     emit datesWithZeroTimeChanged();

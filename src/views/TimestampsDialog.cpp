@@ -26,10 +26,7 @@ TimestampsDialog::TimestampsDialog(QWidget* parent)
     }
 }
 
-TimestampsDialog::~TimestampsDialog()
-{
-    delete ui;
-}
+TimestampsDialog::~TimestampsDialog() = default;
 
 void TimestampsDialog::PopulateData()
 {

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
 class Ui_TimestampsDialog;
 
 // The raw unlinked periods of one day as they were stored, optionally only
@@ -24,5 +26,5 @@ public:
     QString appTitle;
 
 private:
-    Ui_TimestampsDialog* ui;
+    std::unique_ptr<Ui_TimestampsDialog> ui;
 };

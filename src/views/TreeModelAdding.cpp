@@ -5,6 +5,7 @@
 
 #include "TreeItem.h"
 #include "TreeModel.h"
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/TextFolding.h"
 #include "core/util.h"
@@ -34,9 +35,9 @@ qint64 wallSeconds(const QDateTime& start, const QDateTime& end)
     return qMax(qint64(0), wall(end) - wall(start));
 }
 
-QMap<QString, QVariant> registryMap(const char* key)
+QMap<QString, QVariant> registryMap(QLatin1String key)
 {
-    return Registry::instance()->values.value(QString::fromLatin1(key)).toMap();
+    return Registry::instance()->values.value(key).toMap();
 }
 } // namespace
 
@@ -74,7 +75,7 @@ void TreeModel::addTime(QDateTime start, QDateTime end, AppStruct app, int appId
 
 void TreeModel::fileTime(const QDateTime& start, const QDateTime& end, const AppStruct& app, int appId, int entryId)
 {
-    const QStringList ignoredApps = Registry::instance()->values.value(QStringLiteral("IgnoredApps")).toStringList();
+    const QStringList ignoredApps = Registry::instance()->values.value(RegistryKey::IgnoredApps).toStringList();
     if (ignoredApps.contains(app.appPath, Qt::CaseInsensitive))
         return;
     const qint64 seconds = util::elapsed_seconds(start, end);
@@ -426,11 +427,11 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
         return false;
     }
 
-    const QMap<QString, QVariant> parentProjects = registryMap("mapTaskParentProjects");
-    const QMap<QString, QVariant> parentTasklists = registryMap("mapTaskParentTasklists");
-    const QMap<QString, QVariant> projectNames = registryMap("mapProjectNames");
-    const QMap<QString, QVariant> tasklistNames = registryMap("mapTasklistNames");
-    const QMap<QString, QVariant> taskNames = registryMap("mapTaskNames");
+    const QMap<QString, QVariant> parentProjects = registryMap(RegistryKey::mapTaskParentProjects);
+    const QMap<QString, QVariant> parentTasklists = registryMap(RegistryKey::mapTaskParentTasklists);
+    const QMap<QString, QVariant> projectNames = registryMap(RegistryKey::mapProjectNames);
+    const QMap<QString, QVariant> tasklistNames = registryMap(RegistryKey::mapTasklistNames);
+    const QMap<QString, QVariant> taskNames = registryMap(RegistryKey::mapTaskNames);
 
     const qint64 total = getTotalTimeForTitle(displayedDate, title, appId, true);
     if (total < hideUnder) {

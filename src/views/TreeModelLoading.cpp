@@ -9,6 +9,7 @@
 
 #include "TreeItem.h"
 #include "TreeModel.h"
+#include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/util.h"
 
@@ -263,10 +264,10 @@ TreeModel::DayBuilder::DayBuilder(TreeModel* model, QDate date, int hideUnder, T
     , parent(parent)
 {
     Registry* registry = Registry::instance();
-    projectNames = registry->values.value(QStringLiteral("mapProjectNames")).toMap();
-    tasklistNames = registry->values.value(QStringLiteral("mapTasklistNames")).toMap();
-    taskNames = registry->values.value(QStringLiteral("mapTaskNames")).toMap();
-    ignoredApps = registry->values.value(QStringLiteral("IgnoredApps")).toStringList();
+    projectNames = registry->values.value(RegistryKey::mapProjectNames).toMap();
+    tasklistNames = registry->values.value(RegistryKey::mapTasklistNames).toMap();
+    taskNames = registry->values.value(RegistryKey::mapTaskNames).toMap();
+    ignoredApps = registry->values.value(RegistryKey::IgnoredApps).toStringList();
 
     words = model->filter.isEmpty() ? QStringList() : util::extractWords(model->filter);
     const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));

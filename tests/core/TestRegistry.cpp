@@ -1,3 +1,4 @@
+#include <QNetworkAccessManager>
 #include <QTest>
 #include <QThread>
 
@@ -10,6 +11,7 @@ class TestRegistry : public QObject
 private Q_SLOTS:
     void oneObject();
     void missingKeyReadsEmptyAndStays();
+    void deletedManagerReadsNull();
 };
 
 void TestRegistry::oneObject()
@@ -50,6 +52,16 @@ void TestRegistry::missingKeyReadsEmptyAndStays()
     QVERIFY(values[QStringLiteral("UnlinkedListState")].toByteArray().isEmpty());
     // Reading again gives the same.
     QCOMPARE(values[QStringLiteral("isLoggedIn")].toBool(), false);
+}
+
+void TestRegistry::deletedManagerReadsNull()
+{
+    // Whoever owns the manager deletes it; nobody else has to tell the Registry.
+    auto* manager = new QNetworkAccessManager;
+    Registry::instance()->networkManager = manager;
+    QVERIFY(Registry::instance()->networkManager == manager);
+    delete manager;
+    QVERIFY(Registry::instance()->networkManager == nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestRegistry)
