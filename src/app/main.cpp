@@ -38,10 +38,7 @@ int main(int argc, char* argv[])
         [window] { QMetaObject::invokeMethod(window, "onTrayMenuShow"); });
     // Signals that came during the start are answered once the event loop runs.
     ExitSignals exitSignals;
-    const auto exitProgram = [window] { QMetaObject::invokeMethod(window, "on_actionExit_triggered"); };
-    QObject::connect(&exitSignals, &ExitSignals::exitRequested, window, exitProgram);
-    // The session manager ends the session: leave as "Exit" does, not hidden in the tray.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, window, exitProgram, Qt::DirectConnection);
+    KorviApp::endOnRequests(exitSignals, window);
     window->show();
 
     auto* cocoa = new CocoaInitializer;

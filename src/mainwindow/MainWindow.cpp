@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QLocale>
 #include <QProgressBar>
 #include <QSettings>
@@ -13,6 +14,7 @@
 #include "core/Registry.h"
 #include "mainwindow/ClickableLabel.h"
 #include "service/ProjectsTree.h"
+#include "service/ServiceChange.h"
 #include "ui_MainWindow.h"
 #include "views/CalendarWidget.h"
 #include "views/EntriesList.h"
@@ -117,9 +119,27 @@ void MainWindow::onInitialUpdate()
 
 void MainWindow::on_actionExit_triggered()
 {
+    if (waitForServiceChanges())
+        return;
     saveBeforeEnd();
     close();
     QCoreApplication::quit();
+}
+
+bool MainWindow::waitForServiceChanges()
+{
+    if (!ServiceChange::running())
+        return false;
+    if (ServiceChange::ending())
+        return true;
+    qDebug("exit waits for the change at Korvi to end");
+    statusBar()->showMessage(tr("Waiting for Korvi to answer before exiting..."), 0);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    ServiceChange::endAfterwards(this, [this] {
+        QApplication::restoreOverrideCursor();
+        on_actionExit_triggered();
+    });
+    return true;
 }
 
 bool MainWindow::trayPresent() const
@@ -146,8 +166,14 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
+    const bool ends = !trayPresent() || !Registry::instance()->values[RegistryKey::CloseToTray].toBool();
+    if (ends && waitForServiceChanges()) {
+        // Ends as "Exit" does once the service has answered.
+        event->ignore();
+        return;
+    }
     cleanup();
-    if (!trayPresent() || !Registry::instance()->values[RegistryKey::CloseToTray].toBool()) {
+    if (ends) {
         QMainWindow::closeEvent(event);
         // This close ends the program. Qt's own last-window rule cannot be left to
         // do it: the tray icon's window counts as open, and without a tray the

@@ -218,6 +218,9 @@ private:
     void takeSignedInUser(const QDomElement& root, QMap<QString, QVariant>& userInfo);
     void initProjectsTree();
 
+    // True when a change at the service is under way: the program then ends as
+    // "Exit" does once it is done, and says so meanwhile.
+    bool waitForServiceChanges();
     // True when the tray icon really sits in a tray. Qt on X11 reports the icon
     // visible even with no tray host, which would strand a hidden window.
     bool trayPresent() const;

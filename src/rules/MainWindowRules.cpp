@@ -12,6 +12,7 @@
 #include "rules/ApplyRulesForDateRangeDialog.h"
 #include "rules/RulesDialog.h"
 #include "service/ProjectsTree.h"
+#include "service/ServiceChange.h"
 #include "ui_MainWindow.h"
 #include "views/CalendarWidget.h"
 #include "views/EntriesList.h"
@@ -165,7 +166,9 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
         }
     }
 
-    QMap<QString, QStringList> tasks;
+    // One booking per task and day: a service entry is dated on one day and
+    // must hold only that day's time.
+    QMap<QPair<QString, QString>, QStringList> tasks;
     // Local times are costly to make, and a range holds few days.
     QHash<QString, QDateTime> days;
     QSqlQuery query;
@@ -188,7 +191,7 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
             for (qsizetype i : rulesOfApp.value(appId)) {
                 const QMap<QString, QVariant>& rule = rules.at(i);
                 if (ruleApplies(rule, title, appId, day)) {
-                    tasks[rule.value(QStringLiteral("task_id")).toString()]
+                    tasks[{rule.value(QStringLiteral("task_id")).toString(), startDay}]
                         << ids.split(QLatin1Char(','), Qt::SkipEmptyParts);
                     break;
                 }
@@ -204,8 +207,12 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
 
     // The linking refuses a task that is not open and books only entries still
     // unlinked, so what changed while an earlier key waited on the service is left alone.
+    const ServiceChange change;
     for (auto it = tasks.cbegin(); it != tasks.cend(); ++it) {
-        _connectEntriesWithTask(it.value(), it.key(), QString(), false);
+        // The program is ending: what is not booked yet stays unlinked.
+        if (ServiceChange::ending())
+            break;
+        _connectEntriesWithTask(it.value(), it.key().first, QString(), false);
         progressBar->setValue(progressBar->value() + 1);
     }
 

@@ -1,5 +1,6 @@
 #include "service/ApiRequest.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDomDocument>
 #include <QEventLoop>
@@ -12,16 +13,24 @@
 
 #include "core/Keys.h"
 #include "core/Registry.h"
+#include "service/ServiceChange.h"
 
 namespace {
 // Service text stays plain: a message holding markup must not render it.
 void showBox(QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButton button)
 {
+    // The program is about to end and nobody may be there to close a box.
+    if (ServiceChange::ending()) {
+        qDebug() << "not shown while exiting:" << title << text;
+        return;
+    }
     QMessageBox box(icon, title, text, button);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 } // namespace
+
+int ApiRequest::defaultTimeoutMs = 20000;
 
 ApiRequest::ApiRequest(QNetworkAccessManager* accessManager, bool silentNetwork)
     : accessManager(accessManager)
@@ -33,6 +42,7 @@ bool ApiRequest::makeRequest(
     QNetworkRequest& request, const QString& verb, const QByteArray& body, QString& response, bool silentApiErrors)
 {
     requestOk = true;
+    timeoutHit = false;
     response = QString();
     request.setRawHeader(QByteArrayLiteral("User-Agent"),
         Registry::instance()->values.value(RegistryKey::UserAgent).toString().toUtf8());
@@ -62,6 +72,10 @@ bool ApiRequest::makeRequest(
     connect(&timer, &QTimer::timeout, this, &ApiRequest::onTimeout);
     timer.start(timeoutMs);
     loop.exec(QEventLoop::AllEvents);
+    // A quit from elsewhere (the session's end) ends every event loop at once; a
+    // change at the service is still waited for, within its time-out.
+    while (ServiceChange::running() && requestOk && !reply->isFinished() && timer.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     // The wait also ends when the program quits; an unfinished reply is no answer.
     if (requestOk && !reply->isFinished()) {
@@ -112,6 +126,16 @@ void ApiRequest::setTimeout(int ms)
     timeoutMs = ms;
 }
 
+void ApiRequest::setDefaultTimeout(int ms)
+{
+    defaultTimeoutMs = ms;
+}
+
+void ApiRequest::setTimeoutText(const QString& text)
+{
+    timeoutText = text;
+}
+
 QUrl ApiRequest::methodUrl(const QString& method)
 {
     return QUrl(Registry::instance()->values.value(RegistryKey::RealApiBaseUrl).toString() + method);
@@ -125,6 +149,14 @@ void ApiRequest::setQuery(QUrl& url, const QList<QPair<QString, QString>>& items
     QList<QPair<QString, QByteArray>> fields;
     for (const auto& item : items) {
         fields.append({item.first, percentEncoded(item.second)});
+    }
+    setEncodedQuery(url, fields);
+}
+
+void ApiRequest::setEncodedQuery(QUrl& url, const QList<QPair<QString, QByteArray>>& fields)
+{
+    if (fields.isEmpty()) {
+        return;
     }
     // QUrlQuery would leave "+" raw, which the service reads as a blank.
     url.setQuery(QString::fromLatin1(formBody(fields)), QUrl::StrictMode);
@@ -287,9 +319,9 @@ void ApiRequest::onUploadProgress(qint64 bytesSent, qint64 bytesTotal)
 
 void ApiRequest::onTimeout()
 {
+    timeoutHit = true;
     if (!silentNetwork) {
-        showBox(QMessageBox::Warning, QStringLiteral("Network Error"), QStringLiteral("Connection Timeout"),
-            QMessageBox::Close);
+        showBox(QMessageBox::Warning, QStringLiteral("Network Error"), timeoutText, QMessageBox::Close);
     }
     qDebug("on timeout");
     requestOk = false;

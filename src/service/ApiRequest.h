@@ -43,12 +43,21 @@ public:
     // "error" element. A text that is not XML in full is no error reply.
     static bool isError(const QString& text, QString& code, QString& message);
     void setTimeout(int ms);
+    // The time-out every request starts with (20000 ms); tests shorten it.
+    static void setDefaultTimeout(int ms);
+    // The time-out box's text, for a call whose time-out leaves its effect unknown.
+    void setTimeoutText(const QString& text);
+    // Whether the last request ended by its time-out.
+    bool timedOut() const { return timeoutHit; }
 
     // The base address of the web API followed by the method name.
     static QUrl methodUrl(const QString& method);
     // Sets the query of `url` from the pairs in order, every byte outside
     // letters, digits and "-._~" percent-encoded, so "+" arrives as "+".
     static void setQuery(QUrl& url, const QList<QPair<QString, QString>>& items);
+    // The same from fields whose values are encoded already (percentEncoded,
+    // signedInFields); they go out as they stand, never encoded a second time.
+    static void setEncodedQuery(QUrl& url, const QList<QPair<QString, QByteArray>>& fields);
     // A value's UTF-8 bytes percent-encoded for a form body.
     static QByteArray percentEncoded(const QString& value);
     // The signed-in user's "api_key" and "auth_token" as the first fields of a form, encoded:
@@ -77,7 +86,10 @@ public Q_SLOTS:
 
 private:
     QNetworkAccessManager* accessManager = nullptr;
-    int timeoutMs = 20000;
+    static int defaultTimeoutMs;
+    int timeoutMs = defaultTimeoutMs;
     bool requestOk = true;
+    bool timeoutHit = false;
     bool silentNetwork = false;
+    QString timeoutText = QStringLiteral("Connection Timeout");
 };

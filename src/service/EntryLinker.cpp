@@ -14,6 +14,7 @@
 #include "core/SqlIds.h"
 #include "core/util.h"
 #include "service/RemoteEntries.h"
+#include "service/ServiceChange.h"
 
 namespace {
 // Entries whose booking or unlink waits for the service. A second request for
@@ -97,6 +98,15 @@ EntryLinker::Failure failure(const QString& title, const QString& text)
     return EntryLinker::Failure {title, text};
 }
 
+// An error reply the request left unshown is shown as the request shows one.
+EntryLinker::Failure unchangedFailure(const RemoteEntries::Outcome& outcome, const QString& otherwise)
+{
+    if (outcome.errorCode.isEmpty() && outcome.errorMessage.isEmpty())
+        return failure(QObject::tr("Error"), otherwise);
+    return failure(QStringLiteral("Korvi API Error"),
+        QStringLiteral("Code: ") + outcome.errorCode + QStringLiteral("\nMessage: ") + outcome.errorMessage);
+}
+
 const QString linkColumnsNull = QStringLiteral(
     "ext_entry_id = NULL, ext_task_id = NULL, ext_tasklist_id = NULL, ext_project_id = NULL, ext_task_name = NULL, "
     "ext_tasklist_name = NULL, ext_project_name = NULL");
@@ -121,6 +131,7 @@ EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString
         return booking;
     }
     const BusyGuard guard(ids);
+    const ServiceChange change;
     if (!guard.ok()) {
         booking.failure
             = failure(QObject::tr("Error"), QObject::tr("These entries are being booked or unlinked already."));
@@ -256,6 +267,7 @@ EntryLinker::Unbooking EntryLinker::unlink(const QStringList& entries, const std
     if (ids.isEmpty())
         return result;
     const BusyGuard guard(ids);
+    const ServiceChange change;
     if (!guard.ok()) {
         result.failures.append(
             failure(QObject::tr("Error"), QObject::tr("These entries are being booked or unlinked already.")));
@@ -289,6 +301,9 @@ EntryLinker::Unbooking EntryLinker::unlink(const QStringList& entries, const std
         progress(done, total);
     QSet<qint64> cleared;
     for (auto it = seconds.cbegin(); it != seconds.cend(); ++it) {
+        // The program is ending: what is not changed yet stays linked, as it is at the service.
+        if (ServiceChange::ending())
+            break;
         const qint64 remoteId = it.key();
         RemoteEntries::Outcome outcome;
         const QPair<QDateTime, QDateTime> times = RemoteEntries::getExtEntryTime(remoteId, &outcome);
@@ -296,8 +311,10 @@ EntryLinker::Unbooking EntryLinker::unlink(const QStringList& entries, const std
         bool deleted = false;
         if (!times.first.isValid() || !times.second.isValid()) {
             // Nothing is shortened or deleted on the strength of a read that failed.
-            if (!outcome.shown)
-                result.failures.append(failure(QObject::tr("Error"),
+            if (outcome.refusedEntry())
+                changed = deleted = true;
+            else if (!outcome.shown)
+                result.failures.append(unchangedFailure(outcome,
                     QObject::tr("The Korvi service did not give the times of its entry %1; its entries stay linked.")
                         .arg(remoteId)));
         } else {
@@ -307,12 +324,22 @@ EntryLinker::Unbooking EntryLinker::unlink(const QStringList& entries, const std
             } else {
                 qDebug() << "WARNING: entry is shorter than duration. Deleting entry";
                 changed = deleted = RemoteEntries::deleteExtEntry(remoteId, &outcome);
+                if (!changed && outcome.refusedEntry())
+                    changed = true;
             }
             if (!changed && !outcome.shown)
-                result.failures.append(failure(QObject::tr("Error"),
+                result.failures.append(unchangedFailure(outcome,
                     QObject::tr("The Korvi service did not confirm the change of its entry %1; its entries stay "
                                 "linked.")
                         .arg(remoteId)));
+        }
+        if (changed && outcome.refusedEntry()) {
+            // Kept linked, the time could never be unlinked nor booked again.
+            qDebug() << "entry" << remoteId << "refused by the service:" << outcome.errorCode << outcome.errorMessage;
+            const Failure gone = failure(QObject::tr("Information"),
+                QObject::tr("This booking no longer exists at Korvi; the time was unlinked here."));
+            if (!result.failures.contains(gone))
+                result.failures.append(gone);
         }
         if (changed) {
             QSqlQuery clear;

@@ -20,6 +20,8 @@ public:
         // Empty when nothing needs telling, or the request has told it already.
         QString title;
         QString text;
+
+        bool operator==(const Failure& other) const { return title == other.title && text == other.text; }
     };
 
     struct Booking

@@ -129,7 +129,8 @@ bool MainWindow::apiLogin(const QString& username, const QString& password, QStr
     QDomDocument doc;
     if (sent && ProjectsDocument::parse(reply, doc)) {
         const QDomElement root = doc.documentElement();
-        token = ProjectsDocument::first(root, QStringLiteral("token")).text();
+        // Replies hold UTF-8 bytes one per character; the token goes out encoded from its own text.
+        token = ProjectsDocument::decode(ProjectsDocument::first(root, QStringLiteral("token")).text());
         takeSignedInUser(root, userInfo);
         statusBar()->showMessage(tr("Ready"), 0);
         return true;
@@ -144,7 +145,7 @@ void MainWindow::takeSignedInUser(const QDomElement& root, QMap<QString, QVarian
 {
     const QDomElement apiKey = ProjectsDocument::first(root, QStringLiteral("api_key"));
     if (!apiKey.isNull()) {
-        Registry::instance()->values[RegistryKey::ApiKey] = apiKey.text();
+        Registry::instance()->values[RegistryKey::ApiKey] = ProjectsDocument::decode(apiKey.text());
     }
     const QDomElement user = ProjectsDocument::first(root, QStringLiteral("user"));
     for (const QString& key : {QStringLiteral("id"), QStringLiteral("username"), QStringLiteral("realname")}) {

@@ -49,7 +49,14 @@ void MainWindow::initProjectsTree()
         }
         // Another user's projects are not kept for this one.
         if (projectsUserId != user.value(QStringLiteral("id")).toString()) {
+            // Nor the names taken from them: rule descriptions and task look-ups read these.
             values[RegistryKey::XmlProjectsList] = QString();
+            for (const QLatin1String map :
+                {RegistryKey::mapTaskNames, RegistryKey::mapTaskParentProjects, RegistryKey::mapTaskParentTasklists,
+                    RegistryKey::mapProjectNames, RegistryKey::mapTasklistNames}) {
+                values.remove(map);
+            }
+            ui->projects->clear();
         }
         return;
     }

@@ -14,6 +14,7 @@
 #include "service/AddTaskListDialog.h"
 #include "service/ApiRequest.h"
 #include "service/ProjectsDocument.h"
+#include "service/ServiceChange.h"
 
 // The context menu's edits of the service's tasks and task lists.
 
@@ -227,6 +228,8 @@ bool ProjectsTree::post(const QString& method, const QList<QPair<QString, QStrin
     }
     QNetworkRequest request(ApiRequest::methodUrl(method));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    // The caller stores the outcome before the event loop runs again, so an exit waits for it too.
+    const ServiceChange change;
     ApiRequest api(Registry::instance()->networkManager, false);
     return api.makeRequest(request, QStringLiteral("post"), ApiRequest::formBody(fields), *reply, false)
         && ApiRequest::replyOk(*reply);

@@ -6,6 +6,7 @@
 #include <QDomNodeList>
 #include <QList>
 #include <QNetworkRequest>
+#include <QObject>
 #include <QUrl>
 
 #include "core/Registry.h"
@@ -25,30 +26,32 @@ QByteArray encoded(const QString& text)
 // One call; true when it ran and the reply's root says "ok". `root` is the
 // reply's root element then, or whatever root a reply that parsed had.
 bool call(const QString& method, bool post, const QList<Parameter>& parameters, RemoteEntries::Outcome& outcome,
-    QDomElement& root)
+    QDomElement& root, const QString& timeoutText = QString(), bool silentApiErrors = false)
 {
     QUrl url = ApiRequest::methodUrl(method);
     QByteArray body;
     if (post) {
         body = ApiRequest::formBody(parameters);
     } else {
-        QList<QPair<QString, QString>> items;
-        for (const Parameter& parameter : parameters)
-            items.append({parameter.first, QString::fromLatin1(QByteArray::fromPercentEncoding(parameter.second))});
-        ApiRequest::setQuery(url, items);
+        ApiRequest::setEncodedQuery(url, parameters);
     }
     QNetworkRequest request(url);
     if (post)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     ApiRequest api(Registry::instance()->networkManager, false);
+    if (!timeoutText.isEmpty())
+        api.setTimeoutText(timeoutText);
     QString reply;
     const bool requestOk
-        = api.makeRequest(request, post ? QStringLiteral("post") : QStringLiteral("get"), body, reply, false);
+        = api.makeRequest(request, post ? QStringLiteral("post") : QStringLiteral("get"), body, reply, silentApiErrors);
     outcome.shown = !requestOk;
+    outcome.timedOut = api.timedOut();
     QDomDocument document;
     if (requestOk && ApiRequest::parseReply(reply, document))
         root = document.documentElement();
     outcome.ok = root.attribute(QStringLiteral("status")) == QLatin1String("ok");
+    if (!outcome.ok)
+        ApiRequest::isError(reply, outcome.errorCode, outcome.errorMessage);
     return outcome.ok;
 }
 
@@ -58,6 +61,11 @@ QByteArray number(qint64 id)
     return QByteArray::number(id);
 }
 } // namespace
+
+bool RemoteEntries::Outcome::refusedEntry() const
+{
+    return errorCode == QLatin1String("104") || errorCode == QLatin1String("105");
+}
 
 QDateTime RemoteEntries::parseTime(const QString& text)
 {
@@ -77,7 +85,14 @@ qint64 RemoteEntries::addBulk(
                << Parameter(QStringLiteral("task_id"), encoded(taskId))
                << Parameter(QStringLiteral("description"), encoded(notes));
     QDomElement root;
-    if (!call(QStringLiteral("korvi.entries.addBulk"), true, parameters, result, root)) {
+    // Booking again after a lost answer would book the time twice.
+    const QString timeoutText = QObject::tr(
+        "Connection Timeout\n\nKorvi did not answer in time. The booking may have reached Korvi all the same: check "
+        "there before booking this time again. The entries stay unlinked here.");
+    if (!call(QStringLiteral("korvi.entries.addBulk"), true, parameters, result, root, timeoutText)) {
+        if (result.timedOut)
+            qDebug() << "time-out of korvi.entries.addBulk: booking of" << duration << "s on" << date << "to task"
+                     << taskId << "may have reached the service";
         qDebug() << "FAILED: korvi.entries.addBulk";
         return 0;
     }
@@ -98,7 +113,7 @@ QPair<QDateTime, QDateTime> RemoteEntries::getExtEntryTime(qint64 entryId, Outco
     parameters << Parameter(QStringLiteral("entry_id"), number(entryId));
     QDomElement root;
     QPair<QDateTime, QDateTime> times;
-    if (!call(QStringLiteral("korvi.entries.getInfo"), false, parameters, result, root)) {
+    if (!call(QStringLiteral("korvi.entries.getInfo"), false, parameters, result, root, QString(), true)) {
         qDebug() << "status: " << root.attribute(QStringLiteral("status"));
         return times;
     }
@@ -144,7 +159,7 @@ bool RemoteEntries::deleteExtEntry(qint64 entryId, Outcome* outcome)
     QList<Parameter> parameters = ApiRequest::signedInFields();
     parameters << Parameter(QStringLiteral("entry_id"), number(entryId));
     QDomElement root;
-    if (!call(QStringLiteral("korvi.entries.delete"), true, parameters, result, root)) {
+    if (!call(QStringLiteral("korvi.entries.delete"), true, parameters, result, root, QString(), true)) {
         qDebug() << "status: " << root.attribute(QStringLiteral("status"));
         return false;
     }

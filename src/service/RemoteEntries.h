@@ -16,6 +16,15 @@ public:
     {
         bool ok = false;
         bool shown = false;
+        // No answer within the time-out: the call may have taken effect all the same.
+        bool timedOut = false;
+        // The code and message of an error reply; empty when the service gave none.
+        QString errorCode;
+        QString errorMessage;
+
+        // The service answered and refused the entry itself: it holds no such
+        // entry (104) or none of this user's (105). Not a refused key or session.
+        bool refusedEntry() const;
     };
 
     // "korvi.entries.addBulk": books `duration` seconds on `date` to the task.
@@ -23,12 +32,14 @@ public:
     // usable id (`outcome.ok` then tells the two apart).
     static qint64 addBulk(
         const QDate& date, qint64 duration, const QString& taskId, const QString& notes, Outcome* outcome = nullptr);
-    // "korvi.entries.getInfo": the entry's start and end; a member not read is invalid.
+    // "korvi.entries.getInfo": the entry's start and end; a member not read is
+    // invalid. An error reply is not shown but left in `outcome` to the caller.
     static QPair<QDateTime, QDateTime> getExtEntryTime(qint64 entryId, Outcome* outcome = nullptr);
     // "korvi.entries.update"; true when the service confirmed it.
     static bool updateExtEntryTime(
         qint64 entryId, const QDateTime& start, const QDateTime& end, Outcome* outcome = nullptr);
-    // "korvi.entries.delete"; true when the service confirmed it.
+    // "korvi.entries.delete"; true when the service confirmed it. An error reply
+    // is not shown but left in `outcome` to the caller.
     static bool deleteExtEntry(qint64 entryId, Outcome* outcome = nullptr);
 
     // Service times are read strictly; anything but "yyyy-MM-dd hh:mm:ss" is no time.

@@ -136,8 +136,9 @@ private Q_SLOTS:
         korvi.reset();
     }
 
-    // One time entry per task for the whole range, dated on its first day.
-    void rangeBooksOneEntryPerTask()
+    // One time entry per task and day of the range, each dated on its own day
+    // and holding that day's time.
+    void rangeBooksEachDayOnItsOwn()
     {
         const QList<int> ids {entry("Mail", "Inbox", "2012-03-05 09:00:00", 600),
             entry("Mail", "Inbox", "2012-03-06 09:00:00", 300), entry("Mail", "Draft", "2012-03-07 23:59:59", 60),
@@ -149,15 +150,23 @@ private Q_SLOTS:
         QSignalSpy progress(bar, &QProgressBar::valueChanged);
         window()->applyRules(day, day.addDays(2));
         QCOMPARE(tasksOf(ids), QStringLiteral("500 500 500 502 - - -"));
-        const QList<KorviService::Request> sent = bookings();
-        QCOMPARE(sent.size(), 2);
-        QCOMPARE(sent.at(0).value(QStringLiteral("task_id")), QStringLiteral("500"));
-        QCOMPARE(sent.at(0).value(QStringLiteral("date")), QStringLiteral("2012-03-05"));
-        QCOMPARE(sent.at(0).value(QStringLiteral("duration")), QStringLiteral("960"));
-        QCOMPARE(sent.at(1).value(QStringLiteral("task_id")), QStringLiteral("502"));
+        QStringList sent;
+        for (const KorviService::Request& booking : bookings()) {
+            sent << booking.value(QStringLiteral("task_id")) + QLatin1Char(' ') + booking.value(QStringLiteral("date"))
+                    + QLatin1Char(' ') + booking.value(QStringLiteral("duration"));
+        }
+        QCOMPARE(
+            sent, QStringList({"500 2012-03-05 600", "500 2012-03-06 300", "500 2012-03-07 60", "502 2012-03-06 120"}));
+        QStringList held;
+        for (const QJsonValue& value : korvi->state().value(QStringLiteral("entries")).toArray()) {
+            const QJsonObject e = value.toObject();
+            held << QString::number(e.value(QStringLiteral("task_id")).toInt()) + QLatin1Char(' ')
+                    + e.value(QStringLiteral("date")).toString();
+        }
+        QCOMPARE(held, QStringList({"500 2012-03-05", "500 2012-03-06", "500 2012-03-07", "502 2012-03-06"}));
         expectAgreement();
-        QCOMPARE(bar->maximum(), 4);
-        QCOMPARE(progress.last().at(0).toInt(), 4);
+        QCOMPARE(bar->maximum(), 6);
+        QCOMPARE(progress.last().at(0).toInt(), 6);
         QVERIFY(bar->isHidden());
 
         // A second run finds nothing left to book for these days.

@@ -9,6 +9,7 @@
 #include "BoxRecorder.h"
 #include "EntriesDatabase.h"
 #include "KorviServiceFixture.h"
+#include "MessageCapture.h"
 #include "SqlRows.h"
 #include "core/Registry.h"
 #include "service/ApiRequest.h"
@@ -244,6 +245,34 @@ private Q_SLOTS:
         QCOMPARE(boxes->boxes().isEmpty() ? booking.failure.title : boxes->boxes().first().title, title);
     }
 
+    // The service may have booked when its answer does not come in time: the
+    // user is told so plainly, the log names the booking, and nothing is sent again.
+    void timeOutSaysTheBookingMayHaveReachedKorvi()
+    {
+        ApiRequest::setDefaultTimeout(300);
+        korvi->service().delay(QStringLiteral("korvi.entries.addBulk"), 3000);
+        const QList<QVariantMap> before = rows();
+        MessageCapture log;
+        const EntryLinker::Booking booking = EntryLinker::link({"1", "2"}, QStringLiteral("500"), QString());
+        ApiRequest::setDefaultTimeout(20000);
+        QVERIFY(!booking.linked);
+        QVERIFY(booking.failure.text.isEmpty());
+        QTRY_COMPARE(boxes->titles(), QStringList({"Network Error"}));
+        const QString text = boxes->boxes().first().text;
+        QVERIFY2(text.contains(QStringLiteral("may have reached Korvi")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("check there before booking this time again")), qPrintable(text));
+        QCOMPARE(count(QStringLiteral("korvi.entries.addBulk")), 1);
+        QCOMPARE(rows(), before);
+        // The service booked it all the same; that is why the box says so.
+        QCOMPARE(serviceEntries().size(), 1);
+        bool named = false;
+        for (const QString& line : log.messages())
+            named = named
+                || (line.contains(QStringLiteral("150")) && line.contains(QStringLiteral("\"500\""))
+                    && line.contains(QStringLiteral("time-out")));
+        QVERIFY2(named, qPrintable(log.messages().join(QLatin1Char('\n'))));
+    }
+
     void databaseFailureWithdrawsTheBooking()
     {
         QVERIFY(db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF ext_entry_id ON entries BEGIN "
@@ -428,6 +457,61 @@ private Q_SLOTS:
             QCOMPARE(count("korvi.entries.delete"), 0);
         }
         QTRY_VERIFY(!boxes->boxes().isEmpty() || !result.failures.isEmpty());
+    }
+
+    // The service answered and refused the entry itself: the rows could never be
+    // unlinked otherwise. A refused key or session leaves them linked.
+    void entryRefusedByTheService_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("unlinked");
+        QTest::newRow("read: deleted at the service") << "korvi.entries.getInfo" << QString() << true;
+        QTest::newRow("read: not the user's") << "korvi.entries.getInfo"
+                                              << "105" << true;
+        QTest::newRow("delete: no such entry") << "korvi.entries.delete"
+                                               << "104" << true;
+        QTest::newRow("read: session refused") << "korvi.entries.getInfo"
+                                               << "103" << false;
+        QTest::newRow("delete: key refused") << "korvi.entries.delete"
+                                             << "102" << false;
+    }
+    void entryRefusedByTheService()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, code);
+        QFETCH(bool, unlinked);
+        const qint64 remote = book({"1", "2", "3"});
+        QVERIFY(remote > 0);
+        const QList<QVariantMap> before = rows();
+        if (code.isEmpty()) {
+            QJsonObject data = korvi->state();
+            data[QStringLiteral("entries")] = QJsonArray();
+            korvi->load(data);
+        } else {
+            korvi->service().failWithApiError(method, code, QStringLiteral("No such entry"));
+        }
+        const EntryLinker::Unbooking result = EntryLinker::unlink({"1", "2", "3"});
+        const EntryLinker::Failure notice {QStringLiteral("Information"),
+            QStringLiteral("This booking no longer exists at Korvi; the time was unlinked here.")};
+        if (unlinked) {
+            QCOMPARE(result.unlinked, QStringList({"1", "2", "3"}));
+            for (int id : {1, 2, 3}) {
+                QVERIFY(row(id)[QStringLiteral("ext_entry_id")].isNull());
+                QVERIFY(row(id)[QStringLiteral("ext_task_id")].isNull());
+            }
+            QCOMPARE(result.failures.size(), 1);
+            QCOMPARE(result.failures.first(), notice);
+        } else {
+            QVERIFY(result.unlinked.isEmpty());
+            QCOMPARE(rows(), before);
+            QVERIFY(!result.failures.contains(notice));
+            QTRY_VERIFY(!boxes->boxes().isEmpty() || !result.failures.isEmpty());
+        }
+        // Another user's entry or one refused for the session is left as it is at the service.
+        if (!code.isEmpty())
+            QCOMPARE(serviceEntry(remote)[QStringLiteral("duration")].toInt(), 155);
+        QCOMPARE(row(4)[QStringLiteral("ext_entry_id")], before.at(3)[QStringLiteral("ext_entry_id")]);
     }
 
     void rowsWithoutServiceEntryAreSkipped()

@@ -212,6 +212,38 @@ private Q_SLOTS:
         QCOMPARE(korvi.requests(QStringLiteral("korvi.test.null")).size(), 2);
     }
 
+    // A delayed method takes effect at once and answers late, as a slow service does.
+    void delayHoldsTheReplyNotTheChange()
+    {
+        KorviServiceFixture korvi;
+        QVERIFY(korvi.start());
+        korvi.service().delay(QStringLiteral("korvi.auth.login"), 300);
+        QNetworkAccessManager manager;
+        QUrl url(korvi.baseUrl() + QStringLiteral("korvi.auth.login"));
+        url.setQuery(QStringLiteral("email=demo%40example.org&password=demo%2Bpass"));
+        QNetworkReply* reply = manager.get(QNetworkRequest(url));
+        int sessionsOnArrival = -1;
+        bool finishedOnArrival = true;
+        connect(&korvi.service(), &KorviService::requestHandled, reply, [&] {
+            sessionsOnArrival = int(korvi.state()[QStringLiteral("tokens")].toObject().size());
+            finishedOnArrival = reply->isFinished();
+        });
+        QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000));
+        QCOMPARE(sessionsOnArrival, 1);
+        QVERIFY(!finishedOnArrival);
+        QCOMPARE(status(reply->readAll()), QStringLiteral("ok"));
+        delete reply;
+    }
+
+    void badDelayRuleIsRefused()
+    {
+        QProcess program;
+        program.start(TestSupport::toolBinary(QStringLiteral("korvi-service")),
+            {QStringLiteral("--delay"), QStringLiteral("korvi.auth.login")});
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), 2);
+    }
+
     void programRunsAsTheReadmeSays()
     {
         QTemporaryDir dir;
@@ -231,7 +263,8 @@ private Q_SLOTS:
         QProcess program;
         program.start(TestSupport::toolBinary(QStringLiteral("korvi-service")),
             {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), file.fileName(),
-                QStringLiteral("--dump"), dump, QStringLiteral("--fail"), QStringLiteral("korvi.tasks.add=http500:1")});
+                QStringLiteral("--dump"), dump, QStringLiteral("--fail"), QStringLiteral("korvi.tasks.add=http500:1"),
+                QStringLiteral("--delay"), QStringLiteral("korvi.auth.login=200")});
         QVERIFY(program.waitForStarted());
         QVERIFY(QTest::qWaitFor([&] { return program.canReadLine(); }, 10000));
         const QString line = QString::fromUtf8(program.readLine()).trimmed();

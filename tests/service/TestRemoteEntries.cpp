@@ -141,11 +141,49 @@ private Q_SLOTS:
 
     void serviceErrorIsShownByTheRequest()
     {
-        korvi->service().failWithApiError(QStringLiteral("korvi.entries.delete"), "104", "No such entry");
+        korvi->service().failWithApiError(QStringLiteral("korvi.entries.update"), "104", "No such entry");
         RemoteEntries::Outcome outcome;
-        QVERIFY(!RemoteEntries::deleteExtEntry(7, &outcome));
+        QVERIFY(!RemoteEntries::updateExtEntryTime(
+            7, QDateTime(QDate(2026, 3, 9), QTime(9, 0)), QDateTime(QDate(2026, 3, 9), QTime(9, 5)), &outcome));
         QVERIFY(outcome.shown);
         QTRY_COMPARE(boxes->titles(), QStringList({"Korvi API Error"}));
+    }
+
+    // The read and the delete leave an error reply to the caller, which tells
+    // an entry the service refused from a refused key or session.
+    void readAndDeleteLeaveTheErrorToTheCaller_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("delete, no such entry") << "korvi.entries.delete"
+                                               << "104" << true;
+        QTest::newRow("delete, not the user's") << "korvi.entries.delete"
+                                                << "105" << true;
+        QTest::newRow("delete, session") << "korvi.entries.delete"
+                                         << "103" << false;
+        QTest::newRow("read, no such entry") << "korvi.entries.getInfo"
+                                             << "104" << true;
+        QTest::newRow("read, key") << "korvi.entries.getInfo"
+                                   << "102" << false;
+    }
+    void readAndDeleteLeaveTheErrorToTheCaller()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, code);
+        QFETCH(bool, refused);
+        korvi->service().failWithApiError(method, code, QStringLiteral("No such entry"));
+        RemoteEntries::Outcome outcome;
+        if (method == QLatin1String("korvi.entries.delete"))
+            QVERIFY(!RemoteEntries::deleteExtEntry(7, &outcome));
+        else
+            QVERIFY(!RemoteEntries::getExtEntryTime(7, &outcome).first.isValid());
+        QVERIFY(!outcome.ok);
+        QVERIFY(!outcome.shown);
+        QCOMPARE(outcome.errorCode, code);
+        QCOMPARE(outcome.errorMessage, QStringLiteral("No such entry"));
+        QCOMPARE(outcome.refusedEntry(), refused);
+        QVERIFY(boxes->boxes().isEmpty());
     }
 };
 

@@ -507,6 +507,11 @@ void TestSignIn::failedLoadDropsAnotherUsersProjects()
     QVERIFY(values()["isLoggedIn"].toBool());
     QTRY_COMPARE(recorder.titles(), QStringList {"Error"});
     QCOMPARE(values()["XmlProjectsList"].toString(), QString());
+    // The names taken from them go with them: rule descriptions and task look-ups read these.
+    for (const char* map :
+        {"mapTaskNames", "mapTaskParentProjects", "mapTaskParentTasklists", "mapProjectNames", "mapTasklistNames"}) {
+        QVERIFY2(values()[QLatin1String(map)].toMap().isEmpty(), map);
+    }
     tree()->applyFilter(QString());
     QCOMPARE(tree()->topLevelItemCount(), 0);
 }

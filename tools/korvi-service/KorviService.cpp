@@ -7,6 +7,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <utility>
 
@@ -166,6 +167,7 @@ void KorviService::failWithBody(const QString& method, const QByteArray& body, i
 void KorviService::clearFailures()
 {
     plans.clear();
+    delays.clear();
 }
 
 void KorviService::answerStalled()
@@ -175,14 +177,27 @@ void KorviService::answerStalled()
         if (!one.socket || one.socket->state() != QAbstractSocket::ConnectedState) {
             continue;
         }
-        const QByteArray body = serviceState.call(one.request.method, one.request.verb, one.request.pairs);
-        // Written by hand: the server's responder for this request is long gone.
-        one.socket->write(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: ") + kXml
-            + QByteArrayLiteral("\r\nConnection: close\r\nContent-Length: ") + QByteArray::number(body.size())
-            + QByteArrayLiteral("\r\n\r\n") + body);
-        one.socket->disconnectFromHost();
+        writeLate(one.socket, serviceState.call(one.request.method, one.request.verb, one.request.pairs));
         Q_EMIT stateChanged();
     }
+}
+
+void KorviService::delay(const QString& method, int ms)
+{
+    if (ms > 0) {
+        delays[method] = ms;
+    } else {
+        delays.remove(method);
+    }
+}
+
+void KorviService::writeLate(QTcpSocket* socket, const QByteArray& body)
+{
+    // Written by hand: the server's responder for this request is long gone.
+    socket->write(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: ") + kXml
+        + QByteArrayLiteral("\r\nConnection: close\r\nContent-Length: ") + QByteArray::number(body.size())
+        + QByteArrayLiteral("\r\n\r\n") + body);
+    socket->disconnectFromHost();
 }
 
 QList<KorviService::Request> KorviService::requests(const QString& method) const
@@ -234,6 +249,18 @@ bool KorviService::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
     }
     if (plan.mode == Failure::CloseConnection) {
         socket->disconnectFromHost();
+        Q_EMIT requestHandled(record.method);
+        return true;
+    }
+    const int late = delays.value(record.method, delays.value(QString()));
+    if (plan.mode == Failure::None && late > 0) {
+        const QByteArray body = serviceState.call(record.method, record.verb, record.pairs);
+        Q_EMIT stateChanged();
+        QTimer::singleShot(late, socket, [socket, body] {
+            if (socket->state() == QAbstractSocket::ConnectedState) {
+                writeLate(socket, body);
+            }
+        });
         Q_EMIT requestHandled(record.method);
         return true;
     }

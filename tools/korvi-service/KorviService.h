@@ -80,7 +80,12 @@ public:
     void failWithApiError(const QString& method, const QString& code, const QString& message, int times = -1);
     // Answers with this body instead, as HTTP 200.
     void failWithBody(const QString& method, const QByteArray& body, int times = -1);
+    // Drops the failures and the delays.
     void clearFailures();
+    // Answers `method` (every method when empty) `ms` milliseconds late. The
+    // call takes effect at once, as at a slow service; only its reply waits.
+    // 0 answers at once again.
+    void delay(const QString& method, int ms);
     // Answers every request held by NoReply now, as if it had not failed.
     void answerStalled();
 
@@ -121,6 +126,9 @@ private:
     };
 
     QList<Stalled> stalled;
+    QMap<QString, int> delays;
+    // Writes a whole HTTP 200 reply by hand and closes: for replies that outlive the server's responder.
+    static void writeLate(QTcpSocket* socket, const QByteArray& body);
     QSslServer* sslServer = nullptr;
     quint16 plainPort = 0;
     quint16 sslPort = 0;

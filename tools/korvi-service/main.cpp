@@ -83,7 +83,10 @@ int main(int argc, char** argv)
         QStringLiteral("Fail a method: METHOD=MODE[:TIMES], METHOD \"*\" for all; modes api-error, http404, http500, "
                        "redirect, no-reply, close, garbage, truncated."),
         QStringLiteral("rule"));
-    parser.addOptions({portOption, tlsOption, dataOption, dumpOption, failOption});
+    const QCommandLineOption delayOption(QStringLiteral("delay"),
+        QStringLiteral("Answer a method late: METHOD=MS, METHOD \"*\" for all. The call takes effect at once."),
+        QStringLiteral("rule"));
+    parser.addOptions({portOption, tlsOption, dataOption, dumpOption, failOption, delayOption});
     parser.process(app);
 
     KorviService service;
@@ -111,6 +114,18 @@ int main(int argc, char** argv)
         } else {
             service.fail(method, mode, times);
         }
+    }
+
+    for (const QString& rule : parser.values(delayOption)) {
+        const int equals = rule.indexOf(QLatin1Char('='));
+        bool ok = false;
+        const int ms = equals > 0 ? rule.mid(equals + 1).toInt(&ok) : 0;
+        if (!ok || ms < 0) {
+            std::fprintf(stderr, "korvi-service: bad --delay rule %s\n", qPrintable(rule));
+            return 2;
+        }
+        const QString method = rule.left(equals);
+        service.delay(method == QLatin1String("*") ? QString() : method, ms);
     }
 
     if (service.listenLocal(quint16(parser.value(portOption).toUInt())) == 0) {

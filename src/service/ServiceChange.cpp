@@ -1,0 +1,44 @@
+#include "ServiceChange.h"
+
+#include <QObject>
+#include <QTimer>
+
+int ServiceChange::count = 0;
+QList<ServiceChange::Pending> ServiceChange::pending;
+
+ServiceChange::ServiceChange()
+{
+    ++count;
+}
+
+ServiceChange::~ServiceChange()
+{
+    if (--count > 0)
+        return;
+    // Later, from the event loop: the operation that made this one still has
+    // its outcome to store when this goes out of scope.
+    const QList<Pending> due = std::exchange(pending, {});
+    for (const Pending& item : due) {
+        if (item.context)
+            QTimer::singleShot(0, item.context.data(), item.end);
+    }
+}
+
+bool ServiceChange::running()
+{
+    return count > 0;
+}
+
+void ServiceChange::endAfterwards(QObject* context, std::function<void()> end)
+{
+    if (count == 0) {
+        QTimer::singleShot(0, context, std::move(end));
+        return;
+    }
+    pending.append({context, std::move(end)});
+}
+
+bool ServiceChange::ending()
+{
+    return !pending.isEmpty();
+}

@@ -1,0 +1,336 @@
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+#include "KorviServiceFixture.h"
+#include "MessageCapture.h"
+#include "ProjectsXml.h"
+#include "RecordingRig.h"
+#include "TestSupport.h"
+#include "app/ExitSignals.h"
+#include "app/KorviApp.h"
+#include "core/Registry.h"
+#include "mainwindow/MainWindow.h"
+#include "service/AddTaskDialog.h"
+#include "service/AddTaskListDialog.h"
+#include "service/ProjectsTree.h"
+
+namespace {
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+QMap<QString, QVariant>& values()
+{
+    return Registry::instance()->values;
+}
+
+// Fills and accepts every modal dialog of type D (Yes on a question box) while it lives.
+template<typename D> struct Answerer
+{
+    explicit Answerer(std::function<void(D*)> fill = {})
+    {
+        QObject::connect(&timer, &QTimer::timeout, [fill] {
+            auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            if (fill)
+                fill(dialog);
+            if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                box->button(QMessageBox::Yes)->click();
+            else
+                dialog->template findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        });
+        timer.start(10);
+    }
+    QTimer timer;
+};
+} // namespace
+
+// Whichever way the program is told to end while a call that changes the
+// service waits for its reply, it ends only after the reply has come and its
+// outcome is stored, so the service and the database agree afterwards.
+class TestExitDuringWebCall : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<KorviServiceFixture> korvi;
+    std::unique_ptr<RecordingRig> rig;
+    int entryId = 0;
+
+    int addEntry(const QDateTime& from, int seconds)
+    {
+        QSqlQuery query;
+        query.prepare(QStringLiteral("INSERT INTO entries (title, application_id, start_time, end_time) VALUES "
+                                     "('Report', 1, :start, :end)"));
+        query.bindValue(QStringLiteral(":start"), from.toString(kTimeFormat));
+        query.bindValue(QStringLiteral(":end"), from.addSecs(seconds).toString(kTimeFormat));
+        return query.exec() ? query.lastInsertId().toInt() : 0;
+    }
+    QVariant linkOf(int id) const
+    {
+        QSqlQuery query;
+        query.prepare(QStringLiteral("SELECT ext_entry_id FROM entries WHERE id = :id"));
+        query.bindValue(QStringLiteral(":id"), id);
+        return query.exec() && query.next() ? query.value(0) : QVariant();
+    }
+    // A service entry of the demo user over `from` for `seconds`, with the row linked to it.
+    int linkToRemote(int row, const QDateTime& from, int seconds)
+    {
+        QJsonObject data = korvi->state();
+        QJsonArray entries = data["entries"].toArray();
+        entries.append(QJsonObject {{"id", 900}, {"user_id", 5}, {"task_id", 500},
+            {"date", from.date().toString(Qt::ISODate)}, {"duration", seconds}, {"start", from.toString(kTimeFormat)},
+            {"end", from.addSecs(seconds).toString(kTimeFormat)}, {"description", QString()}});
+        data["entries"] = entries;
+        korvi->load(data);
+        QSqlQuery query;
+        query.prepare(QStringLiteral("UPDATE entries SET ext_entry_id = 900, ext_task_id = 500, ext_project_id = 42, "
+                                     "ext_tasklist_id = 100 WHERE id = :id"));
+        query.bindValue(QStringLiteral(":id"), row);
+        return query.exec() ? 900 : 0;
+    }
+    QJsonObject remoteEntry(int id) const
+    {
+        for (const QJsonValue& entry : korvi->state()["entries"].toArray()) {
+            if (entry.toObject()["id"].toInt() == id)
+                return entry.toObject();
+        }
+        return QJsonObject();
+    }
+    QJsonObject remoteTask(int id) const
+    {
+        for (const QJsonValue& task : korvi->state()["tasks"].toArray()) {
+            if (task.toObject()["id"].toInt() == id)
+                return task.toObject();
+        }
+        return QJsonObject();
+    }
+    ProjectsTree* tree() const { return rig->window->findChild<ProjectsTree*>(QStringLiteral("projects")); }
+
+    // Runs the program's event loop: `start` begins the change, `end` asks for
+    // the end once the service holds the call. True when the loop ended by the
+    // program's own quit; `waitText` and `waitCursor` are what the window showed then.
+    bool runAndEnd(const std::function<void()>& start, const std::function<void()>& end, const QString& method,
+        QString* waitText, int* waitCursor)
+    {
+        QTimer watch;
+        QTimer look;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!method.isEmpty() && korvi->requests(method).isEmpty())
+                return;
+            watch.stop();
+            end();
+            look.start(5);
+        });
+        // A signal reaches the window a little later, through its socket.
+        connect(&look, &QTimer::timeout, this, [&] {
+            if (!QApplication::overrideCursor())
+                return;
+            look.stop();
+            *waitText = rig->window->statusBar()->currentMessage();
+            *waitCursor = int(QApplication::overrideCursor()->shape());
+        });
+        watch.start(5);
+        QTimer::singleShot(0, this, start);
+        QTimer safety;
+        safety.setSingleShot(true);
+        connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        safety.start(30000);
+        return QCoreApplication::exec() == 0;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        TestSupport::cutSessionBus();
+        korvi = std::make_unique<KorviServiceFixture>();
+        QVERIFY(korvi->start());
+        rig = std::make_unique<RecordingRig>();
+        QVERIFY(rig->isValid());
+        QTimer refuser;
+        connect(&refuser, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        refuser.start(20);
+        TestSupport::writeSettings(rig->dataHome() + QStringLiteral("/KorviDesk"),
+            {{QStringLiteral("API/Url"), korvi->baseUrl()}, {QStringLiteral("API/SslEnabled"), false},
+                {QStringLiteral("Application/Started"), false}});
+        rig->openWindow();
+        QTRY_VERIFY(!rig->window->statusBar()->currentMessage().isEmpty());
+        QTest::qWait(50);
+        refuser.stop();
+        const QString token = korvi->signIn();
+        QVERIFY(!token.isEmpty());
+        values()[QStringLiteral("isLoggedIn")] = true;
+        const QByteArray projects = korvi->service().state().call(QStringLiteral("korvi.projects.findByUser"), "GET",
+            {{"api_key", korvi->demoApiKey()}, {"auth_token", token}, {"user_id", "5"}, {"include_task_lists", "1"},
+                {"include_tasks", "1"}});
+        values()[QStringLiteral("XmlProjectsList")] = QString::fromLatin1(projects);
+        tree()->initTree(QString::fromLatin1(projects));
+        QVERIFY(TestSupport::projectsRow(*tree(), "task", "500"));
+        QSqlQuery app;
+        QVERIFY(app.exec(QStringLiteral("INSERT INTO applications (id, path, name) VALUES (1, '/usr/bin/editor', "
+                                        "'Editor')")));
+        entryId = addEntry(QDateTime(QDate::currentDate(), QTime(0, 0, 10)), 600);
+        QVERIFY(entryId > 0);
+        korvi->service().clearRequests();
+    }
+
+    void cleanup()
+    {
+        rig.reset();
+        korvi.reset();
+    }
+
+    void endsAfterTheChange_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("way");
+        const QStringList calls {"addBulk", "update", "delete", "tasks.add", "tasklists.add", "tasks.update", "rules"};
+        for (const QString& call : calls) {
+            for (const QString way : {"Exit", "close", "SIGTERM"})
+                QTest::newRow(qPrintable(call + QLatin1Char(' ') + way)) << call << way;
+        }
+    }
+
+    void endsAfterTheChange()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, way);
+        if (way == QLatin1String("SIGTERM") && qEnvironmentVariableIsEmpty("KORVI_EXIT_CHILD")) {
+            // A signal is handled once per process: this row runs in a process of its own.
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("KORVI_EXIT_CHILD"), QStringLiteral("1"));
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("endsAfterTheChange:") + QString::fromLatin1(QTest::currentDataTag())});
+            QVERIFY(child.waitForFinished(60000));
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            return;
+        }
+
+        const QDateTime from(QDate::currentDate(), QTime(0, 0, 10));
+        std::function<void()> start;
+        QString method;
+        std::unique_ptr<Answerer<AddTaskDialog>> taskAnswer;
+        std::unique_ptr<Answerer<AddTaskListDialog>> listAnswer;
+        std::unique_ptr<Answerer<QMessageBox>> yes;
+        if (call == QLatin1String("addBulk")) {
+            method = QStringLiteral("korvi.entries.addBulk");
+            start = [this] {
+                QMetaObject::invokeMethod(rig->window.get(), "connectEntriesWithTask",
+                    Q_ARG(QStringList, {QString::number(entryId)}), Q_ARG(QString, QStringLiteral("500")),
+                    Q_ARG(QString, QString()));
+            };
+        } else if (call == QLatin1String("update") || call == QLatin1String("delete")) {
+            method = QStringLiteral("korvi.entries.") + call;
+            QCOMPARE(linkToRemote(entryId, from, call == QLatin1String("update") ? 3600 : 600), 900);
+            start = [this] {
+                QMetaObject::invokeMethod(
+                    rig->window.get(), "unlinkEntries", Q_ARG(QStringList, {QString::number(entryId)}));
+            };
+        } else if (call == QLatin1String("tasks.add")) {
+            method = QStringLiteral("korvi.tasks.add");
+            TestSupport::projectsRow(*tree(), "tasklist", "100")->setSelected(true);
+            taskAnswer = std::make_unique<Answerer<AddTaskDialog>>([](AddTaskDialog* dialog) {
+                dialog->findChild<QLineEdit*>("editTaskName")->setText(QStringLiteral("Late task"));
+            });
+            start = [this] { tree()->onMenuAddTask(); };
+        } else if (call == QLatin1String("tasklists.add")) {
+            method = QStringLiteral("korvi.tasklists.add");
+            TestSupport::projectsRow(*tree(), "project", "42")->setSelected(true);
+            listAnswer = std::make_unique<Answerer<AddTaskListDialog>>([](AddTaskListDialog* dialog) {
+                dialog->findChild<QLineEdit*>("editTaskListName")->setText(QStringLiteral("Late list"));
+            });
+            start = [this] { tree()->onMenuAddTaskList(); };
+        } else if (call == QLatin1String("tasks.update")) {
+            method = QStringLiteral("korvi.tasks.update");
+            TestSupport::projectsRow(*tree(), "task", "502")->setSelected(true);
+            yes = std::make_unique<Answerer<QMessageBox>>();
+            start = [this] { tree()->onMenuComplete(); };
+        } else {
+            method = QStringLiteral("korvi.entries.addBulk");
+            QVERIFY(MainWindow::addDbRule(QStringLiteral("All"), {1}, QStringLiteral("and"), QString(),
+                QStringLiteral("always"), QDate(), QDate(), 42, 500));
+            start = [this] { rig->window->applyRules(QDate::currentDate(), QDate::currentDate()); };
+        }
+        korvi->service().delay(method, 1500);
+
+        std::function<void()> end;
+        std::unique_ptr<ExitSignals> exitSignals;
+        if (way == QLatin1String("Exit")) {
+            end = [this] { QMetaObject::invokeMethod(rig->window.get(), "on_actionExit_triggered"); };
+        } else if (way == QLatin1String("close")) {
+            end = [this] { rig->window->close(); };
+        } else {
+            QVERIFY(ExitSignals::installHandlers());
+            exitSignals = std::make_unique<ExitSignals>();
+            KorviApp::endOnRequests(*exitSignals, rig->window.get());
+            end = [] { raise(SIGTERM); };
+        }
+
+        MessageCapture log;
+        QString waitText;
+        int waitCursor = -1;
+        QVERIFY(runAndEnd(start, end, method, &waitText, &waitCursor));
+        QCOMPARE(korvi->requests(method).size(), 1);
+        QVERIFY(!log.contains(QStringLiteral("request ended before its reply")));
+        QCOMPARE(waitText, QStringLiteral("Waiting for Korvi to answer before exiting..."));
+        QCOMPARE(waitCursor, int(Qt::BusyCursor));
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!rig->window->isVisible());
+
+        // The service and the database agree.
+        const QJsonArray entries = korvi->state()["entries"].toArray();
+        if (call == QLatin1String("addBulk") || call == QLatin1String("rules")) {
+            QCOMPARE(entries.size(), 1);
+            QCOMPARE(linkOf(entryId).toInt(), entries.first().toObject()["id"].toInt());
+        } else if (call == QLatin1String("update")) {
+            QVERIFY(linkOf(entryId).isNull());
+            QCOMPARE(remoteEntry(900)["end"].toString(), from.addSecs(3000).toString(kTimeFormat));
+        } else if (call == QLatin1String("delete")) {
+            QVERIFY(linkOf(entryId).isNull());
+            QVERIFY(remoteEntry(900).isEmpty());
+        } else if (call == QLatin1String("tasks.add")) {
+            const QJsonObject task = korvi->state()["tasks"].toArray().last().toObject();
+            QCOMPARE(task["name"].toString(), QStringLiteral("Late task"));
+            QVERIFY(values()["mapTaskNames"].toMap().contains(QString::number(task["id"].toInt())));
+        } else if (call == QLatin1String("tasklists.add")) {
+            const QJsonObject list = korvi->state()["task_lists"].toArray().last().toObject();
+            QCOMPARE(list["name"].toString(), QStringLiteral("Late list"));
+            QVERIFY(values()["mapTasklistNames"].toMap().contains(QString::number(list["id"].toInt())));
+        } else {
+            QVERIFY(remoteTask(502)["complete"].toBool());
+            QVERIFY(!TestSupport::projectsRow(*tree(), "task", "502"));
+        }
+    }
+
+    // Without a change under way the program ends at once, as before.
+    void endsAtOnceWithoutAChange()
+    {
+        QString waitText;
+        int waitCursor = -1;
+        QVERIFY(runAndEnd([] {}, [this] { QMetaObject::invokeMethod(rig->window.get(), "on_actionExit_triggered"); },
+            QString(), &waitText, &waitCursor));
+        QVERIFY(!rig->window->isVisible());
+    }
+};
+
+QTEST_MAIN(TestExitDuringWebCall)
+#include "TestExitDuringWebCall.moc"
