@@ -101,6 +101,13 @@ void runFirstRunDialog(MainWindow* window, QSettings* settings, CredentialStore&
     store.write(CredentialKey::Password, dialog.accountPassword);
 }
 
+// The address the file names, or the built-in one when it names none.
+QString configuredApiUrl(const QSettings* settings)
+{
+    const QString apiUrl = settings->value(SettingsKey::Url).toString();
+    return apiUrl.trimmed().isEmpty() ? QStringLiteral(KORVI_API_BASE_URL) : apiUrl;
+}
+
 } // namespace
 
 void MainWindow::initSettings()
@@ -132,10 +139,7 @@ void MainWindow::initSettings()
         runFirstRunDialog(this, settings, credentialStore);
     }
 
-    QString apiUrl = settings->value(SettingsKey::Url).toString();
-    if (apiUrl.trimmed().isEmpty()) {
-        apiUrl = QStringLiteral(KORVI_API_BASE_URL);
-    }
+    const QString apiUrl = configuredApiUrl(settings);
     values[RegistryKey::ApiKey] = settings->value(SettingsKey::ApiKey, QString()).toString();
     values[RegistryKey::Username] = settings->value(SettingsKey::Username, QString()).toString();
     values[RegistryKey::Password]
@@ -219,6 +223,7 @@ void MainWindow::onTrayMenuOptions()
         return;
     }
     dialog.getData();
+    const bool sslBefore = values[RegistryKey::SslEnabled].toBool();
     values[RegistryKey::IdleEnabled] = dialog.awayEnabled;
     values[RegistryKey::IdleLimit] = dialog.awayLimit;
     values[RegistryKey::Username] = dialog.accountName;
@@ -231,6 +236,14 @@ void MainWindow::onTrayMenuOptions()
     values[RegistryKey::MinimizeToTray] = dialog.minimizeToTray;
     values[RegistryKey::SingleClickTrayOpen] = dialog.singleClickTrayOpen;
     QApplication::setQuitOnLastWindowClosed(!values[RegistryKey::CloseToTray].toBool());
+    if (!iniSettings)
+        return;
+    // The next request goes where the new setting says, not where the start-up said.
+    if (dialog.sslEnabled != sslBefore)
+        values[RegistryKey::RealApiBaseUrl] = getApiBaseUrl(configuredApiUrl(iniSettings), dialog.sslEnabled);
+    // A crash before the close must not lose what was just accepted.
+    cleanup();
+    iniSettings->sync();
 }
 
 void MainWindow::on_action_Settings_triggered()

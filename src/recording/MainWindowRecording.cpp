@@ -221,6 +221,8 @@ void MainWindow::startStopRecording(bool on)
     if (on) {
         // The form's icon shows the state by itself: only the text changes.
         ui->btnRecord->setText(tr("Recording"));
+        // Screen readers say what the button shows, also when a name was set for it before.
+        ui->btnRecord->setAccessibleName(ui->btnRecord->text());
         if (appTimer) {
             appTimer->start(1000);
         }
@@ -232,6 +234,7 @@ void MainWindow::startStopRecording(bool on)
         }
     } else {
         ui->btnRecord->setText(tr("Paused"));
+        ui->btnRecord->setAccessibleName(ui->btnRecord->text());
         if (appTimer) {
             appTimer->stop();
         }

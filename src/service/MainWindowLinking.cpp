@@ -56,10 +56,8 @@ bool MainWindow::_connectEntriesWithTask(
         // The view takes out the rows it handed over, the open period's with them.
         QTimer::singleShot(0, this, &MainWindow::refileOpenPeriod);
     }
-    if (auto* model = qobject_cast<TreeModel*>(ui->linkedEntries->model())) {
-        for (const QList<EntryLinker::Row>& group : booking.groups)
-            model->addLinkedTimeBatch(group, taskId);
-    }
+    if (auto* model = qobject_cast<TreeModel*>(ui->linkedEntries->model()))
+        model->addLinkedTimeGroups(booking.groups, taskId);
     return true;
 }
 

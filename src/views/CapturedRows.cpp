@@ -1,5 +1,6 @@
 #include "CapturedRows.h"
 
+#include <QHash>
 #include <QSet>
 
 #include "core/util.h"
@@ -52,6 +53,10 @@ void CapturedRows::restrictTo(const QStringList& ids)
 qint64 CapturedRows::remove()
 {
     qint64 removed = 0;
+    // Rows handed over whole, by parent: they go in runs of neighbours, one removal
+    // a run, so a view and assistive tools hear of a thousand rows once.
+    QList<QPersistentModelIndex> parents;
+    QHash<QPersistentModelIndex, QList<QPersistentModelIndex>> whole;
     for (const Row& row : std::as_const(rows)) {
         if (!row.index.isValid()) {
             lost = true;
@@ -69,10 +74,13 @@ qint64 CapturedRows::remove()
                 ++it;
         }
         if (left.isEmpty()) {
-            const qint64 time = model->hiddenData(index, timeKey).toLongLong();
-            model->updateTimeInParentNodes(index, -time);
-            model->propagateRemoveRow(index);
-            removed += time;
+            const QPersistentModelIndex parent(index.parent());
+            auto found = whole.find(parent);
+            if (found == whole.end()) {
+                parents.append(parent);
+                found = whole.insert(parent, {});
+            }
+            found->append(row.index);
             continue;
         }
         const qint64 time = model->hiddenData(index, timeKey).toLongLong() - row.time;
@@ -88,6 +96,19 @@ qint64 CapturedRows::remove()
         model->setData(index.siblingAtColumn(1), util::format_time(time), Qt::EditRole);
         model->updateTimeInParentNodes(index, -row.time);
         removed += row.time;
+    }
+    for (const QPersistentModelIndex& parent : std::as_const(parents)) {
+        const QList<QPersistentModelIndex>& children = whole.value(parent);
+        QList<int> numbers;
+        numbers.reserve(children.size());
+        qint64 time = 0;
+        for (const QPersistentModelIndex& child : children) {
+            numbers.append(child.row());
+            time += model->hiddenData(child, timeKey).toLongLong();
+        }
+        model->updateTimeInParentNodes(children.first(), -time);
+        removed += time;
+        model->removeRowRuns(parent, numbers);
     }
     return removed;
 }

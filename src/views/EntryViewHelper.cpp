@@ -44,13 +44,24 @@ void EntryViewHelper::extendSelection(QTreeView* view, const QList<QModelIndex>&
     QItemSelectionModel* selection = view->selectionModel();
     if (!model || !selection)
         return;
+    // One range a parent, selected at once: a row at a time would announce every
+    // row to the view and to assistive tools, and merge the ranges over and over.
+    QItemSelection children;
+    QModelIndex last;
     for (const QModelIndex& index : indexes) {
         if (index.column() != 0 || kindOf(model, index) != QLatin1String("app"))
             continue;
-        for (int i = 0; i < model->rowCount(index); ++i)
-            selection->setCurrentIndex(
-                model->index(i, 0, index), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const int rows = model->rowCount(index);
+        if (rows == 0)
+            continue;
+        last = model->index(rows - 1, 0, index);
+        children.select(model->index(0, 0, index), last);
     }
+    if (children.isEmpty())
+        return;
+    selection->select(children, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // The current row ends on the last one taken in, as it did row by row.
+    selection->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
 }
 
 QList<QModelIndex> EntryViewHelper::selectedEntryRows(QTreeView* view, const std::function<QModelIndexList()>& selected)
@@ -58,8 +69,19 @@ QList<QModelIndex> EntryViewHelper::selectedEntryRows(QTreeView* view, const std
     TreeModel* model = modelOf(view);
     if (!model)
         return {};
-    extendSelection(view, selected());
-    QList<QModelIndex> rows = model->extractEntriesFromSelection(selected());
+    // The selection is read once; the rows it gains are the children of its application rows.
+    QModelIndexList rows = selected();
+    extendSelection(view, rows);
+    const int given = int(rows.size());
+    for (int i = 0; i < given; ++i) {
+        const QModelIndex index = rows.at(i);
+        if (index.column() != 0 || kindOf(model, index) != QLatin1String("app"))
+            continue;
+        const int children = model->rowCount(index);
+        for (int row = 0; row < children; ++row)
+            rows.append(model->index(row, 0, index));
+    }
+    rows = model->extractEntriesFromSelection(rows);
     std::stable_sort(rows.begin(), rows.end(), TreeModel::modelIndexGreaterThan);
     return rows;
 }

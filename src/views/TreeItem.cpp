@@ -105,8 +105,9 @@ bool TreeItem::removeChildren(int position, int count)
         return true;
     if (position < 0 || position + count > childItems.size())
         return false;
-    for (int i = 0; i < count; ++i)
-        delete childItems.takeAt(position);
+    for (int i = position; i < position + count; ++i)
+        delete childItems.at(i);
+    childItems.remove(position, count);
     return true;
 }
 

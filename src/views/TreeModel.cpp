@@ -4,6 +4,9 @@
 #include <QColor>
 #include <QIcon>
 
+#include <algorithm>
+#include <functional>
+
 #include "TreeItem.h"
 #include "core/util.h"
 
@@ -337,4 +340,23 @@ void TreeModel::updateTimeInParentTreeItems(TreeItem* item, qint64 seconds)
         parent->setHiddenData(QStringLiteral("time"), time);
         parent->setData(1, util::format_time(time));
     }
+}
+
+void TreeModel::removeRowRuns(const QModelIndex& parent, QList<int> rows)
+{
+    if (rows.isEmpty() || (parent.isValid() && parent.model() != this))
+        return;
+    const QModelIndex first = parent.siblingAtColumn(0);
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // From the bottom up, so the numbers of the runs above still hold.
+    for (int i = 0; i < rows.size();) {
+        int j = i + 1;
+        while (j < rows.size() && rows.at(j) == rows.at(j - 1) - 1)
+            ++j;
+        removeRows(rows.at(j - 1), rows.at(i) - rows.at(j - 1) + 1, first);
+        i = j;
+    }
+    if (first.isValid() && rowCount(first) == 0)
+        propagateRemoveRow(first);
 }

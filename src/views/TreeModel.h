@@ -84,8 +84,13 @@ public:
     void updateTimeInParentNodes(const QModelIndex& index, qint64 seconds);
     void updateTotalTime(qint64 seconds);
     void propagateRemoveRow(const QModelIndex& index);
+    // Removes these rows of one parent, each run of neighbours in one step, and
+    // then the parent and its ancestors that are left without rows.
+    void removeRowRuns(const QModelIndex& parent, QList<int> rows);
 
-    // Entries just booked to a task.
+    // Entries just booked to a task: one group of one application and one title,
+    // or many such groups of one booking at once.
+    bool addLinkedTimeGroups(const QList<QList<QMap<QString, QString>>>& groups, const QString& taskId);
     bool addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries, const QString& taskId);
     bool addLinkedTime(const QString& entryId, const QString& taskId);
 
@@ -110,6 +115,14 @@ public:
     bool groupByHour = false;
     QString filter;
     int hideUnder = 0;
+
+    // An entry row to be made: its title, seconds and the ids it stands for.
+    struct EntryRowData
+    {
+        QString title;
+        qint64 seconds = 0;
+        QStringList ids;
+    };
 
 Q_SIGNALS:
     void expandNode(const QModelIndex& index);
@@ -152,6 +165,10 @@ private:
     QList<TreeItem*> entryRowsOf(const QString& appPath, const QString& title) const;
     QList<StoredPeriod> periodsWithTitle(
         QDate date, const QString& title, int appId, bool linked, const QString& taskId = QString());
+    // One group of one application and one title, checked against the limit of time to show.
+    bool addLinkedGroup(const QList<QMap<QString, QString>>& entries, const QString& taskId);
+    // New entry rows under an application row, announced as one insertion.
+    void appendEntryRows(const QModelIndex& app, const QList<EntryRowData>& rows);
     QList<QModelIndex> distinctColumn0(const QList<QModelIndex>& list) const;
     // Adds a period just recorded to the day totals the load made, or gives them up when the
     // connection changed more than recording does.

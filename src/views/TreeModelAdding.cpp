@@ -394,14 +394,15 @@ void TreeModel::addToEntryRow(const QModelIndex& entry, qint64 seconds, const QS
 
 bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries, const QString& taskId)
 {
-    if (!displayLinked) {
-        qDebug() << "add linked time disabled for Unlinked Entries List";
-        return false;
-    }
     if (entries.isEmpty()) {
         qDebug() << "no entries in addLinkedTimeBatch";
         return false;
     }
+    return addLinkedTimeGroups({entries}, taskId);
+}
+
+bool TreeModel::addLinkedGroup(const QList<QMap<QString, QString>>& entries, const QString& taskId)
+{
     if (!rootItem)
         return false;
     const QMap<QString, QString>& first = entries.first();

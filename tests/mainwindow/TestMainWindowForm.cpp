@@ -1,4 +1,6 @@
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,6 +95,7 @@ private Q_SLOTS:
     void bottomDockToggle();
     void hiddenBottomDockSurvivesRestart();
     void altXTriggersExit();
+    void recordButtonByKeyboard();
 
 private:
     MainWindow* window();
@@ -297,7 +300,8 @@ void TestMainWindowForm::initialStates()
     auto* record = child<QPushButton>("btnRecord");
     QVERIFY(record->isCheckable());
     QCOMPARE(record->text(), QStringLiteral("Paused"));
-    QCOMPARE(record->focusPolicy(), Qt::NoFocus);
+    // Reached by Tab; a click leaves the focus where it was.
+    QCOMPARE(record->focusPolicy(), Qt::TabFocus);
     auto* sync = child<QPushButton>("btnSyncFilters");
     QVERIFY(sync->isCheckable());
     QVERIFY(!sync->isChecked());
@@ -475,3 +479,35 @@ void TestMainWindowForm::altXTriggersExit()
 
 QTEST_MAIN(TestMainWindowForm)
 #include "TestMainWindowForm.moc"
+
+void TestMainWindowForm::recordButtonByKeyboard()
+{
+    // This window runs its start-up: it finds nobody on a closed loopback port and gives up at once.
+    qputenv("KORVI_TEST_NETWORK_WAITS", "1,1");
+    {
+        QSettings settings(Paths::settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("API/Url"), QStringLiteral("http://127.0.0.1:9/"));
+        settings.setValue(QStringLiteral("API/SslEnabled"), false);
+    }
+    MainWindow* w = window();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto* record = child<QPushButton>("btnRecord");
+    child<QWidget>("appList")->setFocus();
+    QTRY_VERIFY(child<QWidget>("appList")->hasFocus());
+    bool reached = false;
+    for (int i = 0; i < 40 && !reached; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached = record->hasFocus();
+    }
+    QVERIFY(reached);
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(record);
+    QVERIFY(button);
+    QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Paused"));
+    QTest::keyClick(record, Qt::Key_Space);
+    QVERIFY(record->isChecked());
+    QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Recording"));
+    QTest::keyClick(record, Qt::Key_Space);
+    QVERIFY(!record->isChecked());
+    QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Paused"));
+}

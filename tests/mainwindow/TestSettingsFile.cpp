@@ -289,7 +289,7 @@ private Q_SLOTS:
         QCOMPARE(registry()[QStringLiteral("RealApiBaseUrl")].toString(), expected);
     }
 
-    void settingsDialogWritesTheRegistryOnly_data()
+    void settingsDialogWritesTheFileOnOk_data()
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<bool>("accept");
@@ -298,7 +298,7 @@ private Q_SLOTS:
         QTest::newRow("tray, OK") << QStringLiteral("S&ettings...") << true;
     }
 
-    void settingsDialogWritesTheRegistryOnly()
+    void settingsDialogWritesTheFileOnOk()
     {
         QFETCH(QString, entry);
         QFETCH(bool, accept);
@@ -333,13 +333,58 @@ private Q_SLOTS:
             // A missing value is stored again as the empty text the dialog showed.
             QCOMPARE(registry()[QStringLiteral("ProxyHost")], QVariant(QString()));
             QVERIFY(QApplication::quitOnLastWindowClosed());
+            // On disk at once, before any close; the password only in the credential store.
+            QSettings file(Paths::settingsFile(), QSettings::IniFormat);
+            QCOMPARE(file.value(QStringLiteral("Application/IdleLimit")).toInt(), 99);
+            QCOMPARE(file.value(QStringLiteral("Application/CloseToTray")).toBool(), false);
+            QVERIFY(!TestSupport::settingsText(Paths::dataDir()).contains(QLatin1String("typed-secret")));
         } else {
             QCOMPARE(registry()[QStringLiteral("Password")].toString(), QString());
             QCOMPARE(registry()[QStringLiteral("IdleLimit")], QVariant(120));
             QCOMPARE(registry()[QStringLiteral("CloseToTray")], QVariant(true));
             QVERIFY(!QApplication::quitOnLastWindowClosed());
+            QCOMPARE(TestSupport::settingsText(Paths::dataDir()), before);
         }
-        QCOMPARE(TestSupport::settingsText(Paths::dataDir()), before);
+    }
+
+    void sslChangeDerivesTheAddressAgain_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("ssl");
+        QTest::addColumn<QString>("changed");
+        QTest::newRow("off") << QStringLiteral("https://a.example/s/") << true << QStringLiteral("http://a.example/s/");
+        QTest::newRow("on") << QStringLiteral("https://a.example/s/") << false
+                            << QStringLiteral("https://a.example/s/");
+        QTest::newRow("built-in, off") << QString() << true
+                                       << MainWindow::getApiBaseUrl(QStringLiteral(KORVI_API_BASE_URL), false);
+    }
+
+    // "Use SSL" takes effect when the dialog is accepted, not at the next start.
+    void sslChangeDerivesTheAddressAgain()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, ssl);
+        QFETCH(QString, changed);
+        QVERIFY(TestSupport::writeSettings(Paths::dataDir(),
+            {{QStringLiteral("API/Url"), stored}, {QStringLiteral("API/SslEnabled"), ssl},
+                {QStringLiteral("Application/Started"), false}}));
+        auto window = start();
+        QVERIFY(window);
+        const QString atStart = registry()[QStringLiteral("RealApiBaseUrl")].toString();
+        QAction* action = window->findChild<QAction*>(QStringLiteral("action_Settings"));
+        QVERIFY(action);
+        for (const bool on : {!ssl, ssl}) {
+            ModalAnswerer answerer([on](QWidget* modal) {
+                setChecked(modal, "checkSslEnabled", on);
+                static_cast<QDialog*>(modal)->accept();
+            });
+            action->trigger();
+            QVERIFY(answerer.answered());
+            QCOMPARE(registry()[QStringLiteral("RealApiBaseUrl")].toString(), on == ssl ? atStart : changed);
+            QCOMPARE(
+                QSettings(Paths::settingsFile(), QSettings::IniFormat).value(QStringLiteral("API/SslEnabled")).toBool(),
+                on);
+        }
     }
 
     void missingStoreKeepsSecretsInMemory()

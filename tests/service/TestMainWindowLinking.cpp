@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QtTest>
@@ -143,6 +144,23 @@ private Q_SLOTS:
         QCOMPARE(korvi->state()[QStringLiteral("entries")].toArray().size(), 1);
         QVERIFY(linkOf(ids.at(0)).toInt() > 0);
         QCOMPARE(linkedModel()->getTotalTime(), before + 90);
+    }
+
+    // A booking of hundreds of titles reaches the linked list as one insertion of its entry rows.
+    void manyTitlesArriveInOneInsertion()
+    {
+        QStringList many = idTexts();
+        for (int i = 0; i < 200; ++i) {
+            const int id = addEntry(QStringLiteral("chapter %1").arg(i), QTime(1, 0).addSecs(20 * i), 10);
+            QVERIFY(id > 0);
+            many << QString::number(id);
+        }
+        QSignalSpy inserted(linkedModel(), &QAbstractItemModel::rowsInserted);
+        Q_EMIT handover.link(many, QStringLiteral("500"), QString());
+        QVERIFY(LinkOutcome::takeLinked(&handover));
+        // The project, task list, task and application rows, then the entry rows at once.
+        QCOMPARE(inserted.count(), 5);
+        QCOMPARE(linkedModel()->getTotalTime(), 90 + 200 * 10);
     }
 
     void failedBookingIsToldAndReported()

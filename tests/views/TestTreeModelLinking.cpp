@@ -212,6 +212,52 @@ private Q_SLOTS:
         QCOMPARE(linked->rowCount(), 1);
     }
 
+    void manyTitlesInOneInsertion_data()
+    {
+        QTest::addColumn<int>("hideUnder");
+        QTest::addColumn<int>("insertions");
+        // Under a limit each title is weighed against the day's total on its own.
+        QTest::newRow("every title") << 0 << 1;
+        QTest::newRow("over a limit") << 30 << 299;
+    }
+
+    // A booking of an application row with hundreds of titles: the linked list
+    // takes the new rows in one insertion, and the row already there grows.
+    void manyTitlesInOneInsertion()
+    {
+        QFETCH(int, hideUnder);
+        QFETCH(int, insertions);
+        linked->initTree(QDate(2024, 3, 5), hideUnder);
+        const int first = entry("title 0", "2024-03-05 08:00:00", "2024-03-05 08:00:40");
+        QVERIFY(book({first}, "7"));
+        QAbstractItemModelTester tester(linked.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(linked.get(), &QAbstractItemModel::rowsInserted);
+        QList<Group> groups;
+        QDateTime at(QDate(2024, 3, 5), QTime(9, 0));
+        for (int i = 0; i < 300; ++i) {
+            const QString title = QStringLiteral("title %1").arg(i);
+            Group group;
+            for (int j = 0; j < 2; ++j) {
+                const int id
+                    = entry(title, at.toString("yyyy-MM-dd hh:mm:ss"), at.addSecs(40).toString("yyyy-MM-dd hh:mm:ss"));
+                QVERIFY(db->link(id, "7", "5", "3"));
+                group.append(stored.value(id));
+                at = at.addSecs(60);
+            }
+            groups.append(group);
+        }
+        // The same title handed over twice counts its entries once.
+        groups.append(groups.at(5));
+        QVERIFY(linked->addLinkedTimeGroups(groups, "7"));
+        int rows = 0;
+        for (const QList<QVariant>& insertion : std::as_const(inserted))
+            rows += insertion.at(2).toInt() - insertion.at(1).toInt() + 1;
+        QCOMPARE(inserted.count(), insertions);
+        QCOMPARE(rows, 299);
+        QCOMPARE(linked->getTotalTime(), 40 + 300 * 80);
+        QCOMPARE(dumpTree(*linked), reload());
+    }
+
     void oneEntryTwiceAddsOnce()
     {
         linked->initTree(QDate(2024, 3, 5), 0);

@@ -1,0 +1,208 @@
+#include <QDebug>
+#include <QHash>
+#include <QIcon>
+#include <QSet>
+
+#include "TreeItem.h"
+#include "TreeModel.h"
+#include "core/Keys.h"
+#include "core/Registry.h"
+#include "core/util.h"
+
+// Entries just booked arriving in the linked list. A booking of one application
+// row can bring thousands of titles: each application's rows are looked up once
+// and its new rows inserted in one step, so the work grows with the rows.
+
+namespace {
+QMap<QString, QVariant> registryMap(QLatin1String key)
+{
+    return Registry::instance()->values.value(key).toMap();
+}
+
+// One group of booked rows: one application and one title.
+struct BookedGroup
+{
+    AppStruct app;
+    int appId = 0;
+    QString title;
+    QStringList ids;
+    QList<qint64> seconds;
+};
+
+// The linked rows already standing under one application row, by title.
+struct AppRows
+{
+    TreeItem* app = nullptr;
+    QHash<QString, TreeItem*> byTitle;
+    QList<TreeModel::EntryRowData> fresh;
+    QHash<QString, int> freshIndex;
+};
+} // namespace
+
+void TreeModel::appendEntryRows(const QModelIndex& app, const QList<EntryRowData>& rows)
+{
+    if (rows.isEmpty() || !app.isValid())
+        return;
+    TreeItem* parentItem = getItem(app);
+    const int first = parentItem->childCount();
+    const int columns = columnCount();
+    qint64 total = 0;
+    // Filled before the insertion is announced, so the views see whole rows at once.
+    beginInsertRows(app, first, first + int(rows.size()) - 1);
+    parentItem->insertChildren(first, int(rows.size()), columns);
+    for (int i = 0; i < rows.size(); ++i) {
+        const EntryRowData& data = rows.at(i);
+        TreeItem* item = parentItem->child(first + i);
+        item->setData(0, data.title);
+        if (columns > 1)
+            item->setData(1, util::format_time(data.seconds));
+        item->setHiddenData(QStringLiteral("time"), data.seconds);
+        item->setHiddenData(QStringLiteral("title"), data.title);
+        item->setHiddenData(QStringLiteral("type"), QStringLiteral("entry"));
+        item->setHiddenData(QStringLiteral("entries"), data.ids);
+        total += data.seconds;
+    }
+    endInsertRows();
+    updateTimeInParentNodes(index(first, 0, app), total);
+    updateTotalTime(total);
+}
+
+bool TreeModel::addLinkedTimeGroups(const QList<QList<QMap<QString, QString>>>& groups, const QString& taskId)
+{
+    if (!displayLinked) {
+        qDebug() << "add linked time disabled for Unlinked Entries List";
+        return false;
+    }
+    if (!rootItem)
+        return false;
+    if (hideUnder > 0) {
+        // A title under the limit shows only once its day's total reaches it, perhaps with other
+        // tasks' periods: that is decided title by title against the database.
+        bool added = false;
+        for (const QList<QMap<QString, QString>>& entries : groups) {
+            if (!entries.isEmpty())
+                added = addLinkedGroup(entries, taskId) || added;
+        }
+        return added;
+    }
+
+    QList<BookedGroup> booked;
+    for (const QList<QMap<QString, QString>>& entries : groups) {
+        if (entries.isEmpty())
+            continue;
+        const QMap<QString, QString>& first = entries.first();
+        BookedGroup group;
+        group.app.appPath = first.value(QStringLiteral("app_path"));
+        group.app.appName = first.value(QStringLiteral("app_name"));
+        group.title = first.value(QStringLiteral("title"));
+        group.appId = first.value(QStringLiteral("application_id")).toInt();
+        for (const auto& entry : entries) {
+            const QDateTime start = util::sql_to_datetime(entry.value(QStringLiteral("start_time")));
+            const QDateTime end = util::sql_to_datetime(entry.value(QStringLiteral("end_time")));
+            if (start.date() != displayedDate)
+                continue;
+            group.ids.append(entry.value(QStringLiteral("id")));
+            group.seconds.append(util::elapsed_seconds(start, end));
+        }
+        // Rules book whole date ranges: a group of other days has nothing to show here.
+        if (!group.ids.isEmpty())
+            booked.append(group);
+    }
+
+    if (booked.isEmpty()) {
+        qDebug() << "no entries of the displayed day to add to the linked list";
+        return false;
+    }
+
+    const QMap<QString, QVariant> parentProjects = registryMap(RegistryKey::mapTaskParentProjects);
+    const QMap<QString, QVariant> parentTasklists = registryMap(RegistryKey::mapTaskParentTasklists);
+    const QMap<QString, QVariant> projectNames = registryMap(RegistryKey::mapProjectNames);
+    const QMap<QString, QVariant> tasklistNames = registryMap(RegistryKey::mapTasklistNames);
+    const QMap<QString, QVariant> taskNames = registryMap(RegistryKey::mapTaskNames);
+    const auto pathRow = [this](const QModelIndex& parent, const QString& type, const QString& id, const QString& name,
+                             const char* icon) {
+        QModelIndex row = findItemIndex(type, QStringLiteral("id"), id, parent);
+        if (!row.isValid()) {
+            row = makeRow(parent, name, 0);
+            setHiddenData(row, QStringLiteral("id"), id);
+            setHiddenData(row, QStringLiteral("time"), 0);
+            setHiddenData(row, QStringLiteral("type"), type);
+            setHiddenData(row, QStringLiteral("icon"), QIcon(QString::fromLatin1(icon)));
+        }
+        emit expandNode(row);
+        return row;
+    };
+    const QString projectId = parentProjects.value(taskId).toString();
+    const QString tasklistId = parentTasklists.value(taskId).toString();
+    const QModelIndex project = pathRow(QModelIndex(), QStringLiteral("project"), projectId,
+        projectNames.value(projectId).toString(), ":/icons/res/project.png");
+    const QModelIndex tasklist = pathRow(project, QStringLiteral("tasklist"), tasklistId,
+        tasklistNames.value(tasklistId).toString(), ":/icons/res/tasklist.png");
+    const QModelIndex task
+        = pathRow(tasklist, QStringLiteral("task"), taskId, taskNames.value(taskId).toString(), ":/icons/res/task.png");
+
+    QList<int> appOrder;
+    QHash<int, AppRows> apps;
+    for (const BookedGroup& group : std::as_const(booked)) {
+        auto found = apps.find(group.appId);
+        if (found == apps.end()) {
+            QModelIndex appIndex
+                = findItemIndex(QStringLiteral("app"), QStringLiteral("app_id"), QString::number(group.appId), task);
+            if (!appIndex.isValid()) {
+                AppStruct app = group.app;
+                app.appIcon = fileIcon(app.appPath);
+                appIndex = makeAppRow(task, app, group.appId);
+            }
+            emit expandNode(appIndex);
+            AppRows rows;
+            rows.app = getItem(appIndex);
+            for (int i = 0; i < rows.app->childCount(); ++i) {
+                TreeItem* child = rows.app->child(i);
+                if (child->hiddenData(QStringLiteral("type")).toString() == QLatin1String("entry"))
+                    rows.byTitle.insert(child->hiddenData(QStringLiteral("title")).toString(), child);
+            }
+            appOrder.append(group.appId);
+            found = apps.insert(group.appId, rows);
+        }
+        AppRows& rows = *found;
+        if (TreeItem* entry = rows.byTitle.value(group.title)) {
+            // An entry the row already stands for is not counted again.
+            const QStringList present = entry->hiddenData(QStringLiteral("entries")).toStringList();
+            QSet<QString> seen(present.cbegin(), present.cend());
+            QStringList newIds;
+            qint64 sum = 0;
+            for (int i = 0; i < group.ids.size(); ++i) {
+                if (seen.contains(group.ids.at(i)))
+                    continue;
+                seen.insert(group.ids.at(i));
+                newIds.append(group.ids.at(i));
+                sum += group.seconds.at(i);
+            }
+            if (!newIds.isEmpty())
+                addToEntryRow(indexOfItem(entry), sum, newIds);
+            continue;
+        }
+        EntryRowData data {group.title, 0, group.ids};
+        for (const qint64 seconds : group.seconds)
+            data.seconds += seconds;
+        // A title booked twice in one go makes one row, counting each entry once.
+        const auto pending = rows.freshIndex.constFind(group.title);
+        if (pending == rows.freshIndex.constEnd()) {
+            rows.freshIndex.insert(group.title, int(rows.fresh.size()));
+            rows.fresh.append(data);
+            continue;
+        }
+        EntryRowData& row = rows.fresh[*pending];
+        for (int i = 0; i < data.ids.size(); ++i) {
+            if (row.ids.contains(data.ids.at(i)))
+                continue;
+            row.ids.append(data.ids.at(i));
+            row.seconds += group.seconds.at(i);
+        }
+    }
+    for (const int appId : std::as_const(appOrder)) {
+        const AppRows& rows = apps.value(appId);
+        appendEntryRows(indexOfItem(rows.app), rows.fresh);
+    }
+    return true;
+}
