@@ -426,16 +426,41 @@ void profileTicks(int count)
     }
 }
 
+// Years of 2,000 periods a day (300 titles, 40 applications) in the schema of the first version, with
+// both time indexes but without the title index, written by the database itself.
+bool generateHistory(int years)
+{
+    QSqlDatabase db = QSqlDatabase::database(fixture);
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS end_idx ON entries (end_time)")))
+        return false;
+    db.transaction();
+    for (int app = 0; app < 40; ++app) {
+        query.prepare(QStringLiteral("INSERT INTO applications (path, name) VALUES (:path, :name)"));
+        query.bindValue(QStringLiteral(":path"), QStringLiteral("/usr/bin/app%1").arg(app, 2, 10, QLatin1Char('0')));
+        query.bindValue(QStringLiteral(":name"), QStringLiteral("App %1").arg(app, 2, 10, QLatin1Char('0')));
+        query.exec();
+    }
+    const QDate first = QDate::currentDate().addDays(-365 * years + 1);
+    query.prepare(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < :count - 1) "
+        "INSERT INTO entries (title, application_id, start_time, end_time) "
+        "SELECT 'Window title ' || (i * 7 % 300), 1 + (i * 7 % 300) % 40, "
+        "datetime(:from, '+' || (i / 2000) || ' days', '+' || (28800 + (i % 2000) * 20) || ' seconds'), "
+        "datetime(:from, '+' || (i / 2000) || ' days', '+' || (28815 + (i % 2000) * 20) || ' seconds') FROM n"));
+    query.bindValue(QStringLiteral(":count"), 365 * years * 2000);
+    query.bindValue(QStringLiteral(":from"), first.toString(QStringLiteral("yyyy-MM-dd")));
+    return query.exec() && db.commit();
+}
+
 // First start on years of history in the schema without the program's later index, against a
 // start on an empty database, in turns.
 void benchFirstStart(int runs, int years)
 {
     DaysWindow days;
-    YearDatabase::Shape shape;
-    shape.days = 365 * years;
     QElapsedTimer made;
     made.start();
-    if (!days.isValid() || YearDatabase::fill(QDate::currentDate(), shape, fixture) == 0) {
+    if (!days.isValid() || !generateHistory(years)) {
         std::fprintf(stderr, "cannot make the database\n");
         return;
     }
@@ -471,6 +496,19 @@ void benchFirstStart(int runs, int years)
         QFile::remove(full);
         QFile::rename(empty, full);
     }
+    // What the start waited for before it left the title index to new files.
+    Series index;
+    for (int i = 0; i < qMin(runs, 2); ++i) {
+        timed(
+            index,
+            [] {
+                QSqlQuery(QSqlDatabase::database(fixture))
+                    .exec(QStringLiteral("CREATE INDEX app_start_idx ON entries (application_id, start_time)"));
+            },
+            false);
+        QSqlQuery(QSqlDatabase::database(fixture)).exec(QStringLiteral("DROP INDEX app_start_idx"));
+    }
+    index.print("building the title index on this history (was in the start)");
     mappedEmpty.print("start on an empty database, window mapped");
     shownEmpty.print("  today shown and painted");
     mappedFull.print("first start on the history, window mapped");

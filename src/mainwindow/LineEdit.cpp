@@ -13,6 +13,8 @@ LineEdit::LineEdit(QWidget* parent)
     clearButton->setCursor(Qt::ArrowCursor);
     clearButton->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; }"));
     clearButton->hide();
+    // An icon alone says nothing to assistive tools.
+    clearButton->setAccessibleName(tr("Clear"));
     connect(clearButton, &QToolButton::clicked, this, &QLineEdit::clear);
     connect(this, &QLineEdit::textChanged, this, &LineEdit::updateCloseButton);
 

@@ -21,6 +21,7 @@
 #include "core/CredentialStore.h"
 #include "recording/RecordedPeriod.h"
 #include "recording/Sampler.h"
+#include "service/EntryLinker.h"
 
 class ClickableLabel;
 class QDomElement;
@@ -132,6 +133,8 @@ private Q_SLOTS:
     // True when the entries are booked; a failure has been shown to the user.
     bool _connectEntriesWithTask(
         const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked);
+    // The same, with what came of it for a caller that reports a whole run.
+    EntryLinker::Booking bookEntries(const QStringList& entries, const QString& taskId, const QString& notes);
     void unlinkEntries(const QStringList& entries);
 
     // Rules

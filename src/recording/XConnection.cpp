@@ -4,6 +4,7 @@
 #include <QtDebug>
 
 #include <poll.h>
+#include <utility>
 #include <xcb/res.h>
 #include <xcb/screensaver.h>
 #include <xcb/xcbext.h>
@@ -101,10 +102,31 @@ bool XConnection::open()
     if (!m_hasScreenSaver)
         qWarning("X11: the X server has no screen saver extension: input idle time reads as 0, away time is "
                  "never detected");
+    // The stacking order is a property of the root window.
+    ++m_generation;
+    m_changedWindows.clear();
+    m_stackingChanged = true;
+    watch(m_root);
     if (m_warned)
         qDebug("X11: the X display \"%s\" is reachable again", name.constData());
     m_warned = false;
     return true;
+}
+
+void XConnection::watch(xcb_window_t window)
+{
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
+}
+
+QSet<xcb_window_t> XConnection::takeChangedWindows()
+{
+    return std::exchange(m_changedWindows, QSet<xcb_window_t>());
+}
+
+bool XConnection::takeStackingChanged()
+{
+    return std::exchange(m_stackingChanged, false);
 }
 
 void XConnection::warnOnce(const QString& message)
@@ -139,9 +161,21 @@ bool XConnection::roundTrip()
     m_lastSequence = marker.sequence;
     xcb_flush(m_connection);
     if (waitFor(marker.sequence)) {
-        // Nothing here selects events, but the server sends some to every client.
-        while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection))
+        // Property changes of watched windows are kept; the server sends other events to every client.
+        while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection)) {
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_DESTROY_NOTIFY) {
+                // The server may give the same id to a window made later.
+                m_changedWindows.insert(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+            } else if (type == XCB_PROPERTY_NOTIFY) {
+                const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                if (change->window != m_root)
+                    m_changedWindows.insert(change->window);
+                else if (change->atom == m_ewmh._NET_CLIENT_LIST_STACKING)
+                    m_stackingChanged = true;
+            }
             std::free(event);
+        }
         return true;
     }
     const bool lost = xcb_connection_has_error(m_connection);

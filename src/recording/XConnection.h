@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -9,6 +10,8 @@
 #include <memory>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
+
+#include "StackingCache.h"
 
 // xcb hands out replies allocated with malloc.
 template<typename T> struct XFree
@@ -48,6 +51,17 @@ public:
     void setRetryInterval(int ms) { m_retryMs = ms; }
     void setReplyTimeout(int ms) { m_timeoutMs = ms; }
 
+    // Asks the server to report changes of a window's properties, and its end, to this connection.
+    void watch(xcb_window_t window);
+    // What the server reported since the last call: windows whose properties changed or that
+    // were destroyed, and
+    // whether the stacking order did. Events are read with every round trip.
+    QSet<xcb_window_t> takeChangedWindows();
+    bool takeStackingChanged();
+    // Counts the openings: what a watch asked of a closed connection is gone.
+    quint64 generation() const { return m_generation; }
+    StackingCache& stacking() { return m_stacking; }
+
     // Counters for measuring the cost of the probes.
     quint64 roundTrips() const { return m_roundTrips; }
     quint64 requests() const { return m_requests; }
@@ -74,4 +88,9 @@ private:
     quint64 m_roundTrips = 0;
     quint64 m_requests = 0;
     unsigned int m_lastSequence = 0;
+
+    quint64 m_generation = 0;
+    QSet<xcb_window_t> m_changedWindows;
+    bool m_stackingChanged = true;
+    StackingCache m_stacking;
 };

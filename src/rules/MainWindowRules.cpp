@@ -1,8 +1,10 @@
 #include <QHash>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStatusBar>
 
 #include "core/Keys.h"
 #include "core/Registry.h"
@@ -29,6 +31,45 @@ struct NewRule
     QDate day;
     int projectId = 0;
     int taskId = 0;
+};
+
+// What a run of the rules did, for the status bar. A task counts once however many days it was booked on.
+struct RulesOutcome
+{
+    QSet<QString> booked;
+    QSet<QString> failed;
+    qint64 seconds = 0;
+    QString failure;
+
+    void add(const QString& taskId, const EntryLinker::Booking& booking)
+    {
+        if (booking.linked) {
+            booked.insert(taskId);
+            seconds += booking.seconds;
+            return;
+        }
+        failed.insert(taskId);
+        if (failure.isEmpty())
+            failure = booking.failure.text.simplified();
+    }
+
+    static QString tasks(qsizetype count)
+    {
+        return count == 1 ? QObject::tr("1 task") : QObject::tr("%1 tasks").arg(count);
+    }
+
+    QString text() const
+    {
+        if (booked.isEmpty() && failed.isEmpty())
+            return QObject::tr("No unlinked time matches the active rules");
+        const QString reason = failure.isEmpty() ? QObject::tr("the Korvi service did not confirm it") : failure;
+        if (booked.isEmpty())
+            return QObject::tr("Applying the rules booked nothing: %1").arg(reason);
+        const QString done = QObject::tr("Booked %1 to %2").arg(util::format_time(int(seconds)), tasks(booked.size()));
+        if (failed.isEmpty())
+            return done;
+        return QObject::tr("%1; booking to %2 failed: %3").arg(done, tasks(failed.size()), reason);
+    }
 };
 
 QString projectsXml()
@@ -169,6 +210,7 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
     // One booking per task and day: a service entry is dated on one day and
     // must hold only that day's time.
     QMap<QPair<QString, QString>, QStringList> tasks;
+    QString failure;
     // Local times are costly to make, and a range holds few days.
     QHash<QString, QDateTime> days;
     QSqlQuery query;
@@ -199,6 +241,7 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
         }
     } else {
         qDebug() << "rules grouping err: " << query.lastError().databaseText();
+        failure = query.lastError().databaseText();
     }
 
     progressBar->setRange(0, int(tasks.size()) + 2);
@@ -208,11 +251,12 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
     // The linking refuses a task that is not open and books only entries still
     // unlinked, so what changed while an earlier key waited on the service is left alone.
     const ServiceChange change;
+    RulesOutcome outcome;
     for (auto it = tasks.cbegin(); it != tasks.cend(); ++it) {
         // The program is ending: what is not booked yet stays unlinked.
         if (ServiceChange::ending())
             break;
-        _connectEntriesWithTask(it.value(), it.key().first, QString(), false);
+        outcome.add(it.key().first, bookEntries(it.value(), it.key().first, QString()));
         progressBar->setValue(progressBar->value() + 1);
     }
 
@@ -227,6 +271,8 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
         action->setEnabled(true);
     }
     applyingRules = false;
+    // A run that booked nothing looked, until now, just like one that did.
+    statusBar()->showMessage(failure.isEmpty() ? outcome.text() : tr("Applying the rules failed: %1").arg(failure));
 }
 
 void MainWindow::showRulesDialog(int rule_id)

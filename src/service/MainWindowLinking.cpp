@@ -35,30 +35,39 @@ void MainWindow::connectEntriesWithTask(const QStringList& entries, const QStrin
 bool MainWindow::_connectEntriesWithTask(
     const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked)
 {
-    // Rows still being recorded are booked once they are closed: a booked duration must not
-    // change under the service.
+    Q_UNUSED(addToLinked) // the linked list shows every booking, also the rules'
     QStringList closed = entries;
     for (const QString& id : rowsStillRecording())
         closed.removeAll(id);
-    if (closed.isEmpty()) {
-        // A rules run passes over it without a word; the user asked for this time.
-        if (addToLinked)
-            tell(this,
-                EntryLinker::Failure {tr("Information"),
-                    tr("This time is still being recorded. It can be booked once its period has ended.")});
+    if (!entries.isEmpty() && closed.isEmpty()) {
+        tell(this,
+            EntryLinker::Failure {tr("Information"),
+                tr("This time is still being recorded. It can be booked once its period has ended.")});
         return false;
     }
+    return bookEntries(entries, taskId, notes).linked;
+}
+
+EntryLinker::Booking MainWindow::bookEntries(const QStringList& entries, const QString& taskId, const QString& notes)
+{
+    // Rows still being recorded are booked once they are closed: a booked duration must not
+    // change under the service. A rules run passes over them without a word.
+    QStringList closed = entries;
+    for (const QString& id : rowsStillRecording())
+        closed.removeAll(id);
+    if (closed.isEmpty())
+        return EntryLinker::Booking();
     const EntryLinker::Booking booking = EntryLinker::link(closed, taskId, notes);
     tell(this, booking.failure);
     if (!booking.linked)
-        return false;
+        return booking;
     if (closed.size() != entries.size()) {
         // The view takes out the rows it handed over, the open period's with them.
         QTimer::singleShot(0, this, &MainWindow::refileOpenPeriod);
     }
     if (auto* model = qobject_cast<TreeModel*>(ui->linkedEntries->model()))
         model->addLinkedTimeGroups(booking.groups, taskId);
-    return true;
+    return booking;
 }
 
 void MainWindow::unlinkEntries(const QStringList& entries)

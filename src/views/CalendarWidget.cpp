@@ -10,6 +10,11 @@ CalendarWidget::CalendarWidget(QWidget* parent)
     outlinePen.setWidth(0);
     outlinePen.setColor(Qt::red);
     outlineBrush.setColor(Qt::transparent);
+    // The month arrows are icons alone; assistive tools need their names.
+    if (auto* previous = findChild<QWidget*>(QStringLiteral("qt_calendar_prevmonth")))
+        previous->setAccessibleName(tr("Previous Month"));
+    if (auto* next = findChild<QWidget*>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setAccessibleName(tr("Next Month"));
 }
 
 QColor CalendarWidget::getColor() const

@@ -226,6 +226,14 @@ void TreeModel::setDisplayLinked(bool linked)
     displayLinked = linked;
 }
 
+QIcon TreeModel::fileIcon(const QString& path)
+{
+    auto icon = fileIcons.constFind(path);
+    if (icon == fileIcons.constEnd())
+        icon = fileIcons.insert(path, util::get_file_icon(path));
+    return icon.value();
+}
+
 QModelIndex TreeModel::indexOfItem(TreeItem* item, int column) const
 {
     if (!item || item == rootItem)

@@ -120,14 +120,6 @@ void TreeModel::bindFilter(QSqlQuery& query, const QStringList& words, const QSt
     }
 }
 
-QIcon TreeModel::fileIcon(const QString& path)
-{
-    auto icon = fileIcons.constFind(path);
-    if (icon == fileIcons.constEnd())
-        icon = fileIcons.insert(path, util::get_file_icon(path));
-    return icon.value();
-}
-
 void TreeModel::initTree(QDate date, int hideUnder)
 {
     const QList<QVariant> header {
@@ -292,9 +284,19 @@ void TreeModel::DayBuilder::failed(const QSqlQuery& failedQuery)
 
 bool TreeModel::DayBuilder::readRows()
 {
-    QString statement = QStringLiteral("SELECT applications.path AS app_path, applications.name AS app_name, entries.* "
-                                       "FROM applications, entries WHERE applications.id = entries.application_id "
-                                       "AND entries.start_time >= :day_start AND entries.start_time <= :day_end ");
+    // Only the columns the mode shows: the driver turns every column of every row into a value.
+    QString statement = QStringLiteral("SELECT applications.path AS app_path, applications.name AS app_name, "
+                                       "entries.id AS id, entries.title AS title, "
+                                       "entries.application_id AS application_id, entries.start_time AS start_time, "
+                                       "entries.end_time AS end_time ");
+    if (model->displayLinked) {
+        statement += QStringLiteral(", entries.ext_task_id AS ext_task_id, entries.ext_tasklist_id AS ext_tasklist_id, "
+                                    "entries.ext_project_id AS ext_project_id, entries.ext_task_name AS ext_task_name, "
+                                    "entries.ext_tasklist_name AS ext_tasklist_name, "
+                                    "entries.ext_project_name AS ext_project_name ");
+    }
+    statement += QStringLiteral("FROM applications, entries WHERE applications.id = entries.application_id "
+                                "AND entries.start_time >= :day_start AND entries.start_time <= :day_end ");
     statement += linkClause(model->displayLinked);
     statement += filterClause(words, QStringLiteral("w"));
 

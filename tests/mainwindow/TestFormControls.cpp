@@ -57,12 +57,15 @@ QStringList unnamedControls(QWidget* top)
             || qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget)
             || qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget)
             || qobject_cast<QAbstractItemView*>(widget) || qobject_cast<QCalendarWidget*>(widget);
-        // Parts that belong to another control (a combo box's line edit, a calendar's buttons) are named by it.
-        if (!control || widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_")))
+        // Parts of another control (a combo box's line edit, a spin box's text) are named by it; a
+        // button that the form shows is a control of its own wherever it stands.
+        const bool part = widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_"));
+        if (!control || (part && !(qobject_cast<QAbstractButton*>(widget) && widget->isVisibleTo(top))))
             continue;
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
         if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
-            unnamed << widget->objectName();
+            unnamed << (widget->objectName().isEmpty() ? QLatin1String(widget->metaObject()->className())
+                                                       : widget->objectName());
     }
     unnamed.sort();
     return unnamed;

@@ -1,5 +1,6 @@
 // test-env: desktop
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +46,13 @@ public:
         return w;
     }
 
+    void rename(xcb_window_t window, const QByteArray& title)
+    {
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+            uint32_t(title.size()), title.constData());
+        xcb_flush(m_c);
+    }
+
 private:
     xcb_connection_t* m_c = nullptr;
     int m_screen = 0;
@@ -66,6 +74,7 @@ private slots:
     void windowWithoutPid();
     void emptyTitleBorrowsNothingFromOtherProcesses();
     void titleFromStackingOrder();
+    void untitledTickAsksAgainOnlyAfterChanges();
     void idleTime();
     void reopensLostConnection();
 };
@@ -138,6 +147,49 @@ void TestProbes::titleFromStackingOrder()
     QVERIFY(TestWindow::xdotool({"windowminimize", "--sync", QString::number(front)}));
     QVERIFY(activate(unnamed));
     QTRY_COMPARE(macGetRunningApp().at(2), QStringLiteral("Back document"));
+}
+
+// Each tick with an untitled front window needs the other windows' titles; the server is asked
+// again only about what it reported changed, but what changed is seen at the next tick.
+void TestProbes::untitledTickAsksAgainOnlyAfterChanges()
+{
+    OwnWindows own;
+    QList<TestWindow*> others;
+    for (int i = 0; i < 6; ++i) {
+        others.append(new TestWindow);
+        QVERIFY(others.last()->start(QStringLiteral("Other %1").arg(i), "KorviOther"));
+    }
+    const auto cleanup = qScopeGuard([&others] { qDeleteAll(others); });
+    const xcb_window_t back = own.create("Back document");
+    const xcb_window_t unnamed = own.create(QByteArray());
+    QVERIFY(activate(back));
+    QVERIFY(activate(unnamed));
+    QTRY_COMPARE(macGetRunningApp().at(2), QStringLiteral("Back document"));
+
+    XConnection& x = XConnection::shared();
+    const auto requestsOfTick = [&x] {
+        const quint64 before = x.requests();
+        macGetRunningApp();
+        return x.requests() - before;
+    };
+    QVERIFY(activate(back));
+    QTRY_COMPARE(macGetRunningApp().at(2), QStringLiteral("Back document"));
+    quint64 titled = requestsOfTick();
+    QVERIFY(activate(unnamed));
+    QTRY_COMPARE(macGetRunningApp().at(2), QStringLiteral("Back document"));
+    // Other programs of the desktop may change a property now and then: the fewest of a few ticks.
+    quint64 untitled = requestsOfTick();
+    for (int i = 0; i < 4; ++i)
+        untitled = qMin(untitled, requestsOfTick());
+    QVERIFY2(
+        untitled <= titled + 1, qPrintable(QStringLiteral("%1 requests, %2 with a title").arg(untitled).arg(titled)));
+
+    own.rename(back, "Renamed document");
+    QTRY_COMPARE(macGetRunningApp().at(2), QStringLiteral("Renamed document"));
+    const xcb_window_t newest = own.create("Newest document");
+    QVERIFY(activate(newest));
+    QVERIFY(activate(unnamed));
+    QTRY_COMPARE(macGetRunningApp().at(2), QStringLiteral("Newest document"));
 }
 
 void TestProbes::idleTime()

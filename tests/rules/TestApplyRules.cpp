@@ -4,6 +4,7 @@
 #include <QNetworkRequest>
 #include <QProgressBar>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <memory>
@@ -279,6 +280,51 @@ private Q_SLOTS:
         QVERIFY(bookings().isEmpty());
         QCOMPARE(tasksOf({id}), QStringLiteral("-"));
         QCOMPARE(boxes.titles(), QStringList({"Error"}));
+    }
+
+    void statusBarSaysWhatHappened_data()
+    {
+        QTest::addColumn<QList<int>>("tasks");
+        QTest::addColumn<int>("failAt");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("two tasks") << QList<int> {500, 502, 0} << 0 << "Booked 1 h 9 m 10 s to 2 tasks";
+        QTest::newRow("one task") << QList<int> {500, 0, 0} << 0 << "Booked 1 h 0 m 0 s to 1 task";
+        QTest::newRow("nothing matches") << QList<int> {0, 0, 0} << 0 << "No unlinked time matches the active rules";
+        QTest::newRow("task that cannot be booked")
+            << QList<int> {999, 0, 0} << 0
+            << "Applying the rules booked nothing: The task is not one of the open tasks of your projects. Nothing "
+               "was booked.";
+        QTest::newRow("service fails one of three")
+            << QList<int> {500, 502, 503} << 2
+            << "Booked 1 h 1 m 0 s to 2 tasks; booking to 1 task failed: the Korvi service did not confirm it";
+    }
+
+    // Mail 1 h, Preview 9 m 10 s, Editor 1 m; a rule for each application that has a task.
+    void statusBarSaysWhatHappened()
+    {
+        QFETCH(QList<int>, tasks);
+        QFETCH(int, failAt);
+        QFETCH(QString, message);
+        entry("Mail", "a", "2012-03-05 09:00:00", 3600);
+        entry("Preview", "b", "2012-03-05 10:00:00", 550);
+        entry("Editor", "c", "2012-03-05 11:00:00", 60);
+        entry("Editor", "c", "2012-03-06 11:00:00", 60);
+        const QStringList names {"Mail", "Preview", "Editor"};
+        for (int i = 0; i < tasks.size(); ++i) {
+            if (tasks.at(i))
+                rule(names.at(i), tasks.at(i));
+        }
+        // A rule of an application with no time that day: the run has a rule to apply.
+        rule("Editor", 500, QStringLiteral("exact"), QStringLiteral("none"));
+        int seen = 0;
+        connect(&korvi->service(), &KorviService::requestHandled, this, [this, &seen, failAt](const QString& method) {
+            if (method == QLatin1String("korvi.entries.addBulk") && ++seen + 1 == failAt)
+                korvi->service().fail(method, KorviService::Failure::Http500, 1);
+        });
+        BoxRecorder boxes;
+        window()->statusBar()->showMessage(QStringLiteral("before"));
+        window()->applyRules(day, day);
+        QCOMPARE(window()->statusBar()->currentMessage(), message);
     }
 };
 
