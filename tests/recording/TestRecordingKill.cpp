@@ -62,8 +62,10 @@ private:
 
     void kill(QProcess& korvi)
     {
+        // A pid of 0 would signal the whole process group.
+        QVERIFY(korvi.processId() > 0);
         QCOMPARE(::kill(pid_t(korvi.processId()), SIGKILL), 0);
-        QVERIFY(korvi.waitForFinished(10000));
+        QVERIFY(korvi.state() == QProcess::NotRunning || korvi.waitForFinished(10000));
         QCOMPARE(korvi.exitStatus(), QProcess::CrashExit);
     }
 
@@ -141,6 +143,7 @@ private Q_SLOTS:
         start(again);
         QVERIFY(QTest::qWaitFor(
             [&] { return sqlRows(dbFile(), QStringLiteral("SELECT id FROM entries")).size() > rowsBefore; }, 60000));
+        QVERIFY(again.processId() > 0);
         QCOMPARE(::kill(pid_t(again.processId()), SIGTERM), 0);
         QVERIFY(again.waitForFinished(90000));
         QCOMPARE(again.exitStatus(), QProcess::NormalExit);
@@ -163,16 +166,18 @@ private Q_SLOTS:
             const QMetaObject::Connection watch
                 = connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [&](const QString&) {
                       // Past the start-up's own writes, the first checkpoint comes within ten seconds.
-                      if (!killed && running.elapsed() > 5000 && QFile::exists(journal)) {
+                      if (!killed && korvi.processId() > 0 && running.elapsed() > 5000 && QFile::exists(journal)) {
                           killed = ::kill(pid_t(korvi.processId()), SIGKILL) == 0;
                       }
                   });
             const bool came = QTest::qWaitFor([&] { return killed; }, 60000);
             disconnect(watch);
-            if (!came) {
+            if (came) {
+                // The wait may have seen the end already.
+                QVERIFY(korvi.state() == QProcess::NotRunning || korvi.waitForFinished(10000));
+            } else {
                 kill(korvi);
             }
-            QVERIFY(korvi.waitForFinished(10000));
             const QList<QVariantMap> before = sqlRows(dbFile(), QStringLiteral("SELECT id FROM entries"));
             hot += QFile::exists(journal) && QFileInfo(journal).size() > 0 ? 1 : 0;
             expectSound();
