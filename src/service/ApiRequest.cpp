@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDomDocument>
+#include <QDomNodeList>
 #include <QEventLoop>
 #include <QHash>
 #include <QHostAddress>
@@ -16,6 +17,18 @@
 #include "service/ServiceChange.h"
 
 namespace {
+ApiRequest::Result failure(bool shown, const QString& title, const QString& text)
+{
+    ApiRequest::Result result;
+    result.shown = shown;
+    result.title = title;
+    result.text = text;
+    return result;
+}
+
+// How much of a reply the network thread holds unread.
+constexpr qint64 readChunkBytes = 256 * 1024;
+
 // Service text stays plain: a message holding markup must not render it.
 void showBox(QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButton button)
 {
@@ -38,12 +51,13 @@ ApiRequest::ApiRequest(QNetworkAccessManager* accessManager, bool silentNetwork)
 {
 }
 
-bool ApiRequest::makeRequest(
-    QNetworkRequest& request, const QString& verb, const QByteArray& body, QString& response, bool silentApiErrors)
+bool ApiRequest::transfer(
+    QNetworkRequest& request, const QString& verb, const QByteArray& body, QByteArray& bytes, Result& failed)
 {
     requestOk = true;
     timeoutHit = false;
-    response = QString();
+    errorCode = QNetworkReply::NoError;
+    bytes.clear();
     request.setRawHeader(QByteArrayLiteral("User-Agent"),
         Registry::instance()->values.value(RegistryKey::UserAgent).toString().toUtf8());
     // Qt 6 follows redirects by default, which would resend keys and tokens to
@@ -52,14 +66,36 @@ bool ApiRequest::makeRequest(
     if (!accessManager) {
         qWarning("web call made before the network start-up");
         requestOk = false;
+        // Nothing the user could act on; as before, no box follows.
+        failed = failure(true, QStringLiteral("Network error"), QStringLiteral("The network is not started yet."));
         return false;
     }
 
     QNetworkReply* reply
         = verb.toLower() == QLatin1String("post") ? accessManager->post(request, body) : accessManager->get(request);
+    // The network thread waits while this much is unread, so a reply is held
+    // only as far as it is read here.
+    reply->setReadBufferSize(readChunkBytes);
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    bool tooLarge = false;
+    const auto take = [&] {
+        if (tooLarge) {
+            return;
+        }
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if ((declared.isValid() && declared.toLongLong() > maxReplyBytes)
+            || bytes.size() + reply->bytesAvailable() > maxReplyBytes) {
+            tooLarge = true;
+            timer.stop();
+            loop.quit();
+            return;
+        }
+        bytes += reply->readAll();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, &loop, take);
+    connect(reply, &QNetworkReply::readyRead, &loop, take);
     connect(reply, &QNetworkReply::finished, &timer, &QTimer::stop);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     connect(reply, &QNetworkReply::errorOccurred, &timer, &QTimer::stop);
@@ -77,25 +113,111 @@ bool ApiRequest::makeRequest(
     while (ServiceChange::running() && requestOk && !reply->isFinished() && timer.isActive())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
-    // The wait also ends when the program quits; an unfinished reply is no answer.
-    if (requestOk && !reply->isFinished()) {
+    if (requestOk && !tooLarge && reply->isFinished()) {
+        take();
+    }
+    if (requestOk && tooLarge) {
+        requestOk = false;
+        qDebug() << "reply larger than" << maxReplyBytes << "bytes; not read";
+        failed = failure(!silentNetwork, QStringLiteral("Network error"),
+            QStringLiteral("The Korvi service sent an answer too large to read"));
+        if (!silentNetwork) {
+            showBox(QMessageBox::Warning, failed.title, failed.text, QMessageBox::Close);
+        }
+    } else if (requestOk && !reply->isFinished()) {
+        // The wait also ends when the program quits; an unfinished reply is no
+        // answer, and nobody is to be kept by a box now.
         qDebug("request ended before its reply");
         requestOk = false;
-    }
-    if (requestOk) {
-        response = QString::fromLatin1(reply->readAll());
-        QString code;
-        QString message;
-        if (isError(response, code, message) && !silentApiErrors) {
-            requestOk = false;
-            showBox(QMessageBox::Critical, QStringLiteral("Korvi API Error"),
-                QStringLiteral("Code: ") + code + QStringLiteral("\nMessage: ") + message, QMessageBox::Ok);
-        }
+        failed = failure(true, QStringLiteral("Network error"), QStringLiteral("The request ended before its reply."));
+    } else if (!requestOk && timeoutHit) {
+        failed = failure(!silentNetwork, QStringLiteral("Network Error"), timeoutText);
+        failed.timedOut = true;
+    } else if (!requestOk) {
+        failed = failure(!silentNetwork, QStringLiteral("Network error"), networkErrorText(int(errorCode)));
     }
     // Deleting a running reply aborts it; disconnected first, it reports no
     // "canceled" error of its own.
     reply->disconnect();
     delete reply;
+    if (!requestOk) {
+        bytes.clear();
+    }
+    return requestOk;
+}
+
+ApiRequest::Result ApiRequest::send(
+    QNetworkRequest& request, const QString& verb, const QByteArray& body, bool silentApiErrors)
+{
+    Result result;
+    QByteArray bytes;
+    if (!transfer(request, verb, body, bytes, result)) {
+        return result;
+    }
+    result.reply = QString::fromLatin1(bytes);
+    bytes = QByteArray();
+    result.title = QStringLiteral("Error");
+    if (!parseReply(result.reply, result.document)) {
+        result.text = QStringLiteral("The Korvi service sent an answer that could not be read.");
+        return result;
+    }
+    const QString status = result.root().attribute(QStringLiteral("status"));
+    if (status == QLatin1String("ok")) {
+        result.ok = true;
+        result.title.clear();
+        return result;
+    }
+    if (isError(result.document, result.errorCode, result.errorMessage)) {
+        result.title = QStringLiteral("Korvi API Error");
+        result.text = QStringLiteral("Code: ") + result.errorCode + QStringLiteral("\nMessage: ") + result.errorMessage;
+        if (!silentApiErrors) {
+            showBox(QMessageBox::Critical, result.title, result.text, QMessageBox::Ok);
+            result.shown = true;
+        }
+        return result;
+    }
+    result.text = QStringLiteral("The Korvi service did not confirm the call.");
+    return result;
+}
+
+ApiRequest::Result ApiRequest::signedInCall(const QString& method, bool post,
+    const QList<QPair<QString, QByteArray>>& fields, bool silentApiErrors, const QString& timeoutText)
+{
+    QList<QPair<QString, QByteArray>> all = signedInFields();
+    all += fields;
+    QUrl url = methodUrl(method);
+    QByteArray body;
+    if (post) {
+        body = formBody(all);
+    } else {
+        setEncodedQuery(url, all);
+    }
+    QNetworkRequest request(url);
+    if (post)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    ApiRequest api(Registry::instance()->networkManager, false);
+    if (!timeoutText.isEmpty())
+        api.setTimeoutText(timeoutText);
+    return api.send(request, post ? QStringLiteral("post") : QStringLiteral("get"), body, silentApiErrors);
+}
+
+bool ApiRequest::makeRequest(
+    QNetworkRequest& request, const QString& verb, const QByteArray& body, QString& response, bool silentApiErrors)
+{
+    response = QString();
+    QByteArray bytes;
+    Result failed;
+    if (!transfer(request, verb, body, bytes, failed)) {
+        return false;
+    }
+    response = QString::fromLatin1(bytes);
+    QString code;
+    QString message;
+    if (isError(response, code, message) && !silentApiErrors) {
+        requestOk = false;
+        showBox(QMessageBox::Critical, QStringLiteral("Korvi API Error"),
+            QStringLiteral("Code: ") + code + QStringLiteral("\nMessage: ") + message, QMessageBox::Ok);
+    }
     return requestOk;
 }
 
@@ -105,9 +227,11 @@ bool ApiRequest::isError(const QString& text, QString& code, QString& message)
         return false;
     }
     QDomDocument document;
-    if (!parseReply(text, document)) {
-        return false;
-    }
+    return parseReply(text, document) && isError(document, code, message);
+}
+
+bool ApiRequest::isError(const QDomDocument& document, QString& code, QString& message)
+{
     const QDomElement root = document.documentElement();
     if (root.attribute(QStringLiteral("status")) != QLatin1String("error")) {
         return false;
@@ -186,11 +310,72 @@ QByteArray ApiRequest::formBody(const QList<QPair<QString, QByteArray>>& fields)
     return body;
 }
 
+bool ApiRequest::withinShape(const QString& text)
+{
+    // A scan of the tags alone: the parser takes seconds for one element of
+    // tens of thousands of attributes, and minutes for a deep enough tree.
+    const QChar* c = text.constData();
+    const QChar* const end = c + text.size();
+    const auto startsWith = [&end](const QChar* at, QLatin1String word) {
+        return end - at >= word.size() && QStringView(at, word.size()) == word;
+    };
+    const auto skipPast = [&end](const QChar* from, QLatin1String word) -> const QChar* {
+        const QStringView rest(from, end - from);
+        const qsizetype found = rest.indexOf(word);
+        return found < 0 ? nullptr : from + found + word.size();
+    };
+    int depth = 0;
+    while (c < end) {
+        if (*c != QLatin1Char('<')) {
+            ++c;
+            continue;
+        }
+        if (startsWith(c, QLatin1String("<!--"))) {
+            c = skipPast(c + 4, QLatin1String("-->"));
+        } else if (startsWith(c, QLatin1String("<![CDATA["))) {
+            c = skipPast(c + 9, QLatin1String("]]>"));
+        } else if (startsWith(c, QLatin1String("<?"))) {
+            c = skipPast(c + 2, QLatin1String("?>"));
+        } else if (startsWith(c, QLatin1String("<!"))) {
+            // A document type could declare entities that nest or grow the tree.
+            return false;
+        } else if (startsWith(c, QLatin1String("</"))) {
+            --depth;
+            c = skipPast(c + 2, QLatin1String(">"));
+        } else {
+            int attributes = 0;
+            QChar quote;
+            const QChar* last = c;
+            for (++c; c < end; ++c) {
+                if (!quote.isNull()) {
+                    if (*c == quote)
+                        quote = QChar();
+                } else if (*c == QLatin1Char('"') || *c == QLatin1Char('\'')) {
+                    quote = *c;
+                } else if (*c == QLatin1Char('=')) {
+                    ++attributes;
+                } else if (*c == QLatin1Char('>')) {
+                    break;
+                }
+                last = c;
+            }
+            if (c == end || attributes > maxReplyAttributes)
+                return false;
+            if (*last != QLatin1Char('/') && ++depth > maxReplyDepth)
+                return false;
+            ++c;
+        }
+        if (!c)
+            return false;
+    }
+    return true;
+}
+
 bool ApiRequest::parseReply(const QString& response, QDomDocument& document)
 {
     document = QDomDocument();
     // Qt 6 keeps what it read before a parse error; half a reply is no reply.
-    if (response.isEmpty() || !document.setContent(response, false)) {
+    if (response.isEmpty() || !withinShape(response) || !document.setContent(response, false)) {
         document = QDomDocument();
         return false;
     }
@@ -286,6 +471,7 @@ void ApiRequest::onError(QNetworkReply::NetworkError code)
 {
     qDebug() << "on error. code: " << int(code);
     requestOk = false;
+    errorCode = code;
     // The reply's own error string holds the address, and with it the password
     // of a sign-in; only the fixed texts are shown.
     const QString text = networkErrorText(int(code));

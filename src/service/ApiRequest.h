@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDomDocument>
+#include <QDomElement>
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
@@ -9,29 +11,70 @@
 #include <QString>
 #include <QUrl>
 
-class QDomDocument;
 class QNetworkAccessManager;
 class QNetworkRequest;
 
 // One call of the Korvi web service: sends the request, waits for the reply in
-// a nested event loop (the window stays usable) and reports failures in boxes.
-// Made on the caller's stack for one call:
+// a nested event loop (the window stays usable), reads the reply within limits
+// no real answer reaches, parses it once and reports failures in boxes. Made
+// on the caller's stack for one call:
 //
 //     QUrl url = ApiRequest::methodUrl("korvi.test.null");
 //     ApiRequest::setQuery(url, {{"api_key", key}});
 //     QNetworkRequest request(url);
 //     ApiRequest api(Registry::instance()->networkManager, false);
-//     QString response;
-//     if (api.makeRequest(request, "get", QByteArray(), response, false) && ApiRequest::replyOk(response)) ...
+//     const ApiRequest::Result result = api.send(request, "get", QByteArray(), false);
+//     if (result.ok) ... result.root() ...
 //
-// A POST sets Content-Type "application/x-www-form-urlencoded" and passes
-// formBody({{"api_key", percentEncoded(key)}, {"entry_id", QByteArray::number(id)}, ...}).
+// A call of the signed-in user goes through signedInCall(), which adds the
+// key and token and posts the form or puts it in the query.
 class ApiRequest : public QObject
 {
     Q_OBJECT
 
 public:
+    // How a call ended, in the one shape every caller reads: ok; failed and
+    // shown (the user has been told in a box, the caller adds none); or failed
+    // silently (nobody has been told; `title` and `text` say what went wrong,
+    // for a caller that tells the user).
+    struct Result
+    {
+        bool ok = false;
+        bool shown = false;
+        QString title;
+        QString text;
+        // No answer within the time-out: the call may have taken effect all the same.
+        bool timedOut = false;
+        // The code and message of an error reply; empty when the service gave none.
+        QString errorCode;
+        QString errorMessage;
+        // The reply, one character per byte, and that reply parsed: set when
+        // a reply within the limits parsed in full, an error reply as well.
+        QString reply;
+        QDomDocument document;
+
+        QDomElement root() const { return document.documentElement(); }
+    };
+
+    // No real answer of the service comes near these: a projects document of
+    // thousands of tasks is a few MiB, and the format nests 8 levels deep with
+    // about a dozen attributes an element.
+    static constexpr qint64 maxReplyBytes = 16 * 1024 * 1024;
+    static constexpr int maxReplyDepth = 16;
+    static constexpr int maxReplyAttributes = 64;
+
     ApiRequest(QNetworkAccessManager* accessManager, bool silentNetwork);
+
+    // Ok when the reply parsed and its root's status is exactly "ok". A
+    // transport failure, a time-out and a reply too large to read are shown
+    // unless silentNetwork, an error reply unless silentApiErrors; a reply
+    // that does not parse or says anything but "ok" is left to the caller.
+    Result send(QNetworkRequest& request, const QString& verb, const QByteArray& body, bool silentApiErrors);
+    // A call of the signed-in user: "api_key" and "auth_token", then `fields`
+    // (values encoded already), posted as a form or sent in the query. A
+    // `timeoutText` replaces the time-out box's text.
+    static Result signedInCall(const QString& method, bool post, const QList<QPair<QString, QByteArray>>& fields,
+        bool silentApiErrors = false, const QString& timeoutText = QString());
 
     // True when the reply ended normally; `response` then holds its whole body,
     // one character per byte. False after a transport failure (a box unless
@@ -42,6 +85,8 @@ public:
     // Whether `text` is an error reply; fills code and message from its first
     // "error" element. A text that is not XML in full is no error reply.
     static bool isError(const QString& text, QString& code, QString& message);
+    // The same for a reply parsed already.
+    static bool isError(const QDomDocument& document, QString& code, QString& message);
     void setTimeout(int ms);
     // The time-out every request starts with (20000 ms); tests shorten it.
     static void setDefaultTimeout(int ms);
@@ -65,8 +110,10 @@ public:
     static QList<QPair<QString, QByteArray>> signedInFields();
     // "key=value&..." in order; the values are taken as they stand.
     static QByteArray formBody(const QList<QPair<QString, QByteArray>>& fields);
-    // Parses a response in full. A text that is empty or not XML in full gives
-    // false and leaves `document` empty.
+    // Parses a response in full. A text that is empty, not XML in full, or of
+    // a shape no reply has (nested or attributed past the limits, a document
+    // type) gives false and leaves `document` empty; the shape is checked
+    // before any tree is built.
     static bool parseReply(const QString& response, QDomDocument& document);
     // Whether the response parses in full and its root's status is exactly "ok".
     static bool replyOk(const QString& response);
@@ -85,11 +132,18 @@ public Q_SLOTS:
     void onTimeout();
 
 private:
+    // Sends and reads the reply's bytes; false after a failure, which `failed` then describes.
+    bool transfer(
+        QNetworkRequest& request, const QString& verb, const QByteArray& body, QByteArray& bytes, Result& failed);
+    // Whether the text keeps within the depth and attribute limits and holds no document type.
+    static bool withinShape(const QString& text);
+
     QNetworkAccessManager* accessManager = nullptr;
     static int defaultTimeoutMs;
     int timeoutMs = defaultTimeoutMs;
     bool requestOk = true;
     bool timeoutHit = false;
+    QNetworkReply::NetworkError errorCode = QNetworkReply::NoError;
     bool silentNetwork = false;
     QString timeoutText = QStringLiteral("Connection Timeout");
 };

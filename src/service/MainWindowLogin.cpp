@@ -1,6 +1,5 @@
 #include <QAction>
 #include <QDebug>
-#include <QDomDocument>
 #include <QNetworkRequest>
 #include <QStatusBar>
 #include <QUrl>
@@ -122,13 +121,11 @@ bool MainWindow::apiLogin(const QString& username, const QString& password, QStr
     ApiRequest::setQuery(url, {{QStringLiteral("email"), username}, {QStringLiteral("password"), password}});
     QNetworkRequest request(url);
     ApiRequest api(Registry::instance()->networkManager, false);
-    QString reply;
-    const bool sent = api.makeRequest(request, QStringLiteral("get"), QByteArray(), reply, true);
+    const ApiRequest::Result result = api.send(request, QStringLiteral("get"), QByteArray(), true);
     errorText.clear();
 
-    QDomDocument doc;
-    if (sent && ProjectsDocument::parse(reply, doc)) {
-        const QDomElement root = doc.documentElement();
+    if (result.ok) {
+        const QDomElement root = result.root();
         // Replies hold UTF-8 bytes one per character; the token goes out encoded from its own text.
         token = ProjectsDocument::decode(ProjectsDocument::first(root, QStringLiteral("token")).text());
         takeSignedInUser(root, userInfo);
@@ -136,7 +133,7 @@ bool MainWindow::apiLogin(const QString& username, const QString& password, QStr
         return true;
     }
     QString code;
-    ApiRequest::isError(reply, code, errorText);
+    ApiRequest::isError(result.document, code, errorText);
     statusBar()->showMessage(tr("Ready"), 0);
     return false;
 }
@@ -169,12 +166,10 @@ bool MainWindow::checkToken(const QString& token, QMap<QString, QVariant>& userI
     ApiRequest::setQuery(url, {{QStringLiteral("auth_token"), token}});
     QNetworkRequest request(url);
     ApiRequest api(Registry::instance()->networkManager, false);
-    QString reply;
-    const bool sent = api.makeRequest(request, QStringLiteral("get"), QByteArray(), reply, true);
-    QDomDocument doc;
-    const bool ok = sent && ProjectsDocument::parse(reply, doc);
+    const ApiRequest::Result result = api.send(request, QStringLiteral("get"), QByteArray(), true);
+    const bool ok = result.ok;
     if (ok) {
-        takeSignedInUser(doc.documentElement(), userInfo);
+        takeSignedInUser(result.root(), userInfo);
     }
     statusBar()->showMessage(tr("Ready"), 0);
     return ok;
@@ -189,9 +184,7 @@ bool MainWindow::apiLogout(const QString& token)
             {QStringLiteral("auth_token"), token}});
     QNetworkRequest request(url);
     ApiRequest api(Registry::instance()->networkManager, false);
-    QString reply;
-    const bool ok
-        = api.makeRequest(request, QStringLiteral("get"), QByteArray(), reply, false) && ApiRequest::replyOk(reply);
+    const bool ok = api.send(request, QStringLiteral("get"), QByteArray(), false).ok;
     statusBar()->showMessage(tr("Ready"), 0);
     return ok;
 }

@@ -120,9 +120,7 @@ void MainWindow::networkTest()
     ApiRequest::setQuery(url, {{QStringLiteral("api_key"), registry->values.value(RegistryKey::ApiKey).toString()}});
     QNetworkRequest request(url);
     ApiRequest api(registry->networkManager, true);
-    QString response;
-    online = api.makeRequest(request, QStringLiteral("get"), QByteArray(), response, true)
-        && ApiRequest::replyOk(response);
+    online = api.send(request, QStringLiteral("get"), QByteArray(), true).ok;
 }
 
 void MainWindow::onStatusbarUpdateTimer()

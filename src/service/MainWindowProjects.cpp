@@ -1,5 +1,4 @@
 #include <QDebug>
-#include <QDomDocument>
 #include <QMessageBox>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -9,7 +8,6 @@
 #include "mainwindow/LineEdit.h"
 #include "mainwindow/MainWindow.h"
 #include "service/ApiRequest.h"
-#include "service/ProjectsDocument.h"
 #include "service/ProjectsTree.h"
 #include "ui_MainWindow.h"
 #include "views/EntriesList.h"
@@ -36,15 +34,13 @@ void MainWindow::initProjectsTree()
             {QStringLiteral("include_tasks"), QStringLiteral("1")}});
     QNetworkRequest request(url);
     ApiRequest api(Registry::instance()->networkManager, false);
-    QString reply;
-    const bool sent = api.makeRequest(request, QStringLiteral("get"), QByteArray(), reply, false);
+    const ApiRequest::Result result = api.send(request, QStringLiteral("get"), QByteArray(), false);
 
-    QDomDocument doc;
-    if (!sent || !ProjectsDocument::parse(reply, doc)) {
+    if (!result.ok) {
         qDebug("error loading projects xml");
         // A failed load keeps the projects the user had; only a reply nobody
         // has reported yet needs a box of its own.
-        if (sent) {
+        if (!result.shown) {
             QMessageBox::warning(ui->projects, tr("Error"), tr("Could not load projects tree"), QMessageBox::Ok);
         }
         // Another user's projects are not kept for this one.
@@ -60,9 +56,9 @@ void MainWindow::initProjectsTree()
         }
         return;
     }
-    ui->projects->initTree(reply);
+    ui->projects->initTree(result.document);
     ui->projects->expandAll();
-    values[RegistryKey::XmlProjectsList] = reply;
+    values[RegistryKey::XmlProjectsList] = result.reply;
     projectsUserId = user.value(QStringLiteral("id")).toString();
 
     // The linked list names its rows from the maps this load has just renewed.

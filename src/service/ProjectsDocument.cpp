@@ -84,6 +84,20 @@ QList<QDomElement> ProjectsDocument::projects(const QDomDocument& doc)
     return all(first(doc.documentElement(), QStringLiteral("projects")), QStringLiteral("project"));
 }
 
+QDomElement ProjectsDocument::child(const QDomElement& parent, const QString& tag)
+{
+    return parent.isNull() ? QDomElement() : parent.firstChildElement(tag);
+}
+
+QList<QDomElement> ProjectsDocument::children(const QDomElement& parent, const QString& tag)
+{
+    QList<QDomElement> elements;
+    for (QDomElement element = child(parent, tag); !element.isNull(); element = element.nextSiblingElement(tag)) {
+        elements << element;
+    }
+    return elements;
+}
+
 QString ProjectsDocument::addTaskToXml(
     const QString& xml, int projectId, int taskListId, const QMap<QString, QVariant>& fields)
 {

@@ -27,6 +27,11 @@ public:
     static QList<QDomElement> all(const QDomElement& parent, const QString& tag);
     // The "project" elements of the document's first "projects" element.
     static QList<QDomElement> projects(const QDomDocument& doc);
+    // The first child element of that name, and every one, in document order; null or none below a
+    // null element. A walk of the children the format puts there visits each element once, where a
+    // search of all descendants visits a project nested in tasks once per ancestor.
+    static QDomElement child(const QDomElement& parent, const QString& tag);
+    static QList<QDomElement> children(const QDomElement& parent, const QString& tag);
 
     // The document with a new task or task list added under every project of that id.
     static QString addTaskToXml(

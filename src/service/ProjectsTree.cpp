@@ -179,14 +179,19 @@ int ProjectsTree::getSelectedProjectId()
 
 void ProjectsTree::initTree(const QString& xml)
 {
-    clear();
-
     QDomDocument doc;
     if (!ProjectsDocument::parse(xml, doc)) {
+        clear();
         QMessageBox::warning(this, tr("Error"), tr("Could not load projects tree"), QMessageBox::Ok);
         qDebug("xml not good to load");
         return;
     }
+    initTree(doc);
+}
+
+void ProjectsTree::initTree(const QDomDocument& doc)
+{
+    clear();
 
     QMap<QString, QVariant> projectNames;
     QMap<QString, QVariant> taskListNames;
@@ -201,28 +206,30 @@ void ProjectsTree::initTree(const QString& xml)
     const QIcon taskIcon(QStringLiteral(":/icons/res/task.png"));
     const QStringList words = util::extractWords(filter);
 
-    const QList<QDomElement> projects = ProjectsDocument::projects(doc);
+    // Only the children the format defines, so that the build is linear in the document's size.
+    const QList<QDomElement> projects = ProjectsDocument::children(
+        ProjectsDocument::child(doc.documentElement(), QStringLiteral("projects")), QStringLiteral("project"));
     for (const QDomElement& project : projects) {
         const QString projectId = project.attribute(QStringLiteral("id"));
         const QString projectName = ProjectsDocument::decode(project.attribute(QStringLiteral("name")));
         projectNames[projectId] = projectName;
 
-        const QDomElement client = ProjectsDocument::first(project, QStringLiteral("client"));
+        const QDomElement client = ProjectsDocument::child(project, QStringLiteral("client"));
         const QString clientId = ProjectsDocument::decode(client.attribute(QStringLiteral("id")));
         const QString clientName = ProjectsDocument::decode(client.attribute(QStringLiteral("name")));
 
-        const QDomElement taskLists = ProjectsDocument::first(project, QStringLiteral("task_lists"));
+        const QDomElement taskLists = ProjectsDocument::child(project, QStringLiteral("task_lists"));
         if (taskLists.isNull()) {
             continue;
         }
         QTreeWidgetItem* projectRow = nullptr;
-        const QList<QDomElement> lists = ProjectsDocument::all(taskLists, QStringLiteral("task_list"));
+        const QList<QDomElement> lists = ProjectsDocument::children(taskLists, QStringLiteral("task_list"));
         for (const QDomElement& taskList : lists) {
             const QString taskListId = taskList.attribute(QStringLiteral("id"));
             const QString taskListName = ProjectsDocument::decode(taskList.attribute(QStringLiteral("name")));
             taskListNames[taskListId] = taskListName;
 
-            const QDomElement tasks = ProjectsDocument::first(taskList, QStringLiteral("tasks"));
+            const QDomElement tasks = ProjectsDocument::child(taskList, QStringLiteral("tasks"));
             if (tasks.isNull()) {
                 continue;
             }
@@ -242,7 +249,7 @@ void ProjectsTree::initTree(const QString& xml)
                 }
             };
             bool taskShown = false;
-            const QList<QDomElement> taskElements = ProjectsDocument::all(tasks, QStringLiteral("task"));
+            const QList<QDomElement> taskElements = ProjectsDocument::children(tasks, QStringLiteral("task"));
             for (const QDomElement& task : taskElements) {
                 const QString taskId = task.attribute(QStringLiteral("id"));
                 if (task.attribute(QStringLiteral("complete")).toLatin1() != "0") {

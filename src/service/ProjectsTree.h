@@ -7,6 +7,8 @@
 #include <QTreeWidget>
 #include <QVariant>
 
+#include "service/ApiRequest.h"
+
 class QAction;
 class QContextMenuEvent;
 class QDragEnterEvent;
@@ -35,6 +37,8 @@ public:
     // Rebuilds the tree from the projects document and the words of `filter`;
     // a good document also replaces the five name maps of the Registry.
     void initTree(const QString& xml);
+    // The same for a document parsed already, as a reply hands it on.
+    void initTree(const QDomDocument& doc);
     // The filters' way in: sets `filter`, rebuilds from the stored projects
     // document and expands everything. Signed out, or with no document yet, the
     // tree is left empty, so nobody sees the previous user's projects.
@@ -84,12 +88,14 @@ private:
 
     void createActions();
     QTreeWidgetItem* makeItem(const QString& type, const QString& id, const QString& name, const QIcon& icon);
-    // Sends one form-encoded POST with the key and the token first; true when
-    // the reply's root status is "ok". The reply text goes to *reply.
-    bool post(const QString& method, const QList<QPair<QString, QString>>& params, QString* reply);
+    // Sends one form-encoded POST with the key and the token first; ok when
+    // the reply's root status is "ok". A failure nobody has told yet is told
+    // in a box of `failureText`, as a booking's is.
+    ApiRequest::Result post(
+        const QString& method, const QList<QPair<QString, QString>>& params, const QString& failureText);
     static void strikeOut(QTreeWidgetItem* item);
     // The "id" of the reply's first element of that name; empty when none.
-    static QString newId(const QString& reply, const QString& tag);
+    static QString newId(const QDomElement& root, const QString& tag);
     static bool isServiceId(const QString& id);
     static void setMapEntry(const QString& map, const QString& key, const QString& value);
 

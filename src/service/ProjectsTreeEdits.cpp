@@ -4,7 +4,6 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QMessageBox>
-#include <QNetworkRequest>
 #include <QTimer>
 
 #include "ProjectsTree.h"
@@ -67,17 +66,17 @@ void ProjectsTree::onMenuAddTask()
              << ", name: " << dialog.name << ", description: " << dialog.description
              << ", billable: " << (dialog.billable ? "true" : "false");
 
-    QString reply;
-    if (!post(QStringLiteral("korvi.tasks.add"),
-            {{QStringLiteral("name"), dialog.name}, {QStringLiteral("project_id"), QString::number(dialog.projectId)},
-                {QStringLiteral("tasklist_id"), QString::number(dialog.taskListId)},
-                {QStringLiteral("description"), dialog.description},
-                {QStringLiteral("billable"), dialog.billable ? QStringLiteral("1") : QStringLiteral("0")}},
-            &reply)) {
+    const ApiRequest::Result added = post(QStringLiteral("korvi.tasks.add"),
+        {{QStringLiteral("name"), dialog.name}, {QStringLiteral("project_id"), QString::number(dialog.projectId)},
+            {QStringLiteral("tasklist_id"), QString::number(dialog.taskListId)},
+            {QStringLiteral("description"), dialog.description},
+            {QStringLiteral("billable"), dialog.billable ? QStringLiteral("1") : QStringLiteral("0")}},
+        tr("The Korvi service did not confirm the new task, so it is not added."));
+    if (!added.ok) {
         qDebug("add task FAILED ");
         return;
     }
-    const QString taskId = newId(reply, QStringLiteral("task"));
+    const QString taskId = newId(added.root(), QStringLiteral("task"));
     qDebug() << "API add task result: task id = " << taskId;
     if (!isServiceId(taskId)) {
         qDebug("add task FAILED ");
@@ -119,14 +118,14 @@ void ProjectsTree::onMenuAddTaskList()
     dialog.getData();
     qDebug() << "from dialog: project_id = " << dialog.projectId << ", name = " << dialog.name;
 
-    QString reply;
-    if (!post(QStringLiteral("korvi.tasklists.add"),
-            {{QStringLiteral("name"), dialog.name}, {QStringLiteral("project_id"), QString::number(dialog.projectId)}},
-            &reply)) {
+    const ApiRequest::Result added = post(QStringLiteral("korvi.tasklists.add"),
+        {{QStringLiteral("name"), dialog.name}, {QStringLiteral("project_id"), QString::number(dialog.projectId)}},
+        tr("The Korvi service did not confirm the new task list, so it is not added."));
+    if (!added.ok) {
         qDebug("add tasklist FAILED");
         return;
     }
-    const QString listId = newId(reply, QStringLiteral("tasklist"));
+    const QString listId = newId(added.root(), QStringLiteral("tasklist"));
     qDebug() << "API add tasklist result: id = " << listId;
     if (!isServiceId(listId)) {
         qDebug("add tasklist FAILED");
@@ -168,9 +167,10 @@ void ProjectsTree::onMenuComplete()
     completing.insert(taskId);
     strikeOut(locateTask(taskId));
 
-    QString reply;
     const bool done = post(QStringLiteral("korvi.tasks.update"),
-        {{QStringLiteral("task_id"), taskId}, {QStringLiteral("complete"), QStringLiteral("1")}}, &reply);
+        {{QStringLiteral("task_id"), taskId}, {QStringLiteral("complete"), QStringLiteral("1")}},
+        tr("The Korvi service did not confirm that the task is completed."))
+                          .ok;
     if (done) {
         strikeOut(locateTask(taskId));
         QEventLoop pause;
@@ -194,11 +194,9 @@ void ProjectsTree::strikeOut(QTreeWidgetItem* item)
     item->setData(0, Qt::FontRole, font);
 }
 
-QString ProjectsTree::newId(const QString& reply, const QString& tag)
+QString ProjectsTree::newId(const QDomElement& root, const QString& tag)
 {
-    QDomDocument doc;
-    ApiRequest::parseReply(reply, doc);
-    return ProjectsDocument::first(doc.documentElement(), tag).attribute(QStringLiteral("id"));
+    return ProjectsDocument::first(root, tag).attribute(QStringLiteral("id"));
 }
 
 bool ProjectsTree::isServiceId(const QString& id)
@@ -219,18 +217,25 @@ void ProjectsTree::setMapEntry(const QString& map, const QString& key, const QSt
     values[map] = entries;
 }
 
-bool ProjectsTree::post(const QString& method, const QList<QPair<QString, QString>>& params, QString* reply)
+ApiRequest::Result ProjectsTree::post(
+    const QString& method, const QList<QPair<QString, QString>>& params, const QString& failureText)
 {
-    // Every value is encoded: names are typed by the user, keys, tokens and ids come from the service.
-    QList<QPair<QString, QByteArray>> fields = ApiRequest::signedInFields();
+    // Every value is encoded: names are typed by the user, ids come from the service.
+    QList<QPair<QString, QByteArray>> fields;
     for (const auto& param : params) {
         fields.append({param.first, ApiRequest::percentEncoded(param.second)});
     }
-    QNetworkRequest request(ApiRequest::methodUrl(method));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    // The caller stores the outcome before the event loop runs again, so an exit waits for it too.
-    const ServiceChange change;
-    ApiRequest api(Registry::instance()->networkManager, false);
-    return api.makeRequest(request, QStringLiteral("post"), ApiRequest::formBody(fields), *reply, false)
-        && ApiRequest::replyOk(*reply);
+    ApiRequest::Result result;
+    {
+        // The caller stores the outcome before the event loop runs again, so an exit waits for it too.
+        const ServiceChange change;
+        result = ApiRequest::signedInCall(method, true, fields);
+    }
+    // Nobody may be there to close a box when the program is about to end.
+    if (!result.ok && !result.shown && !ServiceChange::ending()) {
+        QMessageBox box(QMessageBox::Warning, tr("Error"), failureText, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+    return result;
 }

@@ -1,15 +1,11 @@
 #include "RemoteEntries.h"
 
 #include <QDebug>
-#include <QDomDocument>
 #include <QDomElement>
 #include <QDomNodeList>
 #include <QList>
-#include <QNetworkRequest>
 #include <QObject>
-#include <QUrl>
 
-#include "core/Registry.h"
 #include "core/SqlIds.h"
 #include "service/ApiRequest.h"
 
@@ -28,30 +24,9 @@ QByteArray encoded(const QString& text)
 bool call(const QString& method, bool post, const QList<Parameter>& parameters, RemoteEntries::Outcome& outcome,
     QDomElement& root, const QString& timeoutText = QString(), bool silentApiErrors = false)
 {
-    QUrl url = ApiRequest::methodUrl(method);
-    QByteArray body;
-    if (post) {
-        body = ApiRequest::formBody(parameters);
-    } else {
-        ApiRequest::setEncodedQuery(url, parameters);
-    }
-    QNetworkRequest request(url);
-    if (post)
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    ApiRequest api(Registry::instance()->networkManager, false);
-    if (!timeoutText.isEmpty())
-        api.setTimeoutText(timeoutText);
-    QString reply;
-    const bool requestOk
-        = api.makeRequest(request, post ? QStringLiteral("post") : QStringLiteral("get"), body, reply, silentApiErrors);
-    outcome.shown = !requestOk;
-    outcome.timedOut = api.timedOut();
-    QDomDocument document;
-    if (requestOk && ApiRequest::parseReply(reply, document))
-        root = document.documentElement();
-    outcome.ok = root.attribute(QStringLiteral("status")) == QLatin1String("ok");
-    if (!outcome.ok)
-        ApiRequest::isError(reply, outcome.errorCode, outcome.errorMessage);
+    static_cast<ApiRequest::Result&>(outcome)
+        = ApiRequest::signedInCall(method, post, parameters, silentApiErrors, timeoutText);
+    root = outcome.root();
     return outcome.ok;
 }
 
@@ -78,7 +53,7 @@ qint64 RemoteEntries::addBulk(
 {
     Outcome local;
     Outcome& result = outcome ? *outcome : local;
-    QList<Parameter> parameters = ApiRequest::signedInFields();
+    QList<Parameter> parameters;
     parameters << Parameter(
         QStringLiteral("date"), date.isValid() ? date.toString(Qt::ISODate).toLatin1() : QByteArray())
                << Parameter(QStringLiteral("duration"), QByteArray::number(duration))
@@ -109,7 +84,7 @@ QPair<QDateTime, QDateTime> RemoteEntries::getExtEntryTime(qint64 entryId, Outco
     Outcome local;
     Outcome& result = outcome ? *outcome : local;
     qDebug() << "get ext entry end time, entry id = " << entryId;
-    QList<Parameter> parameters = ApiRequest::signedInFields();
+    QList<Parameter> parameters;
     parameters << Parameter(QStringLiteral("entry_id"), number(entryId));
     QDomElement root;
     QPair<QDateTime, QDateTime> times;
@@ -139,7 +114,7 @@ bool RemoteEntries::updateExtEntryTime(qint64 entryId, const QDateTime& start, c
     // An invalid time would go out as an empty value and clear the entry's time.
     if (!start.isValid() || !end.isValid())
         return false;
-    QList<Parameter> parameters = ApiRequest::signedInFields();
+    QList<Parameter> parameters;
     parameters << Parameter(QStringLiteral("entry_id"), number(entryId))
                << Parameter(QStringLiteral("start"), start.toString(timeFormat).toLatin1())
                << Parameter(QStringLiteral("end"), end.toString(timeFormat).toLatin1());
@@ -156,7 +131,7 @@ bool RemoteEntries::deleteExtEntry(qint64 entryId, Outcome* outcome)
     Outcome local;
     Outcome& result = outcome ? *outcome : local;
     qDebug() << "delete ext entry, entry_id = " << entryId;
-    QList<Parameter> parameters = ApiRequest::signedInFields();
+    QList<Parameter> parameters;
     parameters << Parameter(QStringLiteral("entry_id"), number(entryId));
     QDomElement root;
     if (!call(QStringLiteral("korvi.entries.delete"), true, parameters, result, root, QString(), true)) {

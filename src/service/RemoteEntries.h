@@ -5,23 +5,18 @@
 #include <QPair>
 #include <QString>
 
+#include "service/ApiRequest.h"
+
 // The time entries held by the Korvi service, one synchronous call each. None
 // of them touches local data; the caller decides what a result means for it.
 class RemoteEntries
 {
 public:
-    // How a call ended. `shown` tells whether the request already told the user
-    // (its network or service error box), so the caller does not box it twice.
-    struct Outcome
+    // How a call ended, as every web call tells it. `shown` tells whether the
+    // request already told the user (its network or service error box), so the
+    // caller does not box it twice.
+    struct Outcome : ApiRequest::Result
     {
-        bool ok = false;
-        bool shown = false;
-        // No answer within the time-out: the call may have taken effect all the same.
-        bool timedOut = false;
-        // The code and message of an error reply; empty when the service gave none.
-        QString errorCode;
-        QString errorMessage;
-
         // The service answered and refused the entry itself: it holds no such
         // entry (104) or none of this user's (105). Not a refused key or session.
         bool refusedEntry() const;

@@ -85,6 +85,8 @@ private Q_SLOTS:
     void badDocumentKeepsMaps_data();
     void badDocumentKeepsMaps();
     void noProjectsGivesEmptyMaps();
+    void nestedShapesBuildWhatTheFormatHolds_data();
+    void nestedShapesBuildWhatTheFormatHolds();
     void finders();
     void selectionReaders_data();
     void selectionReaders();
@@ -238,6 +240,52 @@ void TestProjectsTree::noProjectsGivesEmptyMaps()
     QCOMPARE(tree.topLevelItemCount(), 0);
     QVERIFY(keys("mapProjectNames").isEmpty());
     QVERIFY(keys("mapTaskParentTasklists").isEmpty());
+}
+
+void TestProjectsTree::nestedShapesBuildWhatTheFormatHolds_data()
+{
+    QTest::addColumn<QString>("projects");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("tasks");
+
+    const QString open = QStringLiteral(
+        "<project id=\"1\" name=\"A\"><client id=\"7\" name=\"C\"/><task_lists><task_list id=\"10\" name=\"L\"><tasks>"
+        "<task id=\"100\" name=\"T\" complete=\"0\">");
+    const QString close = QStringLiteral("</task></tasks></task_list></task_lists></project>");
+    const QStringList shown {"client 7 C", "  project 1 A", "    tasklist 10 L", "      task 100 T"};
+    const QString inner = QStringLiteral(
+        "<project id=\"2\" name=\"Inner\"><client id=\"8\" name=\"D\"/><task_lists><task_list id=\"20\" "
+        "name=\"IL\"><tasks><task id=\"200\" name=\"IT\" complete=\"0\"/></tasks></task_list></task_lists>"
+        "</project>");
+    QTest::newRow("project nested in a task") << open + inner + close << shown << QStringList {"100"};
+    QTest::newRow("task nested in a task") << open + QStringLiteral("<task id=\"101\" name=\"Inner\" complete=\"0\"/>")
+            + close << shown << QStringList {"100"};
+    QTest::newRow("task lists nested in a task list")
+        << QStringLiteral("<project id=\"1\" name=\"A\"><client id=\"7\" name=\"C\"/><task_lists><task_list "
+                          "id=\"10\" name=\"L\"><tasks><task id=\"100\" name=\"T\" complete=\"0\"/></tasks>"
+                          "<task_lists><task_list id=\"11\" name=\"M\"><tasks><task id=\"110\" name=\"U\" "
+                          "complete=\"0\"/></tasks></task_list></task_lists></task_list></task_lists></project>")
+        << shown << QStringList {"100"};
+    // Projects in tasks as deep as a reply may nest, side by side until the document holds 20 KB.
+    QString many;
+    while (many.size() < 20 * 1024)
+        many += inner;
+    const QString wide = open + open + many + close + close;
+    QTest::newRow("20 KB of projects nested in tasks") << wide << shown << QStringList {"100"};
+}
+
+void TestProjectsTree::nestedShapesBuildWhatTheFormatHolds()
+{
+    QFETCH(QString, projects);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, tasks);
+    ProjectsTree tree;
+    BoxCloser boxes;
+    tree.initTree(QStringLiteral("<rsp status=\"ok\"><projects>") + projects + QStringLiteral("</projects></rsp>"));
+    QVERIFY(boxes.texts.isEmpty());
+    QCOMPARE(::rows(tree), rows);
+    QCOMPARE(keys(QStringLiteral("mapTaskNames")), tasks);
+    QCOMPARE(keys(QStringLiteral("mapProjectNames")), QStringList {"1"});
 }
 
 void TestProjectsTree::finders()

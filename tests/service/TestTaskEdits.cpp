@@ -278,13 +278,16 @@ void TestTaskEdits::addTaskFailures_data()
     QTest::newRow("error reply") << int(F::ApiError) << none << QStringList {"Korvi API Error"};
     QTest::newRow("HTTP 404") << int(F::Http404) << none << QStringList {"Network error"};
     QTest::newRow("HTTP 500") << int(F::Http500) << none << QStringList {"Network error"};
-    QTest::newRow("redirect") << int(F::Redirect) << none << QStringList();
+    // A reply nobody has told of gets the same box as a booking's.
+    QTest::newRow("redirect") << int(F::Redirect) << none << QStringList {"Error"};
     QTest::newRow("no reply") << int(F::NoReply) << none << QStringList {"Network Error"};
     QTest::newRow("closed connection") << int(F::CloseConnection) << none << QStringList {"Network error"};
-    QTest::newRow("garbage") << int(F::Garbage) << none << QStringList();
-    QTest::newRow("cut short") << int(F::TruncatedXml) << none << QStringList();
+    QTest::newRow("garbage") << int(F::Garbage) << none << QStringList {"Error"};
+    QTest::newRow("cut short") << int(F::TruncatedXml) << none << QStringList {"Error"};
     QTest::newRow("ok in capitals") << int(F::Canned) << QByteArray("<rsp status=\"OK\"><task id=\"9\"/></rsp>")
-                                    << QStringList();
+                                    << QStringList {"Error"};
+    QTest::newRow("answer too large") << int(F::Huge) << none << QStringList {"Network error"};
+    QTest::newRow("nested too deep") << int(F::DeepNesting) << none << QStringList {"Error"};
     QTest::newRow("ok without id") << int(F::Canned) << QByteArray("<rsp status=\"ok\"><task name=\"x\"/></rsp>")
                                    << QStringList {"Error"};
     QTest::newRow("ok with a bad id") << int(F::Canned)

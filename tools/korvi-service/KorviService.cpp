@@ -11,6 +11,8 @@
 
 #include <utility>
 
+#include "RepeatedBody.h"
+
 namespace {
 QList<QPair<QString, QString>> decodeForm(const QByteArray& text)
 {
@@ -302,6 +304,19 @@ bool KorviService::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
     case Failure::Canned:
         responder.write(plan.body, kXml);
         break;
+    case Failure::Huge:
+        // Made as it is sent: the stand-in stays small, the client has to stop reading.
+        responder.write(new RepeatedBody(QByteArrayLiteral("<?xml version=\"1.0\"?>\n<rsp status=\"ok\"><projects>"),
+                            QByteArrayLiteral("<project id=\"42\" name=\"Website\"/>"), qint64(256) * 1024 * 1024),
+            kXml);
+        break;
+    case Failure::DeepNesting: {
+        constexpr int depth = 200000;
+        responder.write(QByteArrayLiteral("<rsp status=\"ok\">") + QByteArrayLiteral("<a>").repeated(depth)
+                + QByteArrayLiteral("</a>").repeated(depth) + QByteArrayLiteral("</rsp>"),
+            kXml);
+        break;
+    }
     }
     Q_EMIT requestHandled(record.method);
     return true;

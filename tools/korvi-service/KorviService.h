@@ -36,6 +36,8 @@ public:
         Garbage, // HTTP 200 with a body that is not XML
         TruncatedXml, // HTTP 200 with the first half of an "ok" reply
         Canned, // HTTP 200 with the given body as it stands
+        Huge, // HTTP 200 with an "ok" reply running on to 256 MiB, of no declared length
+        DeepNesting, // HTTP 200 with an "ok" reply of 200,000 nested elements (1.4 MB)
     };
 
     struct Request

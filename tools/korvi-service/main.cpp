@@ -32,6 +32,8 @@ bool parseFailure(const QString& text, QString& method, KorviService::Failure& m
         {QStringLiteral("close"), KorviService::Failure::CloseConnection},
         {QStringLiteral("garbage"), KorviService::Failure::Garbage},
         {QStringLiteral("truncated"), KorviService::Failure::TruncatedXml},
+        {QStringLiteral("huge"), KorviService::Failure::Huge},
+        {QStringLiteral("deep"), KorviService::Failure::DeepNesting},
     };
     const int equals = text.indexOf(QLatin1Char('='));
     if (equals < 0) {
@@ -81,7 +83,7 @@ int main(int argc, char** argv)
         QStringLiteral("file"));
     const QCommandLineOption failOption(QStringLiteral("fail"),
         QStringLiteral("Fail a method: METHOD=MODE[:TIMES], METHOD \"*\" for all; modes api-error, http404, http500, "
-                       "redirect, no-reply, close, garbage, truncated."),
+                       "redirect, no-reply, close, garbage, truncated, huge, deep."),
         QStringLiteral("rule"));
     const QCommandLineOption delayOption(QStringLiteral("delay"),
         QStringLiteral("Answer a method late: METHOD=MS, METHOD \"*\" for all. The call takes effect at once."),
