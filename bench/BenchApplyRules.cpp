@@ -54,24 +54,6 @@ private:
     TimedNetworkManager* manager = nullptr;
     const QDate day {2012, 3, 5};
 
-    bool loadProjects()
-    {
-        QUrl url = ApiRequest::methodUrl(QStringLiteral("korvi.projects.findByUser"));
-        ApiRequest::setQuery(url,
-            {{"api_key", KorviServiceFixture::demoApiKey()},
-                {"auth_token", Registry::instance()->values.value(RegistryKey::AuthToken).toString()},
-                {"user_id", QString::number(KorviServiceFixture::demoUserId())}, {"include_task_lists", "1"},
-                {"include_tasks", "1"}});
-        QNetworkRequest request(url);
-        ApiRequest api(Registry::instance()->networkManager, false);
-        QString reply;
-        if (!api.makeRequest(request, QStringLiteral("get"), QByteArray(), reply, false))
-            return false;
-        Registry::instance()->values[RegistryKey::XmlProjectsList] = reply;
-        rig->window->findChild<ProjectsTree*>(QStringLiteral("projects"))->initTree(reply);
-        return true;
-    }
-
     // 25 applications, 64 titles each, 8,000 periods of 10 s through the day.
     static void fillDay(const QDate& day)
     {
@@ -148,7 +130,7 @@ private Q_SLOTS:
         korvi = std::make_unique<KorviServiceFixture>();
         QVERIFY(korvi->start());
         QVERIFY(!korvi->signIn().isEmpty());
-        QVERIFY(loadProjects());
+        QVERIFY(korvi->loadProjects(rig->window.get()));
         fillDay(day);
         addRules();
     }

@@ -45,9 +45,6 @@ public:
 
     // Pure address rule, so it needs no window.
     static QString getApiBaseUrl(const QString& url, bool sslEnabled);
-    // The network start-up's wait between connection tests and its countdown
-    // tick (30000 and 1000 ms); tests shorten them.
-    static void setNetworkWaits(int retryMs, int countdownMs);
 
     // Rule store, on the default database connection; they need no window.
     static int addDbRule(const QString& name, const QList<int>& apps, const QString& title_rule, const QString& title,

@@ -118,19 +118,10 @@ void AddRuleDialog::putData()
     ui->editTitle->setText(title);
     ui->cbTitleRule->setCurrentIndex(ui->cbTitleRule->findData(title_rule, Qt::UserRole, Qt::MatchExactly));
 
-    const int projectRow = ui->cbProjects->findData(project_id);
-    if (projectRow >= 0) {
-        ui->cbProjects->setCurrentIndex(projectRow);
+    if (ProjectChoice::select(ui->cbProjects, project_id, "putData error: could not find project id = ")) {
         populateTasks(project_id);
-    } else {
-        qDebug() << "putData error: could not find project id = " << project_id;
     }
-    const int taskRow = ui->cbTasks->findData(task_id);
-    if (taskRow >= 0) {
-        ui->cbTasks->setCurrentIndex(taskRow);
-    } else {
-        qDebug() << "putData error: could not find task id = " << task_id;
-    }
+    ProjectChoice::select(ui->cbTasks, task_id, "putData error: could not find task id = ");
     storedProjectId = project_id;
     storedTaskId = task_id;
     targetShown = ui->cbProjects->currentData().toInt() == project_id && ui->cbTasks->currentData().toInt() == task_id;

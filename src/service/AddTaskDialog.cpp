@@ -56,19 +56,10 @@ void AddTaskDialog::putData()
     ui->textTaskDescription->setText(description);
     ui->checkBillable->setChecked(billable);
 
-    const int projectIndex = ui->cbProjects->findData(projectId);
-    if (projectIndex >= 0) {
-        ui->cbProjects->setCurrentIndex(projectIndex);
+    if (ProjectChoice::select(ui->cbProjects, projectId, "putData error: could not find project id: ")) {
         populateTaskLists(projectId);
-    } else {
-        qDebug() << "putData error: could not find project id: " << projectId;
     }
-    const int listIndex = ui->cbTaskLists->findData(taskListId);
-    if (listIndex >= 0) {
-        ui->cbTaskLists->setCurrentIndex(listIndex);
-    } else {
-        qDebug() << "putData error: could not find tasklist id: " << taskListId;
-    }
+    ProjectChoice::select(ui->cbTaskLists, taskListId, "putData error: could not find tasklist id: ");
 }
 
 void AddTaskDialog::getData()

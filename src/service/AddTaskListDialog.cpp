@@ -23,12 +23,7 @@ void AddTaskListDialog::populateData(const QString& xml)
 void AddTaskListDialog::putData()
 {
     ui->editTaskListName->setText(name);
-    const int index = ui->cbProjects->findData(projectId);
-    if (index < 0) {
-        qDebug() << "putdata error: could not find project id: " << projectId;
-        return;
-    }
-    ui->cbProjects->setCurrentIndex(index);
+    ProjectChoice::select(ui->cbProjects, projectId, "putdata error: could not find project id: ");
 }
 
 void AddTaskListDialog::getData()

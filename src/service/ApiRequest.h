@@ -125,9 +125,12 @@ public:
 
 public Q_SLOTS:
     void onError(QNetworkReply::NetworkError code);
+    // Never connected: the wait ends on the reply's own finished signal.
     void onFinished();
+    // Never connected: no call shows its progress.
     void onDownloadProgress(qint64 bytesReceived, qint64 bytestTotal);
     void onSslErrors(const QList<QSslError>& errors);
+    // Never connected: no call shows its progress.
     void onUploadProgress(qint64 bytesSent, qint64 bytesTotal);
     void onTimeout();
 

@@ -46,18 +46,10 @@ void LinkTimeDialog::putData()
     ui->labelTime->setText(util::format_time(time));
     // The notes are window titles of other programs: text, never markup.
     ui->textNotes->setPlainText(notes);
-    const int projectRow = ui->cbProjects->findData(projectId);
-    if (projectRow >= 0) {
-        ui->cbProjects->setCurrentIndex(projectRow);
+    if (ProjectChoice::select(ui->cbProjects, projectId, "putData error: could not find project id = ")) {
         populateTasks(projectId);
-    } else {
-        qDebug() << "putData error: could not find project id = " << projectId;
     }
-    const int taskRow = ui->cbTasks->findData(taskId);
-    if (taskRow >= 0)
-        ui->cbTasks->setCurrentIndex(taskRow);
-    else
-        qDebug() << "putData error: could not find task id = " << taskId;
+    ProjectChoice::select(ui->cbTasks, taskId, "putData error: could not find task id = ");
 }
 
 void LinkTimeDialog::getData()

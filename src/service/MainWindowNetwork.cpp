@@ -16,10 +16,6 @@
 // Network start-up, the API base address and the offline countdown.
 
 namespace {
-// Negative: not set by a test.
-int retryWaitMs = -1;
-int countdownTickMs = -1;
-
 // Tests shorten the waits, also of a program they start, through
 // KORVI_TEST_NETWORK_WAITS="<retry ms>,<tick ms>".
 void networkWaits(int& retryMs, int& tickMs)
@@ -31,10 +27,6 @@ void networkWaits(int& retryMs, int& tickMs)
         retryMs = fromTest.at(0).toInt();
         tickMs = fromTest.at(1).toInt();
     }
-    if (retryWaitMs > 0 && countdownTickMs > 0) {
-        retryMs = retryWaitMs;
-        tickMs = countdownTickMs;
-    }
 }
 } // namespace
 
@@ -44,12 +36,6 @@ QString MainWindow::getApiBaseUrl(const QString& url, bool sslEnabled)
         return QStringLiteral("http://") + url.mid(8);
     }
     return url;
-}
-
-void MainWindow::setNetworkWaits(int retryMs, int countdownMs)
-{
-    retryWaitMs = retryMs;
-    countdownTickMs = countdownMs;
 }
 
 void MainWindow::initNetwork()

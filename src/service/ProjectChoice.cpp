@@ -76,6 +76,17 @@ void ProjectChoice::skipHeading(QComboBox* box, int index)
     box->setCurrentIndex(index + 1 < box->count() ? index + 1 : -1);
 }
 
+bool ProjectChoice::select(QComboBox* box, int id, const char* missing)
+{
+    const int row = box->findData(id);
+    if (row < 0) {
+        qDebug() << missing << id;
+        return false;
+    }
+    box->setCurrentIndex(row);
+    return true;
+}
+
 int ProjectChoice::currentId(const QComboBox* box)
 {
     return box->currentIndex() < 0 ? 0 : box->currentData(Qt::UserRole).toInt();

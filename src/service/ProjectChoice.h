@@ -24,6 +24,9 @@ public:
     // A heading row is no task: when it becomes current, the row below it does, or none.
     static void skipHeading(QComboBox* box, int index);
 
+    // Makes the row whose data is id current; when there is none, says so in
+    // the debug log after `missing` and leaves the box as it was.
+    static bool select(QComboBox* box, int id, const char* missing);
     // The int id of the current row; 0 when there is none.
     static int currentId(const QComboBox* box);
 

@@ -73,6 +73,7 @@ void TestCloseToTray::closeButtonHidesAndKeepsRecording()
         {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 10000);
     // Still running and recording; the settings were written at the close.
+    // A quit would follow the hide from the same event; this gives it time to show.
     QTest::qWait(200);
     QCOMPARE(quitting.count(), 0);
     QVERIFY(record->isChecked());

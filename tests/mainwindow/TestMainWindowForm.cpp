@@ -23,20 +23,12 @@
 
 #include <memory>
 
+#include "SignalProbe.h"
 #include "core/Paths.h"
 #include "mainwindow/LineEdit.h"
 #include "mainwindow/MainWindow.h"
 
 namespace {
-
-// Reaches the protected QObject::isSignalConnected through a member pointer.
-struct SignalProbe : QObject
-{
-    static bool connected(const QObject* sender, const QMetaMethod& signal)
-    {
-        return (sender->*(&SignalProbe::isSignalConnected))(signal);
-    }
-};
 
 QStringList byNameWarnings;
 

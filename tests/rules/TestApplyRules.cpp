@@ -15,7 +15,6 @@
 #include "RecordingRig.h"
 #include "core/Registry.h"
 #include "mainwindow/MainWindow.h"
-#include "service/ApiRequest.h"
 #include "service/ProjectsTree.h"
 
 // Applying rules against the stand-in service: which entries go to which
@@ -33,23 +32,6 @@ private:
     MainWindow* window() { return rig->window.get(); }
 
     // The user's projects as the window would load them, which also gives the linking its task names.
-    bool loadProjects()
-    {
-        QUrl url = ApiRequest::methodUrl(QStringLiteral("korvi.projects.findByUser"));
-        ApiRequest::setQuery(url,
-            {{"api_key", KorviServiceFixture::demoApiKey()},
-                {"auth_token", Registry::instance()->values.value(QStringLiteral("AuthToken")).toString()},
-                {"user_id", QString::number(KorviServiceFixture::demoUserId())}, {"include_task_lists", "1"},
-                {"include_tasks", "1"}});
-        QNetworkRequest request(url);
-        ApiRequest api(Registry::instance()->networkManager, false);
-        QString reply;
-        if (!api.makeRequest(request, QStringLiteral("get"), QByteArray(), reply, false) || !ApiRequest::replyOk(reply))
-            return false;
-        Registry::instance()->values[QStringLiteral("XmlProjectsList")] = reply;
-        window()->findChild<ProjectsTree*>(QStringLiteral("projects"))->initTree(reply);
-        return true;
-    }
     int app(const QString& name)
     {
         QSqlQuery query;
@@ -124,7 +106,7 @@ private Q_SLOTS:
         korvi = std::make_unique<KorviServiceFixture>();
         QVERIFY(korvi->start());
         QVERIFY(!korvi->signIn().isEmpty());
-        QVERIFY(loadProjects());
+        QVERIFY(korvi->loadProjects(window()));
         korvi->service().clearRequests();
         apps.clear();
         for (const char* name : {"Mail", "Preview", "Editor"}) {

@@ -367,6 +367,7 @@ private Q_SLOTS:
         QString code;
         QString message;
         QVERIFY(!ApiRequest::isError(response, code, message));
+        // A box raised by a late error of the same reply would come within this time.
         QTest::qWait(100);
         QVERIFY(boxes.boxes().isEmpty());
         // A redirect is not followed: the stand-in saw the one request only.

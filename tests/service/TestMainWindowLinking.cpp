@@ -99,6 +99,7 @@ private Q_SLOTS:
         // The start-up runs in one go from the event loop, so once the status
         // bar shows any text it has come to its end.
         QTRY_VERIFY(!rig->window->statusBar()->currentMessage().isEmpty());
+        // A sign-in dialog queued by that pass opens only now; the refuser has to see it.
         QTest::qWait(50);
         refuser.stop();
         // Views without a day of their own yet get one here.

@@ -63,7 +63,7 @@ private:
         if (!TestSupport::writeSettings(dataDir, values)) {
             return {QStringLiteral("settings not written")};
         }
-        MainWindow::setNetworkWaits(retryMs, tickMs);
+        qputenv("KORVI_TEST_NETWORK_WAITS", QByteArray::number(retryMs) + ',' + QByteArray::number(tickMs));
         window.reset(new MainWindow);
         QStringList messages;
         connect(window->statusBar(), &QStatusBar::messageChanged, this, [&messages](const QString& text) {
@@ -249,11 +249,13 @@ private Q_SLOTS:
             // Online at the first test; the sign-in that follows waits for the user.
             QVERIFY(
                 QTest::qWaitFor([&] { return !korvi.requests(QStringLiteral("korvi.test.null")).isEmpty(); }, 20000));
+            // A second test, were the first not taken as online, would come after 50 ms.
             QTest::qWait(300);
             QCOMPARE(korvi.requests(QStringLiteral("korvi.test.null")).size(), 1);
             QCOMPARE(log().count(QStringLiteral("connecting...")), 1);
         } else {
             QVERIFY(QTest::qWaitFor([&] { return log().count(QStringLiteral("connecting...")) == 3; }, 20000));
+            // A fourth try, were the program not to give up after three, would come after 50 ms.
             QTest::qWait(300);
             QCOMPARE(log().count(QStringLiteral("connecting...")), 3);
             QCOMPARE(log().count(QStringLiteral("The remote server refused the connection.")), 3);

@@ -55,6 +55,7 @@ void TestProjectsFilterField::keystrokesApplyOnce()
     QTest::keyClicks(field("editFilterProjects"), QStringLiteral("web"));
     QCOMPARE(log.messages().count(QStringLiteral("on filter projects changed")), 3);
     QTRY_COMPARE(log.messages().count(QStringLiteral("filter projects apply")), 1);
+    // A countdown that repeated, or one per keystroke, would apply again within this time.
     QVERIFY(!QTest::qWaitFor([&] { return log.messages().count(QStringLiteral("filter projects apply")) > 1; }, 700));
 
     // Clearing the field is a change like any other.

@@ -20,6 +20,8 @@
 #include "BoxRecorder.h"
 #include "KorviServiceFixture.h"
 #include "MessageCapture.h"
+#include "SignInFixture.h"
+#include "SignalProbe.h"
 #include "TestSupport.h"
 #include "core/Registry.h"
 #include "mainwindow/ClickableLabel.h"
@@ -29,19 +31,6 @@
 #include "views/TreeModel.h"
 
 namespace {
-
-QMap<QString, QVariant>& values()
-{
-    return Registry::instance()->values;
-}
-
-struct SignalProbe : QObject
-{
-    static bool connected(const QObject* sender, const QMetaMethod& signal)
-    {
-        return (sender->*(&SignalProbe::isSignalConnected))(signal);
-    }
-};
 
 QStringList rows(QTreeWidget* tree)
 {
@@ -103,7 +92,7 @@ DialogScript::Step typing(const QString& user, const QString& password, bool rem
 
 } // namespace
 
-class TestSignIn : public QObject
+class TestSignIn : public SignInFixture
 {
     Q_OBJECT
 
@@ -134,19 +123,11 @@ private:
     ProjectsTree* tree() { return window->findChild<ProjectsTree*>(QStringLiteral("projects")); }
     ClickableLabel* indicator() { return window->statusBar()->findChild<ClickableLabel*>(); }
     void setDemoUser(const QString& field, const QString& value);
-
-    QTemporaryDir home;
-    QString dataDir;
-    KorviServiceFixture korvi;
-    std::unique_ptr<MainWindow> window;
 };
 
 void TestSignIn::initTestCase()
 {
-    QVERIFY(home.isValid());
-    TestSupport::cutSessionBus();
-    dataDir = TestSupport::useTemporaryHome(home);
-    QVERIFY(korvi.start());
+    startService();
 }
 
 void TestSignIn::init()

@@ -12,6 +12,8 @@
 
 #include "KorviServiceFixture.h"
 #include "MessageCapture.h"
+#include "SignInFixture.h"
+#include "SignalProbe.h"
 #include "TestSupport.h"
 #include "core/Registry.h"
 #include "mainwindow/ClickableLabel.h"
@@ -19,25 +21,8 @@
 #include "service/LoginDialog.h"
 #include "service/ProjectsTree.h"
 
-namespace {
-
-QMap<QString, QVariant>& values()
-{
-    return Registry::instance()->values;
-}
-
-struct SignalProbe : QObject
-{
-    static bool connected(const QObject* sender, const QMetaMethod& signal)
-    {
-        return (sender->*(&SignalProbe::isSignalConnected))(signal);
-    }
-};
-
-} // namespace
-
 // What the start-up does with what the last run left: a session token, remembered credentials.
-class TestSignInAtStart : public QObject
+class TestSignInAtStart : public SignInFixture
 {
     Q_OBJECT
 
@@ -53,19 +38,11 @@ private:
     // Starts the window with these settings and runs its start-up to the end,
     // cancelling every sign-in dialog; returns how many were shown.
     int start(const QVariantMap& settings);
-
-    QTemporaryDir home;
-    QString dataDir;
-    KorviServiceFixture korvi;
-    std::unique_ptr<MainWindow> window;
 };
 
 void TestSignInAtStart::initTestCase()
 {
-    QVERIFY(home.isValid());
-    TestSupport::cutSessionBus();
-    dataDir = TestSupport::useTemporaryHome(home);
-    QVERIFY(korvi.start());
+    startService();
 }
 
 void TestSignInAtStart::init()

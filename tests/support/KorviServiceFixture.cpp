@@ -3,8 +3,13 @@
 #include <QDomDocument>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QWidget>
 
+#include "core/Keys.h"
 #include "core/Registry.h"
+#include "service/ApiRequest.h"
+#include "service/ProjectsTree.h"
 
 KorviServiceFixture::KorviServiceFixture() = default;
 
@@ -76,4 +81,21 @@ QList<KorviService::Request> KorviServiceFixture::requests(const QString& method
 KorviService::Request KorviServiceFixture::lastRequest() const
 {
     return korvi.requests().isEmpty() ? KorviService::Request() : korvi.requests().constLast();
+}
+
+bool KorviServiceFixture::loadProjects(QWidget* window) const
+{
+    QUrl url = ApiRequest::methodUrl(QStringLiteral("korvi.projects.findByUser"));
+    ApiRequest::setQuery(url,
+        {{"api_key", demoApiKey()},
+            {"auth_token", Registry::instance()->values.value(RegistryKey::AuthToken).toString()},
+            {"user_id", QString::number(demoUserId())}, {"include_task_lists", "1"}, {"include_tasks", "1"}});
+    QNetworkRequest request(url);
+    ApiRequest api(Registry::instance()->networkManager, false);
+    QString reply;
+    if (!api.makeRequest(request, QStringLiteral("get"), QByteArray(), reply, false) || !ApiRequest::replyOk(reply))
+        return false;
+    Registry::instance()->values[RegistryKey::XmlProjectsList] = reply;
+    window->findChild<ProjectsTree*>(QStringLiteral("projects"))->initTree(reply);
+    return true;
 }

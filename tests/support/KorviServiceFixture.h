@@ -6,6 +6,7 @@
 #include "KorviService.h"
 
 class QNetworkAccessManager;
+class QWidget;
 
 // The Korvi service stand-in for a test, run inside the test's own process:
 // ApiRequest waits in a nested event loop, during which the stand-in answers.
@@ -46,6 +47,10 @@ public:
     // token into the Registry ("ApiKey", "AuthToken"), as a sign-in does.
     // Returns the token, empty when the user is unknown.
     QString signIn(const QString& email = demoEmail());
+    // After signIn(): fetches the demo user's projects as the program does, keeps
+    // the document in the Registry ("XmlProjectsList") and builds the window's
+    // projects tree from it. False when the call fails.
+    bool loadProjects(QWidget* window) const;
 
     KorviService& service() { return korvi; }
     void load(const QJsonObject& data) { korvi.load(data); }

@@ -367,6 +367,7 @@ private Q_SLOTS:
         QCOMPARE(label("labelTotalTime"), QStringLiteral("20 m 0 s"));
         // The linked list is never filtered, and the countdown does not repeat.
         QCOMPARE(DaysWindow::rows(linkedEntries()).size(), 7);
+        // A repeating countdown would apply again within this time.
         QVERIFY(!QTest::qWaitFor([&] { return count(messages, "filter apply") > 1; }, 1000));
 
         // Another day keeps the filter.

@@ -185,15 +185,40 @@ void ServiceState::load(const QJsonObject& value)
     }
 }
 
+const QList<ServiceState::Method>& ServiceState::methods()
+{
+    // The verbs the client uses; the other one is refused, so a client that
+    // sends the wrong form fails here as it would against the real service.
+    static const QList<Method> table = {
+        {QStringLiteral("korvi.test.null"), "GET", &ServiceState::testNull},
+        {QStringLiteral("korvi.auth.login"), "GET", &ServiceState::login},
+        {QStringLiteral("korvi.auth.checkToken"), "GET", &ServiceState::checkToken},
+        {QStringLiteral("korvi.auth.logout"), "GET", &ServiceState::logout},
+        {QStringLiteral("korvi.projects.findByUser"), "GET", &ServiceState::findByUser},
+        {QStringLiteral("korvi.tasks.add"), "POST", &ServiceState::addTask},
+        {QStringLiteral("korvi.tasklists.add"), "POST", &ServiceState::addTaskList},
+        {QStringLiteral("korvi.tasks.update"), "POST", &ServiceState::updateTask},
+        {QStringLiteral("korvi.entries.addBulk"), "POST", &ServiceState::addBulk},
+        {QStringLiteral("korvi.entries.getInfo"), "GET", &ServiceState::entryInfo},
+        {QStringLiteral("korvi.entries.update"), "POST", &ServiceState::updateEntry},
+        {QStringLiteral("korvi.entries.delete"), "POST", &ServiceState::deleteEntry},
+    };
+    return table;
+}
+
+const ServiceState::Method* ServiceState::findMethod(const QString& method)
+{
+    for (const Method& known : methods()) {
+        if (known.name == method) {
+            return &known;
+        }
+    }
+    return nullptr;
+}
+
 bool ServiceState::knownMethod(const QString& method)
 {
-    static const QStringList methods = {QStringLiteral("korvi.test.null"), QStringLiteral("korvi.auth.login"),
-        QStringLiteral("korvi.auth.checkToken"), QStringLiteral("korvi.auth.logout"),
-        QStringLiteral("korvi.projects.findByUser"), QStringLiteral("korvi.tasks.add"),
-        QStringLiteral("korvi.tasklists.add"), QStringLiteral("korvi.tasks.update"),
-        QStringLiteral("korvi.entries.addBulk"), QStringLiteral("korvi.entries.getInfo"),
-        QStringLiteral("korvi.entries.update"), QStringLiteral("korvi.entries.delete")};
-    return methods.contains(method);
+    return findMethod(method) != nullptr;
 }
 
 QByteArray ServiceState::errorReply(const QString& code, const QString& message)
@@ -214,52 +239,15 @@ QByteArray ServiceState::errorReply(const QString& code, const QString& message)
 
 QByteArray ServiceState::call(const QString& method, const QByteArray& verb, const Params& params)
 {
-    // The verbs the client uses; the other one is refused, so a client that
-    // sends the wrong form fails here as it would against the real service.
-    static const QStringList posted = {QStringLiteral("korvi.tasks.add"), QStringLiteral("korvi.tasklists.add"),
-        QStringLiteral("korvi.tasks.update"), QStringLiteral("korvi.entries.addBulk"),
-        QStringLiteral("korvi.entries.update"), QStringLiteral("korvi.entries.delete")};
-    if (!knownMethod(method)) {
+    const Method* known = findMethod(method);
+    if (!known) {
         return errorReply(QStringLiteral("107"), QStringLiteral("Unknown method: ") + method);
     }
-    const QByteArray expected = posted.contains(method) ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET");
-    if (verb != expected) {
-        return errorReply(QStringLiteral("106"), method + QStringLiteral(" expects ") + QString::fromLatin1(expected));
+    if (verb != known->verb) {
+        return errorReply(
+            QStringLiteral("106"), method + QStringLiteral(" expects ") + QString::fromLatin1(known->verb));
     }
-    if (method == QLatin1String("korvi.test.null")) {
-        return testNull();
-    }
-    if (method == QLatin1String("korvi.auth.login")) {
-        return login(params);
-    }
-    if (method == QLatin1String("korvi.auth.checkToken")) {
-        return checkToken(params);
-    }
-    if (method == QLatin1String("korvi.auth.logout")) {
-        return logout(params);
-    }
-    if (method == QLatin1String("korvi.projects.findByUser")) {
-        return findByUser(params);
-    }
-    if (method == QLatin1String("korvi.tasks.add")) {
-        return addTask(params);
-    }
-    if (method == QLatin1String("korvi.tasklists.add")) {
-        return addTaskList(params);
-    }
-    if (method == QLatin1String("korvi.tasks.update")) {
-        return updateTask(params);
-    }
-    if (method == QLatin1String("korvi.entries.addBulk")) {
-        return addBulk(params);
-    }
-    if (method == QLatin1String("korvi.entries.getInfo")) {
-        return entryInfo(params);
-    }
-    if (method == QLatin1String("korvi.entries.update")) {
-        return updateEntry(params);
-    }
-    return deleteEntry(params);
+    return (this->*known->handler)(params);
 }
 
 ServiceState::Session ServiceState::session(const Params& params, bool needApiKey) const
@@ -338,7 +326,7 @@ bool ServiceState::ownsProject(int userId, int projectId) const
     return row(QStringLiteral("projects"), projectId)[QStringLiteral("user_ids")].toArray().contains(userId);
 }
 
-QByteArray ServiceState::testNull()
+QByteArray ServiceState::testNull(const Params& /*params*/)
 {
     return okReply(nullptr);
 }

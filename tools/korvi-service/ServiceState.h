@@ -48,6 +48,16 @@ public:
     static QByteArray errorReply(const QString& code, const QString& message);
 
 private:
+    // One method of the service: its name, the verb it takes and what answers it.
+    struct Method
+    {
+        QString name;
+        const char* verb;
+        QByteArray (ServiceState::*handler)(const Params& params);
+    };
+    static const QList<Method>& methods();
+    static const Method* findMethod(const QString& method);
+
     struct Session
     {
         int userId = 0;
@@ -63,7 +73,7 @@ private:
     int takeId();
     bool ownsProject(int userId, int projectId) const;
 
-    QByteArray testNull();
+    QByteArray testNull(const Params& params);
     QByteArray login(const Params& params);
     QByteArray checkToken(const Params& params);
     QByteArray logout(const Params& params);
