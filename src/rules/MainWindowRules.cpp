@@ -13,6 +13,7 @@
 #include "rules/AddRuleDialog.h"
 #include "rules/ApplyRulesForDateRangeDialog.h"
 #include "rules/RulesDialog.h"
+#include "service/EntryLinker.h"
 #include "service/ProjectsTree.h"
 #include "service/ServiceChange.h"
 #include "ui_MainWindow.h"
@@ -187,6 +188,11 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
     }
     if (!anyActive) {
         QMessageBox::information(this, tr("Information"), tr("No rules to apply"), QMessageBox::Ok);
+        return;
+    }
+    if (!EntryLinker::signedIn()) {
+        const EntryLinker::Failure signedOut = EntryLinker::signedOutFailure();
+        QMessageBox::warning(this, signedOut.title, signedOut.text);
         return;
     }
 

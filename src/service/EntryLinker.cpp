@@ -112,12 +112,27 @@ const QString linkColumnsNull = QStringLiteral(
     "ext_tasklist_name = NULL, ext_project_name = NULL");
 } // namespace
 
+bool EntryLinker::signedIn()
+{
+    return Registry::instance()->values.value(RegistryKey::isLoggedIn).toBool();
+}
+
+EntryLinker::Failure EntryLinker::signedOutFailure()
+{
+    return failure(QObject::tr("Not signed in"), QObject::tr("Sign in to Korvi to book time."));
+}
+
 EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString& taskId, const QString& notes)
 {
     qDebug() << "connect entries with task (" << taskId << "): " << entries << ", notes: " << notes;
     Booking booking;
     if (entries.isEmpty())
         return booking;
+    // The previous session's projects may still be listed; its key and token are gone.
+    if (!signedIn()) {
+        booking.failure = signedOutFailure();
+        return booking;
+    }
     const QList<qint64> ids = SqlIds::parse(entries);
     if (ids.size() != entries.size()) {
         booking.failure = failure(QObject::tr("Error"), QObject::tr("The entries to book could not be read."));

@@ -44,6 +44,10 @@ public:
     // Books the listed entries that are not linked yet to the task, as one time
     // entry at the service, and links their rows to it.
     static Booking link(const QStringList& entries, const QString& taskId, const QString& notes);
+    // Whether a user is signed in to Korvi; nothing is booked otherwise.
+    static bool signedIn();
+    // What every booking path answers while nobody is signed in.
+    static Failure signedOutFailure();
 
     // Takes the listed entries' time off their service entries and clears their
     // links, one service entry at a time. `progress` gets (done, total) steps.

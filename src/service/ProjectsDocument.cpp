@@ -154,3 +154,19 @@ QString ProjectsDocument::addTaskListToXml(const QString& xml, int projectId, co
     }
     return writeOut(doc);
 }
+
+QString ProjectsDocument::completeTaskInXml(const QString& xml, const QString& taskId)
+{
+    QDomDocument doc;
+    doc.setContent(xml, false);
+    const QList<QDomElement> projects = ProjectsDocument::projects(doc);
+    for (const QDomElement& project : projects) {
+        const QList<QDomElement> tasks = ProjectsDocument::all(project, QStringLiteral("task"));
+        for (QDomElement task : tasks) {
+            if (task.attribute(QStringLiteral("id")) == taskId) {
+                task.setAttribute(QStringLiteral("complete"), 1);
+            }
+        }
+    }
+    return writeOut(doc);
+}

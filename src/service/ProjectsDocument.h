@@ -37,4 +37,6 @@ public:
     static QString addTaskToXml(
         const QString& xml, int projectId, int taskListId, const QMap<QString, QVariant>& fields);
     static QString addTaskListToXml(const QString& xml, int projectId, const QMap<QString, QVariant>& fields);
+    // The document with every task of that id marked complete, as a load after the completion would give it.
+    static QString completeTaskInXml(const QString& xml, const QString& taskId);
 };

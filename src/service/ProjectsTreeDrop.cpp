@@ -3,12 +3,14 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QMessageBox>
 #include <QMimeData>
 
 #include "ProjectsTree.h"
 #include "core/Keys.h"
 #include "core/Registry.h"
 #include "service/EntryDragPayload.h"
+#include "service/EntryLinker.h"
 #include "service/LinkOutcome.h"
 #include "service/LinkTimeDialog.h"
 #include "views/TimeTree.h"
@@ -67,6 +69,14 @@ void ProjectsTree::dropEvent(QDropEvent* event)
     overrideProjectId = 0;
     overrideTaskId = 0;
     overrideNotes.clear();
+    if ((event->modifiers() & Qt::ControlModifier) && !EntryLinker::signedIn()) {
+        // Told here, before the dialog offers the previous session's projects.
+        const EntryLinker::Failure signedOut = EntryLinker::signedOutFailure();
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+        QMessageBox::warning(this, signedOut.title, signedOut.text);
+        return;
+    }
     if (event->modifiers() & Qt::ControlModifier) {
         qDebug() << "CTRL Pressed";
         LinkTimeDialog dialog(this);

@@ -172,6 +172,17 @@ void ProjectsTree::onMenuComplete()
         tr("The Korvi service did not confirm that the task is completed."))
                           .ok;
     if (done) {
+        // At once, before the pause: every chooser and booking path reads these, and a
+        // rebuild of the tree from the stored document must not bring the task back.
+        QMap<QString, QVariant>& values = Registry::instance()->values;
+        values[RegistryKey::XmlProjectsList]
+            = ProjectsDocument::completeTaskInXml(values[RegistryKey::XmlProjectsList].toString(), taskId);
+        for (const QLatin1String map :
+            {RegistryKey::mapTaskNames, RegistryKey::mapTaskParentProjects, RegistryKey::mapTaskParentTasklists}) {
+            QMap<QString, QVariant> entries = values[map].toMap();
+            entries.remove(taskId);
+            values[map] = entries;
+        }
         strikeOut(locateTask(taskId));
         QEventLoop pause;
         QTimer::singleShot(500, &pause, &QEventLoop::quit);

@@ -15,6 +15,10 @@ CalendarWidget::CalendarWidget(QWidget* parent)
         previous->setAccessibleName(tr("Previous Month"));
     if (auto* next = findChild<QWidget*>(QStringLiteral("qt_calendar_nextmonth")))
         next->setAccessibleName(tr("Next Month"));
+    if (auto* days = findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview")))
+        days->setAccessibleName(tr("Days"));
+    if (auto* year = findChild<QWidget*>(QStringLiteral("qt_calendar_yearedit")))
+        year->setAccessibleName(tr("Year"));
 }
 
 QColor CalendarWidget::getColor() const

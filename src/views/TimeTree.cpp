@@ -8,6 +8,7 @@
 #include <QDrag>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include "core/Registry.h"
 #include "core/util.h"
 #include "service/EntryDragPayload.h"
+#include "service/EntryLinker.h"
 #include "service/LinkOutcome.h"
 #include "service/LinkTimeDialog.h"
 #include "views/AwayEditDialog.h"
@@ -267,6 +269,11 @@ void TimeTree::onMenuLink()
     const QList<QModelIndex> rows = selectedEntryRows();
     if (!model || rows.isEmpty())
         return;
+    if (!EntryLinker::signedIn()) {
+        const EntryLinker::Failure signedOut = EntryLinker::signedOutFailure();
+        QMessageBox::warning(this, signedOut.title, signedOut.text);
+        return;
+    }
     CapturedRows captured(model, rows);
     LinkTimeDialog dialog(this);
     dialog.populateData(Registry::instance()->values.value(RegistryKey::XmlProjectsList).toString());

@@ -167,6 +167,9 @@ private:
         QDate date, const QString& title, int appId, bool linked, const QString& taskId = QString());
     // One group of one application and one title, checked against the limit of time to show.
     bool addLinkedGroup(const QList<QMap<QString, QString>>& entries, const QString& taskId);
+    // A project, task list or task row of the linked list under `parent`, made as needed and shown expanded.
+    QModelIndex linkedPathRow(
+        const QModelIndex& parent, const QString& type, const QString& id, const QString& name, const char* icon);
     // New entry rows under an application row, announced as one insertion.
     void appendEntryRows(const QModelIndex& app, const QList<EntryRowData>& rows);
     QList<QModelIndex> distinctColumn0(const QList<QModelIndex>& list) const;

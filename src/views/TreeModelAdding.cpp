@@ -442,27 +442,15 @@ bool TreeModel::addLinkedGroup(const QList<QMap<QString, QString>>& entries, con
     // A title hidden until now comes in with all of its booked time of the day, as a reload shows it.
     const bool reachedThreshold = hideUnder > 0 && entryRowsOf(app.appPath, title).isEmpty();
 
-    const auto pathRow = [this](const QModelIndex& parent, const QString& type, const QString& id, const QString& name,
-                             const char* icon) {
-        QModelIndex row = findItemIndex(type, QStringLiteral("id"), id, parent);
-        if (!row.isValid()) {
-            row = makeRow(parent, name, 0);
-            setHiddenData(row, QStringLiteral("id"), id);
-            setHiddenData(row, QStringLiteral("time"), 0);
-            setHiddenData(row, QStringLiteral("type"), type);
-            setHiddenData(row, QStringLiteral("icon"), QIcon(QString::fromLatin1(icon)));
-        }
-        emit expandNode(row);
-        return row;
-    };
     // The application's row under the task's path, made as needed.
     const auto appUnderTask = [&](const QString& projectId, const QString& projectName, const QString& tasklistId,
                                   const QString& tasklistName, const QString& task, const QString& taskName) {
-        const QModelIndex project
-            = pathRow(QModelIndex(), QStringLiteral("project"), projectId, projectName, ":/icons/res/project.png");
+        const QModelIndex project = linkedPathRow(
+            QModelIndex(), QStringLiteral("project"), projectId, projectName, ":/icons/res/project.png");
         const QModelIndex tasklist
-            = pathRow(project, QStringLiteral("tasklist"), tasklistId, tasklistName, ":/icons/res/tasklist.png");
-        const QModelIndex taskRow = pathRow(tasklist, QStringLiteral("task"), task, taskName, ":/icons/res/task.png");
+            = linkedPathRow(project, QStringLiteral("tasklist"), tasklistId, tasklistName, ":/icons/res/tasklist.png");
+        const QModelIndex taskRow
+            = linkedPathRow(tasklist, QStringLiteral("task"), task, taskName, ":/icons/res/task.png");
         QModelIndex appRow
             = findItemIndex(QStringLiteral("app"), QStringLiteral("app_id"), QString::number(appId), taskRow);
         if (!appRow.isValid()) {

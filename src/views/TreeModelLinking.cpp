@@ -67,6 +67,21 @@ void TreeModel::appendEntryRows(const QModelIndex& app, const QList<EntryRowData
     updateTotalTime(total);
 }
 
+QModelIndex TreeModel::linkedPathRow(
+    const QModelIndex& parent, const QString& type, const QString& id, const QString& name, const char* icon)
+{
+    QModelIndex row = findItemIndex(type, QStringLiteral("id"), id, parent);
+    if (!row.isValid()) {
+        row = makeRow(parent, name, 0);
+        setHiddenData(row, QStringLiteral("id"), id);
+        setHiddenData(row, QStringLiteral("time"), 0);
+        setHiddenData(row, QStringLiteral("type"), type);
+        setHiddenData(row, QStringLiteral("icon"), QIcon(QString::fromLatin1(icon)));
+    }
+    emit expandNode(row);
+    return row;
+}
+
 bool TreeModel::addLinkedTimeGroups(const QList<QList<QMap<QString, QString>>>& groups, const QString& taskId)
 {
     if (!displayLinked) {
@@ -119,27 +134,14 @@ bool TreeModel::addLinkedTimeGroups(const QList<QList<QMap<QString, QString>>>& 
     const QMap<QString, QVariant> projectNames = registryMap(RegistryKey::mapProjectNames);
     const QMap<QString, QVariant> tasklistNames = registryMap(RegistryKey::mapTasklistNames);
     const QMap<QString, QVariant> taskNames = registryMap(RegistryKey::mapTaskNames);
-    const auto pathRow = [this](const QModelIndex& parent, const QString& type, const QString& id, const QString& name,
-                             const char* icon) {
-        QModelIndex row = findItemIndex(type, QStringLiteral("id"), id, parent);
-        if (!row.isValid()) {
-            row = makeRow(parent, name, 0);
-            setHiddenData(row, QStringLiteral("id"), id);
-            setHiddenData(row, QStringLiteral("time"), 0);
-            setHiddenData(row, QStringLiteral("type"), type);
-            setHiddenData(row, QStringLiteral("icon"), QIcon(QString::fromLatin1(icon)));
-        }
-        emit expandNode(row);
-        return row;
-    };
     const QString projectId = parentProjects.value(taskId).toString();
     const QString tasklistId = parentTasklists.value(taskId).toString();
-    const QModelIndex project = pathRow(QModelIndex(), QStringLiteral("project"), projectId,
+    const QModelIndex project = linkedPathRow(QModelIndex(), QStringLiteral("project"), projectId,
         projectNames.value(projectId).toString(), ":/icons/res/project.png");
-    const QModelIndex tasklist = pathRow(project, QStringLiteral("tasklist"), tasklistId,
+    const QModelIndex tasklist = linkedPathRow(project, QStringLiteral("tasklist"), tasklistId,
         tasklistNames.value(tasklistId).toString(), ":/icons/res/tasklist.png");
-    const QModelIndex task
-        = pathRow(tasklist, QStringLiteral("task"), taskId, taskNames.value(taskId).toString(), ":/icons/res/task.png");
+    const QModelIndex task = linkedPathRow(
+        tasklist, QStringLiteral("task"), taskId, taskNames.value(taskId).toString(), ":/icons/res/task.png");
 
     QList<int> appOrder;
     QHash<int, AppRows> apps;

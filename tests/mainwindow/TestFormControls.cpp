@@ -149,6 +149,8 @@ private Q_SLOTS:
                                       << "Filter Time Entries";
         QTest::newRow("projects filter") << "editFilterProjects"
                                          << "Filter Projects and Tasks";
+        QTest::newRow("calendar days") << "qt_calendar_calendarview"
+                                       << "Days";
         QTest::newRow("coupling toggle") << "btnSyncFilters"
                                          << "Link Filters";
     }

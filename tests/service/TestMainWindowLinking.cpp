@@ -1,7 +1,9 @@
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -204,6 +206,61 @@ private Q_SLOTS:
         QCOMPARE(unlinkedModel()->getTotalTime(), before);
         QVERIFY(!linkOf(ids.at(0)).isNull());
         QTRY_VERIFY(!boxes.boxes().isEmpty());
+    }
+
+    // Signed out, every booking path says why, and nothing reaches the service.
+    void bookingWhileSignedOut_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("link command") << "command";
+        QTest::newRow("link dialog's OK") << "dialog";
+        QTest::newRow("Apply Rules") << "rules";
+    }
+    void bookingWhileSignedOut()
+    {
+        QFETCH(QString, path);
+        QVERIFY(QMetaObject::invokeMethod(rig->window.get(), "on_actionLogout_triggered"));
+        QVERIFY(!Registry::instance()->values.value(QStringLiteral("isLoggedIn")).toBool());
+        korvi->service().clearRequests();
+        BoxRecorder boxes;
+        // The link dialog would offer the previous session's projects.
+        bool dialogShown = false;
+        QTimer refuser;
+        connect(&refuser, &QTimer::timeout, [&dialogShown] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog && !qobject_cast<QMessageBox*>(dialog)) {
+                dialogShown = true;
+                dialog->reject();
+            }
+        });
+        refuser.start(10);
+        if (path == QLatin1String("command")) {
+            auto* tree = rig->window->findChild<TimeTree*>(QStringLiteral("appList"));
+            unlinkedModel()->refreshTree();
+            tree->expandAll();
+            tree->selectAll();
+            QAction* link = nullptr;
+            for (QAction* action : tree->actions()) {
+                if (action->shortcut() == QKeySequence(QStringLiteral("Ctrl+L")))
+                    link = action;
+            }
+            QVERIFY(link);
+            link->trigger();
+        } else if (path == QLatin1String("dialog")) {
+            // What the dialog's OK hands over, after a sign-out while it was open.
+            Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
+            QVERIFY(!LinkOutcome::takeLinked(&handover));
+        } else {
+            QVERIFY(MainWindow::addDbRule(QStringLiteral("All"), {1}, QStringLiteral("and"), QString(),
+                QStringLiteral("always"), QDate(), QDate(), 42, 500));
+            rig->window->applyRules(QDate::currentDate(), QDate::currentDate());
+        }
+        QTRY_COMPARE(boxes.titles(), QStringList({"Not signed in"}));
+        QCOMPARE(boxes.boxes().first().text, QStringLiteral("Sign in to Korvi to book time."));
+        QVERIFY(!dialogShown);
+        QVERIFY(korvi->requests(QStringLiteral("korvi.entries.addBulk")).isEmpty());
+        QVERIFY(linkOf(ids.at(0)).isNull());
+        QVERIFY(linkOf(ids.at(1)).isNull());
     }
 
     void treesRebuiltDuringTheWaits()

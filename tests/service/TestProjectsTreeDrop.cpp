@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "BoxRecorder.h"
 #include "MessageCapture.h"
 #include "ModalAnswerer.h"
 #include "core/Registry.h"
@@ -288,6 +289,19 @@ private Q_SLOTS:
         QCOMPARE(drag(pointOf(find("task", "505")), Qt::ControlModifier), Qt::MoveAction);
         QCOMPARE(links.size(), 1);
         QCOMPARE(links.first().taskId, QStringLiteral("505"));
+    }
+
+    // Signed out, a Control-drop says why instead of offering the previous session's projects.
+    void controlDropWhileSignedOut()
+    {
+        Registry::instance()->values[QStringLiteral("isLoggedIn")] = false;
+        MessageCapture capture;
+        BoxRecorder boxes;
+        QCOMPARE(drag(pointOf(find("task", "500")), Qt::ControlModifier), Qt::IgnoreAction);
+        QVERIFY(links.isEmpty());
+        QVERIFY(!capture.contains(QStringLiteral("CTRL Pressed")));
+        QTRY_COMPARE(boxes.titles(), QStringList({"Not signed in"}));
+        QCOMPARE(boxes.boxes().first().text, QStringLiteral("Sign in to Korvi to book time."));
     }
 
     void treeRebuiltDuringTheBooking()

@@ -19,6 +19,8 @@
 #include "core/Registry.h"
 #include "service/AddTaskDialog.h"
 #include "service/AddTaskListDialog.h"
+#include "service/EntryLinker.h"
+#include "service/ProjectChoice.h"
 #include "service/ProjectsTree.h"
 
 namespace {
@@ -146,6 +148,7 @@ private Q_SLOTS:
     void addTaskListFailures_data();
     void addTaskListFailures();
     void completeTask();
+    void completedTaskIsNoLongerBookable();
     void completeTaskWhileRebuilt();
     void completeTaskFails();
     void completeNeedsTaskRow();
@@ -435,8 +438,47 @@ void TestTaskEdits::completeTask()
     QVERIFY(!itemById(*tree, "task", "502"));
     QCOMPARE(korvi.lastRequest().rawBody,
         "api_key=K5demo&auth_token=" + QUrl::toPercentEncoding(token) + "&task_id=502&complete=1");
-    // Nothing is kept locally: the document and the maps still know the task.
-    QCOMPARE(values()["mapTaskNames"], names);
+    // The document and the maps know it at once: it is complete, and no longer open.
+    QVariantMap expected = names.toMap();
+    expected.remove(QStringLiteral("502"));
+    QCOMPARE(values()["mapTaskNames"].toMap(), expected);
+    QVERIFY(!values()["mapTaskParentProjects"].toMap().contains(QStringLiteral("502")));
+    QVERIFY(!values()["mapTaskParentTasklists"].toMap().contains(QStringLiteral("502")));
+    QVERIFY(values()["XmlProjectsList"].toString().contains(QStringLiteral("complete=\"1\"")));
+}
+
+// A task completed in this session is refused and hidden as one completed before the last load.
+void TestTaskEdits::completedTaskIsNoLongerBookable()
+{
+    itemById(*tree, "task", "500")->setSelected(true);
+    {
+        ConfirmAnswerer answerer;
+        tree->onMenuComplete();
+    }
+    QCOMPARE(korvi.state()["tasks"].toArray().at(0).toObject()["complete"].toBool(), true);
+    const QString xml = values()["XmlProjectsList"].toString();
+
+    // A rebuild from the stored document does not show it again.
+    tree->applyFilter(QString());
+    QVERIFY(!itemById(*tree, "task", "500"));
+    QVERIFY(itemById(*tree, "task", "502"));
+    ProjectsTree rebuilt;
+    rebuilt.initTree(xml);
+    QVERIFY(!itemById(rebuilt, "task", "500"));
+
+    // The choosers of the link dialog and the rule editor do not offer it.
+    QComboBox tasks;
+    ProjectChoice::fillTasks(&tasks, xml, 42);
+    QVERIFY(tasks.findData(500) < 0);
+    QVERIFY(tasks.findData(502) >= 0);
+
+    // Every booking path links through here, and is refused as for a task completed before the load.
+    const EntryLinker::Booking now = EntryLinker::link({QStringLiteral("1")}, QStringLiteral("500"), QString());
+    const EntryLinker::Booking before = EntryLinker::link({QStringLiteral("1")}, QStringLiteral("501"), QString());
+    QVERIFY(!now.linked);
+    QVERIFY(!now.failure.text.isEmpty());
+    QCOMPARE(now.failure, before.failure);
+    QVERIFY(korvi.requests(QStringLiteral("korvi.entries.addBulk")).isEmpty());
 }
 
 void TestTaskEdits::completeTaskWhileRebuilt()

@@ -68,6 +68,7 @@ QString KorviServiceFixture::signIn(const QString& email)
         Registry* registry = Registry::instance();
         registry->values[QStringLiteral("ApiKey")] = user[QStringLiteral("api_key")].toString();
         registry->values[QStringLiteral("AuthToken")] = token;
+        registry->values[QStringLiteral("isLoggedIn")] = true;
         return token;
     }
     return QString();

@@ -13,7 +13,7 @@ class QWidget;
 //
 //     KorviServiceFixture korvi;
 //     QVERIFY(korvi.start());              // 127.0.0.1, a free port; the Registry points at it
-//     korvi.signIn();                      // ApiKey and AuthToken of the demo user, as after sign-in
+//     korvi.signIn();                      // ApiKey, AuthToken and isLoggedIn of the demo user, as after sign-in
 //     korvi.service().fail("korvi.tasks.add", KorviService::Failure::Http500, 1);
 //     ... run the code under test ...
 //     QCOMPARE(korvi.lastRequest().value("name"), "A & B");
@@ -44,7 +44,7 @@ public:
     QString baseUrl(bool tls = false) const { return korvi.baseUrl(tls); }
 
     // Opens a session of the user on the service and puts the user's key and
-    // token into the Registry ("ApiKey", "AuthToken"), as a sign-in does.
+    // token into the Registry ("ApiKey", "AuthToken") and sets "isLoggedIn", as a sign-in does.
     // Returns the token, empty when the user is unknown.
     QString signIn(const QString& email = demoEmail());
     // After signIn(): fetches the demo user's projects as the program does, keeps

@@ -46,6 +46,8 @@ private slots:
 void TestTimeTreeLinkDelete::init()
 {
     setUpDay();
+    // Linking asks for a signed-in user.
+    Registry::instance()->values["isLoggedIn"] = true;
 }
 
 void TestTimeTreeLinkDelete::cleanup()
