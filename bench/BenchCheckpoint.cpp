@@ -23,15 +23,16 @@ qint64 cpuMicroseconds()
         + usage.ru_stime.tv_usec;
 }
 
-// Bytes this process had written to the disk (below the page cache), from the kernel's count.
-qint64 diskBytesWritten()
+// One of this process's write counts from the kernel: "wchar" (bytes handed to write calls),
+// "syscw" (write calls) or "write_bytes" (bytes sent to the disk below the page cache).
+qint64 ioCount(const QByteArray& key)
 {
     QFile io(QStringLiteral("/proc/self/io"));
     if (!io.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : io.readAll().split('\n')) {
-        if (line.startsWith("write_bytes:"))
-            return line.mid(12).trimmed().toLongLong();
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().toLongLong();
     }
     return -1;
 }
@@ -40,15 +41,17 @@ struct Minute
 {
     qint64 cpu;
     qint64 written;
+    qint64 calls;
+    qint64 disk;
 };
 
 QString figures(QList<qint64> values, double scale, const char* unit)
 {
     std::sort(values.begin(), values.end());
     return QStringLiteral("median %1 %4 (%2 to %3)")
-        .arg(values.at(values.size() / 2) / scale, 0, 'f', 2)
-        .arg(values.first() / scale, 0, 'f', 2)
-        .arg(values.last() / scale, 0, 'f', 2)
+        .arg(values.at(values.size() / 2) / scale, 0, 'f', 4)
+        .arg(values.first() / scale, 0, 'f', 4)
+        .arg(values.last() / scale, 0, 'f', 4)
         .arg(QLatin1String(unit));
 }
 } // namespace
@@ -67,14 +70,17 @@ private:
     Minute minute(int changeEvery)
     {
         const qint64 cpu = cpuMicroseconds();
-        const qint64 written = diskBytesWritten();
+        const qint64 written = ioCount("wchar");
+        const qint64 calls = ioCount("syscw");
+        const qint64 disk = ioCount("write_bytes");
         for (int second = 1; second <= 60; ++second) {
             if (changeEvery > 0 && second % changeEvery == 0)
                 rig->switchTo(QStringLiteral("document %1").arg(second));
             else
                 rig->tick();
         }
-        return Minute {cpuMicroseconds() - cpu, diskBytesWritten() - written};
+        return Minute {cpuMicroseconds() - cpu, ioCount("wchar") - written, ioCount("syscw") - calls,
+            ioCount("write_bytes") - disk};
     }
 
 private Q_SLOTS:
@@ -121,15 +127,23 @@ private Q_SLOTS:
         minute(changeEvery); // warms the caches
         QList<qint64> cpu;
         QList<qint64> written;
+        QList<qint64> calls;
+        QList<qint64> disk;
         for (int run = 0; run < 7; ++run) {
             const Minute one = minute(changeEvery);
             cpu << one.cpu;
             written << one.written;
+            calls << one.calls;
+            disk << one.disk;
         }
         // A minute of CPU is 60,000,000 us: one per cent of a core is 600,000 us.
         qInfo().noquote() << "CPU per minute:" << figures(cpu, 1000, "ms") << "="
                           << figures(cpu, 600000, "% of a core");
-        qInfo().noquote() << "disk writes per minute:" << figures(written, 1024, "KiB");
+        qInfo().noquote() << "written per minute:" << figures(written, 1024, "KiB") << "in"
+                          << figures(calls, 1, "calls") << "; to the disk:" << figures(disk, 1024, "KiB");
+        QSqlQuery rows;
+        if (rows.exec(QStringLiteral("SELECT COUNT(*), MAX(end_time) FROM entries")) && rows.next())
+            qInfo().noquote() << "rows:" << rows.value(0).toInt() << "last end:" << rows.value(1).toString();
         rig->closeWindow();
         // The next row starts from the rollback journal again.
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("mode"));
