@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include "core/WallClock.h"
 #include "recording/Probes.h"
 
 namespace {
@@ -60,9 +61,8 @@ QString util::format_time(qint64 seconds)
 
 qint64 util::elapsed_seconds(const QDateTime& start, const QDateTime& end)
 {
-    if (!start.isValid() || !end.isValid())
-        return 0;
-    return qMax(qint64(0), start.secsTo(end));
+    // Counted from the whole-second texts the period is stored as, also across a change of the clock.
+    return WallClock::seconds(start, end);
 }
 
 QString util::cleanupPhotoshopTitle(const QString& title)

@@ -19,6 +19,7 @@
 
 #include "core/AppStruct.h"
 #include "core/CredentialStore.h"
+#include "recording/RecordedPeriod.h"
 #include "recording/Sampler.h"
 #include "service/EntryLinker.h"
 
@@ -160,6 +161,9 @@ private:
     int findDbApp(AppStruct app);
     int addDbApp(AppStruct app);
     int addDbEntry(const QDateTime& start, const QDateTime& end, AppStruct app, int appId);
+    // Brings the period's rows to its start and end in one transaction; `dropped` gets the rows
+    // deleted because the period no longer covers them. False, with nothing changed, on failure.
+    bool storeDbPeriod(RecordedPeriod& period, QList<RecordedPeriod::StoredRow>* dropped);
 
     // Sampling
     AppStruct getForegroundApp();
@@ -172,6 +176,17 @@ private:
     void saveBeforeEnd();
     // Writes the periods kept since a failed write, oldest first; false when one still fails.
     bool writeUnsavedPeriods();
+    // Stores the open period up to now once it has lasted a while, and again every while after.
+    void checkpointOpenPeriod();
+    // Stores a period's rows and shows in the unlinked tree what changed; false when it failed.
+    bool storePeriod(RecordedPeriod& period);
+    // Tells of a failed write once, until a write succeeds again.
+    void reportWrite(bool ok);
+    // The rows that are still to change: the open period's and those waiting for a write.
+    QStringList rowsStillRecording() const;
+    // Puts the open period's rows back into the unlinked tree where a view took them out with
+    // the rows booked beside them.
+    void refileOpenPeriod();
 
     // Tray
     void createActions();
@@ -249,8 +264,11 @@ private:
 
     // Periods that could not be written yet, oldest first, and whether the user
     // has been told since the last write that succeeded.
-    QList<Sampler::Period> unsavedPeriods;
+    QList<RecordedPeriod> unsavedPeriods;
     bool unsavedReported = false;
+    // The open period's rows, and when they were last written or tried.
+    RecordedPeriod openPeriod;
+    QDateTime lastCheckpoint;
     // The driver's text of the last failed lookup or insert.
     QString lastDbError;
 

@@ -1,4 +1,5 @@
 #include <QMessageBox>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -6,7 +7,9 @@
 
 #include "MainWindow.h"
 #include "core/Paths.h"
+#include "core/SqlIds.h"
 #include "core/TextFolding.h"
+#include "core/WallClock.h"
 
 namespace {
 const char* const schema[] = {
@@ -151,4 +154,95 @@ int MainWindow::addDbEntry(const QDateTime& start, const QDateTime& end, AppStru
         return 0;
     }
     return query.lastInsertId().toInt();
+}
+
+bool MainWindow::storeDbPeriod(RecordedPeriod& period, QList<RecordedPeriod::StoredRow>* dropped)
+{
+    using StoredRow = RecordedPeriod::StoredRow;
+    if (!period.rows.isEmpty()) {
+        // A row deleted or booked meanwhile is the user's now: the period goes on after it.
+        QList<qint64> ids;
+        for (const StoredRow& row : std::as_const(period.rows))
+            ids.append(row.entryId);
+        QSqlQuery query;
+        if (!query.exec(QStringLiteral("SELECT id FROM entries WHERE ext_entry_id IS NULL AND id IN (%1)")
+                            .arg(SqlIds::join(ids)))) {
+            lastDbError = errorText(query.lastError());
+            return false;
+        }
+        QSet<int> ours;
+        while (query.next())
+            ours.insert(query.value(0).toInt());
+        for (qsizetype i = period.rows.size() - 1; i >= 0; --i) {
+            if (!ours.contains(period.rows.at(i).entryId)) {
+                period.start = QDateTime::fromMSecsSinceEpoch(period.rows.at(i).end.toMSecsSinceEpoch());
+                period.rows = period.rows.mid(i + 1);
+                break;
+            }
+        }
+    }
+    const QList<WallClock::Row> wanted = WallClock::rows(period.start, period.end);
+    int appId = period.rows.isEmpty() ? 0 : period.rows.first().appId;
+
+    // One short transaction: a kill at any moment leaves the rows as they were before it or after.
+    QSqlQuery query;
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        lastDbError = errorText(query.lastError());
+        return false;
+    }
+    bool ok = true;
+    QList<StoredRow> rows;
+    for (qsizetype i = 0; ok && i < wanted.size(); ++i) {
+        const WallClock::Row& piece = wanted.at(i);
+        if (i < period.rows.size()) {
+            StoredRow row = period.rows.at(i);
+            if (WallClock::text(row.start) != WallClock::text(piece.start)
+                || WallClock::text(row.end) != WallClock::text(piece.end)) {
+                QSqlQuery update;
+                update.prepare(QStringLiteral("UPDATE entries SET start_time = :start_time, end_time = :end_time "
+                                              "WHERE id = :id"));
+                update.bindValue(QStringLiteral(":start_time"), WallClock::text(piece.start));
+                update.bindValue(QStringLiteral(":end_time"), WallClock::text(piece.end));
+                update.bindValue(QStringLiteral(":id"), row.entryId);
+                ok = update.exec();
+                if (!ok)
+                    lastDbError = errorText(update.lastError());
+            }
+            row.start = piece.start;
+            row.end = piece.end;
+            rows.append(row);
+            continue;
+        }
+        if (appId == 0) {
+            appId = findDbApp(period.app);
+            if (appId == 0)
+                appId = addDbApp(period.app);
+        }
+        const int entryId = addDbEntry(piece.start, piece.end, period.app, appId);
+        ok = entryId != 0;
+        rows.append(StoredRow {entryId, appId, piece.start, piece.end});
+    }
+    // Rows of time the period no longer has: cut back to the last input, or down to nothing.
+    QList<StoredRow> gone;
+    for (qsizetype i = wanted.size(); ok && i < period.rows.size(); ++i) {
+        QSqlQuery remove;
+        remove.prepare(QStringLiteral("DELETE FROM entries WHERE id = :id"));
+        remove.bindValue(QStringLiteral(":id"), period.rows.at(i).entryId);
+        ok = remove.exec();
+        if (!ok)
+            lastDbError = errorText(remove.lastError());
+        gone.append(period.rows.at(i));
+    }
+    if (ok && !query.exec(QStringLiteral("COMMIT"))) {
+        lastDbError = errorText(query.lastError());
+        ok = false;
+    }
+    if (!ok) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    period.rows = rows;
+    if (dropped)
+        *dropped = gone;
+    return true;
 }

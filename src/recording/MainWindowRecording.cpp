@@ -5,8 +5,11 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 
+#include <algorithm>
+
 #include "core/Keys.h"
 #include "core/Registry.h"
+#include "core/WallClock.h"
 #include "core/util.h"
 #include "mainwindow/MainWindow.h"
 #include "recording/Probes.h"
@@ -15,6 +18,12 @@
 #include "ui_MainWindow.h"
 #include "views/TimeTree.h"
 #include "views/TreeModel.h"
+
+namespace {
+// The open period is stored once it has lasted this long and brought up to date this often:
+// a crash or a power cut loses no more of it.
+constexpr int checkpointSeconds = 10;
+} // namespace
 
 AppStruct MainWindow::getForegroundApp()
 {
@@ -51,50 +60,134 @@ void MainWindow::updateApps()
     if (tick.ended) {
         recordPeriod(tick.period.start, tick.period.end, tick.period.app);
     }
+    checkpointOpenPeriod();
 }
 
 void MainWindow::recordPeriod(const QDateTime& start, const QDateTime& end, const AppStruct& app)
 {
-    unsavedPeriods.append(Sampler::Period {start, end, app});
-    writeUnsavedPeriods();
+    RecordedPeriod period;
+    if (openPeriod.isOpenedBy(start, app)) {
+        period = openPeriod;
+    } else {
+        period.opened = start;
+        period.start = start;
+        period.app = app;
+    }
+    period.end = end < period.start ? period.start : end;
+    openPeriod = RecordedPeriod();
+    unsavedPeriods.append(period);
+    reportWrite(writeUnsavedPeriods());
 }
 
-bool MainWindow::writeUnsavedPeriods()
+void MainWindow::checkpointOpenPeriod()
 {
-    const bool wasFailing = unsavedReported;
-    while (!unsavedPeriods.isEmpty()) {
-        const Sampler::Period& period = unsavedPeriods.first();
-        const QPair<int, int> ids = addDbTime(period.start, period.end, period.app);
-        if (ids.second == 0) {
-            // The tree shows only what the database holds, or time that no row has would be booked later.
-            qWarning() << "Could not record the period of" << period.app.appPath << "from"
-                       << period.start.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) << "to"
-                       << period.end.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) << ":" << lastDbError;
-            if (!unsavedReported) {
-                // Once, until a write succeeds again: a message every second would bury everything else.
-                unsavedReported = true;
-                const QString text = tr("Recorded time cannot be saved: ") + lastDbError;
-                statusBar()->showMessage(text);
-                if (trayIcon) {
-                    trayIcon->showMessage(tr("Recorded time cannot be saved"),
-                        lastDbError + QStringLiteral("\n") + tr("It is kept and saved as soon as the database allows."),
-                        QSystemTrayIcon::Warning, 10000);
-                }
-            }
-            return false;
-        }
-        if (auto* model = qobject_cast<TreeModel*>(ui->appList->model())) {
-            model->addTime(period.start, period.end, period.app, ids.first, ids.second);
-        }
-        unsavedPeriods.removeFirst();
+    if (currentApp.appPath.isEmpty()) {
+        return;
     }
-    if (wasFailing) {
+    const QDateTime now = SamplingSources::instance()->now();
+    if (!openPeriod.isOpenedBy(periodStart, currentApp)) {
+        openPeriod = RecordedPeriod();
+        openPeriod.opened = periodStart;
+        openPeriod.start = periodStart;
+        openPeriod.app = currentApp;
+        lastCheckpoint = periodStart;
+    }
+    // Also when the clock was set back by as much: the rows must follow it.
+    if (qAbs(lastCheckpoint.secsTo(now)) < checkpointSeconds) {
+        return;
+    }
+    lastCheckpoint = now;
+    // Periods that ended before this one go first, so the rows keep their order.
+    if (!writeUnsavedPeriods()) {
+        reportWrite(false);
+        return;
+    }
+    openPeriod.end = now < openPeriod.start ? openPeriod.start : now;
+    reportWrite(storePeriod(openPeriod));
+}
+
+bool MainWindow::storePeriod(RecordedPeriod& period)
+{
+    const QList<RecordedPeriod::StoredRow> before = period.rows;
+    QList<RecordedPeriod::StoredRow> dropped;
+    if (!storeDbPeriod(period, &dropped)) {
+        // The tree shows only what the database holds, or time that no row has would be booked later.
+        qWarning() << "Could not record the period of" << period.app.appPath << "from" << WallClock::text(period.start)
+                   << "to" << WallClock::text(period.end) << ":" << lastDbError;
+        return false;
+    }
+    auto* model = qobject_cast<TreeModel*>(ui->appList->model());
+    if (!model) {
+        return true;
+    }
+    for (const RecordedPeriod::StoredRow& row : std::as_const(period.rows)) {
+        const auto shown = std::find_if(before.cbegin(), before.cend(),
+            [&row](const RecordedPeriod::StoredRow& old) { return old.entryId == row.entryId; });
+        if (shown == before.cend()) {
+            model->addTime(row.start, row.end, period.app, row.appId, row.entryId);
+        } else if (WallClock::text(shown->end) != WallClock::text(row.end)) {
+            model->changeTime(row.start, shown->end, row.end, period.app, row.appId, row.entryId);
+        }
+    }
+    for (const RecordedPeriod::StoredRow& row : std::as_const(dropped)) {
+        model->changeTime(row.start, row.end, QDateTime(), period.app, row.appId, row.entryId);
+    }
+    return true;
+}
+
+void MainWindow::reportWrite(bool ok)
+{
+    if (!ok) {
+        if (!unsavedReported) {
+            // Once, until a write succeeds again: a message every second would bury everything else.
+            unsavedReported = true;
+            const QString text = tr("Recorded time cannot be saved: ") + lastDbError;
+            statusBar()->showMessage(text);
+            if (trayIcon) {
+                trayIcon->showMessage(tr("Recorded time cannot be saved"),
+                    lastDbError + QStringLiteral("\n") + tr("It is kept and saved as soon as the database allows."),
+                    QSystemTrayIcon::Warning, 10000);
+            }
+        }
+        return;
+    }
+    if (unsavedReported) {
         unsavedReported = false;
         if (statusBar()->currentMessage().startsWith(tr("Recorded time cannot be saved: "))) {
             statusBar()->clearMessage();
         }
     }
+}
+
+bool MainWindow::writeUnsavedPeriods()
+{
+    while (!unsavedPeriods.isEmpty()) {
+        if (!storePeriod(unsavedPeriods.first())) {
+            return false;
+        }
+        unsavedPeriods.removeFirst();
+    }
     return true;
+}
+
+QStringList MainWindow::rowsStillRecording() const
+{
+    QStringList ids = openPeriod.entryIds();
+    for (const RecordedPeriod& period : unsavedPeriods) {
+        ids += period.entryIds();
+    }
+    return ids;
+}
+
+void MainWindow::refileOpenPeriod()
+{
+    auto* model = qobject_cast<TreeModel*>(ui->appList->model());
+    if (!model) {
+        return;
+    }
+    for (const RecordedPeriod::StoredRow& row : std::as_const(openPeriod.rows)) {
+        model->changeTime(row.start, row.end, row.end, openPeriod.app, row.appId, row.entryId);
+    }
 }
 
 void MainWindow::flushOpenPeriod()

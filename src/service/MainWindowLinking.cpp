@@ -1,6 +1,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QVariant>
 
 #include "core/util.h"
@@ -35,15 +36,35 @@ bool MainWindow::_connectEntriesWithTask(
     const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked)
 {
     Q_UNUSED(addToLinked) // the linked list shows every booking, also the rules'
+    QStringList closed = entries;
+    for (const QString& id : rowsStillRecording())
+        closed.removeAll(id);
+    if (!entries.isEmpty() && closed.isEmpty()) {
+        tell(this,
+            EntryLinker::Failure {tr("Information"),
+                tr("This time is still being recorded. It can be booked once its period has ended.")});
+        return false;
+    }
     return bookEntries(entries, taskId, notes).linked;
 }
 
 EntryLinker::Booking MainWindow::bookEntries(const QStringList& entries, const QString& taskId, const QString& notes)
 {
-    const EntryLinker::Booking booking = EntryLinker::link(entries, taskId, notes);
+    // Rows still being recorded are booked once they are closed: a booked duration must not
+    // change under the service. A rules run passes over them without a word.
+    QStringList closed = entries;
+    for (const QString& id : rowsStillRecording())
+        closed.removeAll(id);
+    if (closed.isEmpty())
+        return EntryLinker::Booking();
+    const EntryLinker::Booking booking = EntryLinker::link(closed, taskId, notes);
     tell(this, booking.failure);
     if (!booking.linked)
         return booking;
+    if (closed.size() != entries.size()) {
+        // The view takes out the rows it handed over, the open period's with them.
+        QTimer::singleShot(0, this, &MainWindow::refileOpenPeriod);
+    }
     if (auto* model = qobject_cast<TreeModel*>(ui->linkedEntries->model()))
         model->addLinkedTimeGroups(booking.groups, taskId);
     return booking;

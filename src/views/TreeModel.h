@@ -70,6 +70,9 @@ public:
 
     // Recorded periods arriving while their day is shown.
     void addTime(QDateTime start, QDateTime end, AppStruct app, int appId, int entryId);
+    // A stored period whose row grew or was cut back: the row that lists it takes the difference
+    // from the end it was shown with; an invalid end takes it out. Filed afresh when no row lists it.
+    void changeTime(QDateTime start, QDateTime shownEnd, QDateTime end, AppStruct app, int appId, int entryId);
     QModelIndex appendRow(const QModelIndex& parent, const QList<QVariant>& values);
     qint64 getTotalTimeForTitle(QDate date, const QString& title, int appId, bool linked);
     QStringList getEntriesWithTitle(QDate date, const QString& title, int appId, bool linked);
@@ -173,6 +176,13 @@ private:
     // Adds a period just recorded to the day totals the load made, or gives them up when the
     // connection changed more than recording does.
     void countRecorded(const QString& title, int appId, int entryId, qint64 wallSeconds);
+    // The same for a stored period whose end changed by `wallSeconds`.
+    void countChanged(const QString& title, int appId, qint64 wallSeconds);
+    // A title's day total as the database sums it, from the kept totals where they can be trusted.
+    qint64 dayTotalOf(const QString& title, int appId);
+    bool matchesFilter(const AppStruct& app) const;
+    // Files a stored period that passed the day and the filter.
+    void fileTime(const QDateTime& start, const QDateTime& end, const AppStruct& app, int appId, int entryId);
     // The connection's count of changed rows and the newest application id: what a recorded period moves.
     static QPair<qint64, int> connectionChanges();
 

@@ -46,31 +46,40 @@ QString TreeModel::hourRowLabel(int hour)
     return QStringLiteral("%1:00 - %2:00").arg(hour).arg(hour + 1);
 }
 
+bool TreeModel::matchesFilter(const AppStruct& app) const
+{
+    const QStringList words = filter.isEmpty() ? QStringList() : util::extractWords(filter);
+    for (const QString& word : words) {
+        if (!TextFolding::matches(app.windowTitle, word) && !TextFolding::matches(app.appName, word))
+            return false;
+    }
+    return true;
+}
+
+qint64 TreeModel::dayTotalOf(const QString& title, int appId)
+{
+    return titleTotalsKnown ? titleTotals.value(qMakePair(appId, title.isNull() ? QStringLiteral("") : title))
+                            : getTotalTimeForTitle(displayedDate, title, appId, displayLinked);
+}
+
 void TreeModel::addTime(QDateTime start, QDateTime end, AppStruct app, int appId, int entryId)
 {
     if (!rootItem)
         return;
-    const auto passesFilter = [&] {
-        const QStringList words = filter.isEmpty() ? QStringList() : util::extractWords(filter);
-        for (const QString& word : words) {
-            if (!TextFolding::matches(app.windowTitle, word) && !TextFolding::matches(app.appName, word))
-                return false;
-        }
-        return true;
-    };
     // The day's statements count the period when it starts on the day and passes the filter.
-    const bool counted = start.date() == displayedDate && passesFilter();
+    const bool counted = start.date() == displayedDate && matchesFilter(app);
     countRecorded(app.windowTitle, appId, entryId, counted ? wallSeconds(start, end) : 0);
-    if (!counted)
-        return;
+    if (counted)
+        fileTime(start, end, app, appId, entryId);
+}
+
+void TreeModel::fileTime(const QDateTime& start, const QDateTime& end, const AppStruct& app, int appId, int entryId)
+{
     const QStringList ignoredApps = Registry::instance()->values.value(RegistryKey::IgnoredApps).toStringList();
     if (ignoredApps.contains(app.appPath, Qt::CaseInsensitive))
         return;
     const qint64 seconds = util::elapsed_seconds(start, end);
-    const QString titleKey = app.windowTitle.isNull() ? QStringLiteral("") : app.windowTitle;
-    const qint64 dayTotal = titleTotalsKnown
-        ? titleTotals.value(qMakePair(appId, titleKey))
-        : getTotalTimeForTitle(displayedDate, app.windowTitle, appId, displayLinked);
+    const qint64 dayTotal = dayTotalOf(app.windowTitle, appId);
     if (dayTotal < hideUnder)
         return;
 
@@ -117,6 +126,54 @@ void TreeModel::addTime(QDateTime start, QDateTime end, AppStruct app, int appId
     else
         makeEntryRow(appIndex, app.windowTitle, dayTotal,
             getEntriesWithTitle(displayedDate, app.windowTitle, appId, displayLinked));
+}
+
+void TreeModel::changeTime(QDateTime start, QDateTime shownEnd, QDateTime end, AppStruct app, int appId, int entryId)
+{
+    if (!rootItem)
+        return;
+    const bool counted = start.date() == displayedDate && matchesFilter(app);
+    const qint64 wallChange = (end.isValid() ? wallSeconds(start, end) : 0) - wallSeconds(start, shownEnd);
+    countChanged(app.windowTitle, appId, counted ? wallChange : 0);
+    const QString id = QString::number(entryId);
+    QModelIndex listed;
+    const QList<TreeItem*> rows = entryRowsOf(app.appPath, app.windowTitle);
+    for (TreeItem* row : rows) {
+        if (row->hiddenData(QStringLiteral("entries")).toStringList().contains(id)) {
+            listed = indexOfItem(row);
+            break;
+        }
+    }
+    if (!listed.isValid()) {
+        // Not shown yet (it may just have reached the threshold) or taken out with others: filed afresh.
+        if (end.isValid() && counted)
+            fileTime(start, end, app, appId, entryId);
+        return;
+    }
+    const qint64 shown = util::elapsed_seconds(start, shownEnd);
+    const qint64 seconds = util::elapsed_seconds(start, end);
+    const auto takeOut = [this](const QModelIndex& row) {
+        const qint64 time = hiddenData(row, QStringLiteral("time")).toLongLong();
+        updateTimeInParentNodes(row, -time);
+        propagateRemoveRow(row);
+        updateTotalTime(-time);
+    };
+    if (!end.isValid()) {
+        QStringList ids = hiddenData(listed, QStringLiteral("entries")).toStringList();
+        ids.removeAll(id);
+        if (ids.isEmpty()) {
+            takeOut(listed);
+            return;
+        }
+        setHiddenData(listed, QStringLiteral("entries"), ids);
+    }
+    if (seconds != shown)
+        addToEntryRow(listed, seconds - shown, QStringList());
+    // Cut back, the title may have fallen under the threshold again, and a reload would leave it out.
+    if (hideUnder > 0 && seconds < shown && dayTotalOf(app.windowTitle, appId) < hideUnder) {
+        for (TreeItem* row : entryRowsOf(app.appPath, app.windowTitle))
+            takeOut(indexOfItem(row));
+    }
 }
 
 QModelIndex TreeModel::appendRow(const QModelIndex& parent, const QList<QVariant>& values)
@@ -175,6 +232,21 @@ void TreeModel::countRecorded(const QString& title, int appId, int entryId, qint
     }
     knownChanges = now;
     lastEntryId = entryId;
+    if (seconds != 0)
+        titleTotals[qMakePair(appId, title.isNull() ? QStringLiteral("") : title)] += seconds;
+}
+
+void TreeModel::countChanged(const QString& title, int appId, qint64 seconds)
+{
+    if (!titleTotalsKnown)
+        return;
+    // A stored period brought up to date is one changed row, and no new application.
+    const QPair<qint64, int> now = connectionChanges();
+    if (now.first < 0 || now.first - knownChanges.first != 1 || now.second != knownChanges.second) {
+        titleTotalsKnown = false;
+        return;
+    }
+    knownChanges = now;
     if (seconds != 0)
         titleTotals[qMakePair(appId, title.isNull() ? QStringLiteral("") : title)] += seconds;
 }

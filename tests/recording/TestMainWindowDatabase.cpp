@@ -128,6 +128,7 @@ private Q_SLOTS:
         tick(0);
         rig->sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("todo.txt"));
         tick(10);
+        rig->sources.advance(3); // a period of no time would not be stored
         rig->closeWindow();
         {
             QSqlDatabase other = otherProgram();
@@ -147,6 +148,7 @@ private Q_SLOTS:
         tick(0);
         rig->sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("todo.txt"));
         tick(10);
+        rig->sources.advance(3);
         rig->closeWindow(); // writes the open period as well
         QCOMPARE(entries().size(), 2);
         openWindow();
@@ -383,8 +385,43 @@ private Q_SLOTS:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
         // The end of the program writes what still waits.
+        rig->sources.advance(2);
         rig->closeWindow();
         QCOMPARE(entries().size(), 5);
+    }
+    void failedCheckpointIsKeptAndRetried()
+    {
+        openWindow();
+        QStatusBar* status = rig->window->statusBar();
+        QStringList said;
+        connect(status, &QStatusBar::messageChanged, status, [&](const QString& text) {
+            if (text.startsWith(QStringLiteral("Recorded time cannot be saved: "))) {
+                said << text;
+            }
+        });
+        tick(0);
+        {
+            QSqlDatabase other = otherProgram();
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+            for (int i = 0; i < 25; ++i) {
+                tick();
+            }
+            QVERIFY(entries().isEmpty());
+            QCOMPARE(said, QStringList {QStringLiteral("Recorded time cannot be saved: database is locked")});
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("ROLLBACK")));
+            for (int i = 0; i < 5; ++i) {
+                tick();
+            }
+            QCOMPARE(entries().size(), 1);
+            QCOMPARE(entries().first().value("end_time").toString(), QStringLiteral("2026-03-09 10:00:30"));
+            QVERIFY(status->currentMessage().isEmpty());
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        rig->sources.advance(4);
+        rig->closeWindow();
+        QCOMPARE(entries().size(), 1);
+        QCOMPARE(entries().first().value("end_time").toString(), QStringLiteral("2026-03-09 10:00:34"));
     }
 };
 

@@ -59,9 +59,10 @@ private Q_SLOTS:
         for (int i = 0; i < 30; ++i) {
             tick();
         }
-        QVERIFY(periods().isEmpty()); // unchanged ticks write nothing
+        // Unchanged ticks bring the open period's row up to date every ten seconds, no more often.
+        QCOMPARE(periods(), QStringList {"notes.txt 10:00:00-10:00:30"});
         invoke("onStart"); // already recording: no change
-        QVERIFY(periods().isEmpty());
+        QCOMPARE(periods(), QStringList {"notes.txt 10:00:00-10:00:30"});
 
         rig->sources.advance(30);
         invoke("onStop");
@@ -112,6 +113,87 @@ private Q_SLOTS:
         rig->window->close(); // no tray here, so the close ends the program
         rig->closeWindow();
         QCOMPARE(periods(), QStringList({"notes.txt 10:00:00-10:00:05", "news 10:00:05-12:00:05"}));
+    }
+
+    void openPeriodIsStoredWhileOpen_data()
+    {
+        QTest::addColumn<int>("open");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("under ten seconds") << 9 << QStringList();
+        QTest::newRow("ten seconds") << 10 << QStringList {"notes.txt 10:00:00-10:00:10"};
+        QTest::newRow("between checkpoints") << 35 << QStringList {"notes.txt 10:00:00-10:00:30"};
+        QTest::newRow("two hours") << 7205 << QStringList {"notes.txt 10:00:00-12:00:00"};
+    }
+
+    // What a kill leaves of the open period: its row up to the last checkpoint, one row only.
+    void openPeriodIsStoredWhileOpen()
+    {
+        QFETCH(int, open);
+        QFETCH(QStringList, stored);
+        tick(0);
+        for (int i = 0; i < open; ++i) {
+            tick();
+        }
+        QCOMPARE(periods(), stored);
+        // Its end, exact, when it ends: still one row.
+        QVERIFY(rig->switchTo(QStringLiteral("other.txt"), 2));
+        QCOMPARE(periods().first(),
+            QStringLiteral("notes.txt 10:00:00-")
+                + QTime(10, 0).addSecs(open + 2).toString(QStringLiteral("hh:mm:ss")));
+        QCOMPARE(periods().size(), 1);
+    }
+
+    void awayCutsBackWhatCheckpointsStored()
+    {
+        Registry::instance()->values[QStringLiteral("IdleEnabled")] = true;
+        Registry::instance()->values[QStringLiteral("IdleLimit")] = 1;
+        rig->openWindow();
+        tick(0);
+        // The last input at 10:00:05; the away limit is reached a minute later.
+        for (int second = 1; second <= 100; ++second) {
+            rig->sources.idle = second < 5 ? 0 : second - 5;
+            tick();
+            if (second == 64) {
+                QCOMPARE(periods(), QStringList {"notes.txt 10:00:00-10:01:00"});
+            }
+        }
+        rig->sources.idle = 0;
+        tick();
+        QCOMPARE(periods(), QStringList({"notes.txt 10:00:00-10:00:05", "at 10:00:05 10:00:05-10:01:41"}));
+    }
+
+    void periodOfNoTimeIsNotStored_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("pause") << "onStop";
+        QTest::newRow("exit") << "on_actionExit_triggered";
+        QTest::newRow("away reached as the title changed") << "away";
+    }
+
+    void periodOfNoTimeIsNotStored()
+    {
+        QFETCH(QString, end);
+        Registry::instance()->values[QStringLiteral("IdleEnabled")] = true;
+        Registry::instance()->values[QStringLiteral("IdleLimit")] = 1;
+        rig->openWindow();
+        tick(0);
+        rig->sources.advance(29);
+        QVERIFY(rig->switchTo(QStringLiteral("b.txt"), 1));
+        if (end == QLatin1String("away")) {
+            // The title changed without input: the away limit cuts that period back to its start,
+            // though checkpoints stored it already.
+            for (int second = 31; second <= 60; ++second) {
+                rig->sources.idle = second;
+                tick();
+            }
+            QCOMPARE(periods(), QStringList({"notes.txt 10:00:00-10:00:30", "at 10:00:00 10:00:30-10:01:00"}));
+            rig->sources.idle = 0;
+            tick();
+            QCOMPARE(periods(), QStringList({"notes.txt 10:00:00-10:00:30", "at 10:00:00 10:00:30-10:01:01"}));
+        } else {
+            invoke(end.toLatin1().constData());
+            QCOMPARE(periods(), QStringList({"notes.txt 10:00:00-10:00:30"}));
+        }
     }
 
     void sampleFallbacks()

@@ -122,8 +122,12 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return hasTitle(dbFile, alpha); }, 10000));
         QVERIFY(activate(alpha));
         QVERIFY(QTest::qWaitFor([&] { return hasTitle(dbFile, beta); }, 10000));
+        // A period of no time is not stored: the second visit lasts a second at least.
+        const QDateTime betaEnd = QDateTime::fromString(
+            entries(dbFile).last().value("end_time").toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        QVERIFY(QTest::qWaitFor([&] { return QDateTime::currentDateTime() >= betaEnd.addSecs(2); }, 10000));
 
-        // The open period of the second visit is written only by the end of the program.
+        // The open period of the second visit has lasted too short a time to be stored while open.
         QVERIFY(!hasTitle(dbFile, alpha, 2));
         if (ending == QLatin1String("exit")) {
             QVERIFY(TestWindow::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), korviWindow}));

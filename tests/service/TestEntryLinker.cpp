@@ -540,6 +540,31 @@ private Q_SLOTS:
         QCOMPARE(row(6).value("ext_entry_id").toLongLong(), remote);
     }
 
+    void bookingCountsElapsedSecondsOnChangeDays_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("spring, one row over the skipped hour")
+            << QStringList {"2026-03-29 01:59:50", "2026-03-29 03:00:10"} << 20;
+        QTest::newRow("autumn, split at the change")
+            << QStringList {"2026-10-25 02:59:50", "2026-10-25 03:00:00", "2026-10-25 02:00:00", "2026-10-25 02:01:10"}
+            << 80;
+        QTest::newRow("autumn, one row stored across the change")
+            << QStringList {"2026-10-25 02:59:50", "2026-10-25 02:01:10"} << 80;
+    }
+
+    void bookingCountsElapsedSecondsOnChangeDays()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(int, seconds);
+        QStringList ids;
+        for (int i = 0; i + 1 < rows.size(); i += 2)
+            ids << QString::number(db->addEntry(app, "Night", rows.at(i), rows.at(i + 1)));
+        const qint64 remote = book(ids);
+        QVERIFY(remote > 0);
+        QCOMPARE(serviceEntry(remote)[QStringLiteral("duration")].toInt(), seconds);
+    }
+
     void clearingFailureGivesTheTimeBack()
     {
         const qint64 remote = book({"1", "2", "3"});

@@ -277,6 +277,49 @@ private Q_SLOTS:
         QCOMPARE(unlinkedModel()->getTotalTime(), 90);
         QCOMPARE(korvi->state()[QStringLiteral("entries")].toArray().size(), 0);
     }
+    // The open period's row is left out of every booking until it has closed: a booked duration
+    // never changes under the service.
+    void openPeriodIsBookedOnceClosed()
+    {
+        rig->sources.clock = QDateTime(QDate::currentDate(), QTime(1, 0, 0));
+        QVERIFY(rig->tick(0));
+        for (int i = 0; i < 25; ++i)
+            QVERIFY(rig->tick());
+        QSqlQuery query;
+        QVERIFY(query.exec(QStringLiteral("SELECT id FROM entries WHERE title = 'notes.txt'")) && query.next());
+        const QString open = query.value(0).toString();
+        const auto durations = [this] {
+            QList<int> seconds;
+            for (const QJsonValue& entry : korvi->state()[QStringLiteral("entries")].toArray())
+                seconds << entry.toObject().value(QStringLiteral("duration")).toInt();
+            return seconds;
+        };
+
+        Q_EMIT handover.link(idTexts() << open, QStringLiteral("500"), QString());
+        QVERIFY(LinkOutcome::takeLinked(&handover));
+        QCOMPARE(durations(), QList<int> {90});
+        QVERIFY(linkOf(open.toInt()).isNull());
+
+        BoxRecorder boxes;
+        Q_EMIT handover.link({open}, QStringLiteral("500"), QString());
+        QVERIFY(!LinkOutcome::takeLinked(&handover));
+        QTRY_COMPARE(boxes.titles(), QStringList({"Information"}));
+        QCOMPARE(durations(), QList<int> {90});
+
+        // A rules run passes over it as well.
+        QVERIFY(MainWindow::addDbRule(QStringLiteral("notes"), {1}, QStringLiteral("and"), QStringLiteral("notes"),
+                    QStringLiteral("always"), QDate(), QDate(), 42, 500)
+            > 0);
+        QVERIFY(QMetaObject::invokeMethod(rig->window.get(), "onApplyRules"));
+        QCOMPARE(durations(), QList<int> {90});
+        QVERIFY(linkOf(open.toInt()).isNull());
+
+        // Closed, it is booked with its whole time.
+        QVERIFY(rig->switchTo(QStringLiteral("other.txt"), 3));
+        QVERIFY(QMetaObject::invokeMethod(rig->window.get(), "onApplyRules"));
+        QCOMPARE(durations(), QList<int>({90, 28}));
+        QVERIFY(!linkOf(open.toInt()).isNull());
+    }
 };
 
 QTEST_MAIN(TestMainWindowLinking)

@@ -1,3 +1,6 @@
+#include <QAbstractItemModelTester>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTreeView>
 #include <QtTest>
 
@@ -21,6 +24,18 @@ private:
         sources.advance(seconds);
         sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), title);
         QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "updateApps"));
+    }
+
+    // The day as a reload of it shows it, with the live tree's options.
+    static QStringList reloaded(const TreeModel& live)
+    {
+        TreeModel other(false);
+        other.groupByHour = live.groupByHour;
+        other.filter = live.filter;
+        other.initTree(live.getDisplayedDate(), live.hideUnder);
+        if (other.getTotalTime() != live.getTotalTime())
+            return {QStringLiteral("total %1 != %2").arg(other.getTotalTime()).arg(live.getTotalTime())};
+        return dumpTree(other);
     }
 
 private Q_SLOTS:
@@ -50,6 +65,120 @@ private Q_SLOTS:
         QCOMPARE(rig.child<QTreeView>("appList")->isExpanded(model->index(0, 0)), true);
         model->refreshTree();
         QCOMPARE(dumpTree(*model), live);
+    }
+
+    void liveEqualsReloadAtEveryTick_data()
+    {
+        QTest::addColumn<int>("hideUnder");
+        QTest::addColumn<bool>("byHour");
+        QTest::newRow("plain") << 0 << false;
+        QTest::newRow("by hour") << 0 << true;
+        QTest::newRow("threshold") << 60 << false;
+        QTest::newRow("threshold by hour") << 60 << true;
+    }
+
+    // Periods long enough to be stored while open, and short ones; ticks that fall inside a
+    // second, so that a period's start and end do too; a reload between two checkpoints.
+    void liveEqualsReloadAtEveryTick()
+    {
+        QFETCH(int, hideUnder);
+        QFETCH(bool, byHour);
+        DaysWindow rig;
+        QVERIFY(rig.isValid());
+        QVERIFY(rig.open({{QStringLiteral("Application/HideUnder"), hideUnder},
+            {QStringLiteral("Application/GroupByHour"), byHour}}));
+        TreeModel* model = rig.unlinked();
+        QCOMPARE(model->hideUnder, hideUnder);
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        sources.clock = QDateTime(model->getDisplayedDate(), QTime(10, 58, 40, 300));
+        struct Stay
+        {
+            const char* title;
+            int ticks;
+        };
+        const Stay stays[] = {{"design.txt", 35}, {"notes.txt", 8}, {"design.txt", 70}, {"notes.txt", 12},
+            {"review.txt", 23}, {"notes.txt", 41}};
+        int step = 0;
+        for (const Stay& stay : stays) {
+            for (int i = 0; i < stay.ticks; ++i) {
+                // 0.7 s and 1.3 s apart in turn: the stored texts cut each moment to its second.
+                sources.clock = sources.clock.addMSecs(step++ % 2 ? 1300 : 700);
+                tick(rig, QString::fromLatin1(stay.title), 0);
+                QCOMPARE(dumpTree(*model), reloaded(*model));
+                if (step == 47) {
+                    // Between two checkpoints of the open period.
+                    model->refreshTree();
+                    QCOMPARE(dumpTree(*model), reloaded(*model));
+                }
+            }
+        }
+        QVERIFY(model->getTotalTime() > 0);
+        // Pausing ends the open period at its exact end.
+        sources.clock = sources.clock.addMSecs(4500);
+        QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "onStart"));
+        QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "onStop"));
+        QCOMPARE(dumpTree(*model), reloaded(*model));
+    }
+
+    void clockChangesCountElapsedSeconds_data()
+    {
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<int>("stay");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("shown");
+        const auto utc
+            = [](const char* text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toUTC(); };
+        // 02:59:50 CEST to 02:01:10 CET.
+        QTest::newRow("autumn") << utc("2026-10-25T00:59:50Z") << 80
+                                << QStringList {"02:59:50-03:00:00", "02:00:00-02:01:10"} << "1 m 20 s";
+        // 01:59:50 CET to 03:00:10 CEST.
+        QTest::newRow("spring") << utc("2026-03-29T00:59:50Z") << 20 << QStringList {"01:59:50-03:00:10"} << "20 s";
+    }
+
+    // The stored times are wall-clock texts: a period over a change that sets the clock back is
+    // stored in two rows, and both the live tree and a reload count the seconds that passed.
+    void clockChangesCountElapsedSeconds()
+    {
+        QFETCH(QDateTime, from);
+        QFETCH(int, stay);
+        QFETCH(QStringList, stored);
+        QFETCH(QString, shown);
+        qputenv("TZ", "Europe/Berlin");
+        const auto zone = qScopeGuard([] { qputenv("TZ", "UTC"); });
+        DaysWindow rig;
+        QVERIFY(rig.isValid());
+        QVERIFY(rig.open({{QStringLiteral("Application/GroupByHour"), false}}));
+        TreeModel* model = rig.unlinked();
+        const QDateTime start = from.toLocalTime();
+        model->initTree(start.date(), 0);
+        sources.clock = start.addSecs(-5);
+        tick(rig, QStringLiteral("before.txt"), 0);
+        tick(rig, QStringLiteral("night.txt"), 5);
+        for (int i = 0; i < stay; ++i) {
+            tick(rig, QStringLiteral("night.txt"), 1);
+            QCOMPARE(dumpTree(*model), reloaded(*model));
+        }
+        tick(rig, QStringLiteral("after.txt"), 0);
+        QStringList rows;
+        QSqlQuery query;
+        QVERIFY(query.exec(QStringLiteral("SELECT start_time, end_time FROM entries WHERE title = 'night.txt' "
+                                          "ORDER BY id")));
+        while (query.next()) {
+            rows << query.value(0).toString().mid(11) + QLatin1Char('-') + query.value(1).toString().mid(11);
+            QVERIFY(query.value(0).toString() <= query.value(1).toString());
+        }
+        QCOMPARE(rows, stored);
+        const QModelIndex entry
+            = model->findItemIndex(QStringLiteral("entry"), QStringLiteral("title"), QStringLiteral("night.txt"));
+        QCOMPARE(entry.siblingAtColumn(1).data().toString(), shown);
+        QCOMPARE(dumpTree(*model), reloaded(*model));
+        model->refreshTree();
+        QCOMPARE(model->findItemIndex(QStringLiteral("entry"), QStringLiteral("title"), QStringLiteral("night.txt"))
+                     .siblingAtColumn(1)
+                     .data()
+                     .toString(),
+            shown);
+        QCOMPARE(model->getTotalTime(), stay + 5);
     }
 };
 

@@ -37,12 +37,16 @@ private:
     std::unique_ptr<DayDatabase> db;
     std::unique_ptr<TreeModel> live;
     App editor, mail, away;
+    // Where inside its second each moment handed to the live tree falls; the rows hold whole seconds.
+    int startMs = 0;
+    int endMs = 0;
 
     // Stores a period and hands it to the live tree, as the sampler does.
     int record(const App& app, const QString& title, const QString& start, const QString& end)
     {
         const int id = db->addEntry(app.id, title, start, end);
-        live->addTime(at(start), at(end), AppStruct {app.path, app.name, title, QIcon()}, app.id, id);
+        live->addTime(at(start).addMSecs(startMs), at(end).addMSecs(endMs),
+            AppStruct {app.path, app.name, title, QIcon()}, app.id, id);
         return id;
     }
     void file(const App& app, const QString& title, const QString& start, const QString& end, int id)
@@ -78,6 +82,8 @@ private Q_SLOTS:
         mail = App {db->addApp("/usr/bin/mail", "Mail"), "/usr/bin/mail", "Mail"};
         away = App {db->addApp("korvi://idle", "Away Time"), "korvi://idle", "Away Time"};
         live = std::make_unique<TreeModel>(false);
+        startMs = 0;
+        endMs = 0;
     }
 
     void cleanup()
@@ -92,11 +98,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("hideUnder");
         QTest::addColumn<bool>("byHour");
         QTest::addColumn<QString>("filter");
-        QTest::newRow("plain") << 0 << false << QString();
-        QTest::newRow("by hour") << 0 << true << QString();
-        QTest::newRow("threshold") << 30 << false << QString();
-        QTest::newRow("threshold by hour") << 30 << true << QString();
-        QTest::newRow("filter and threshold by hour") << 30 << true << "rep";
+        QTest::addColumn<int>("startInSecond");
+        QTest::addColumn<int>("endInSecond");
+        QTest::newRow("plain") << 0 << false << QString() << 0 << 0;
+        QTest::newRow("by hour") << 0 << true << QString() << 0 << 0;
+        QTest::newRow("threshold") << 30 << false << QString() << 0 << 0;
+        QTest::newRow("threshold by hour") << 30 << true << QString() << 0 << 0;
+        QTest::newRow("filter and threshold by hour") << 30 << true << "rep" << 0 << 0;
+        QTest::newRow("inside seconds") << 0 << false << QString() << 900 << 100;
+        QTest::newRow("inside seconds, threshold by hour") << 30 << true << QString() << 700 << 300;
     }
 
     void liveTreeEqualsReload()
@@ -104,6 +114,10 @@ private Q_SLOTS:
         QFETCH(int, hideUnder);
         QFETCH(bool, byHour);
         QFETCH(QString, filter);
+        QFETCH(int, startInSecond);
+        QFETCH(int, endInSecond);
+        startMs = startInSecond;
+        endMs = endInSecond;
         Registry::instance()->values.insert("IgnoredApps", QStringList {"KORVI://IDLE"});
         db->addEntry(editor.id, "report", "2024-03-05 08:00:00", "2024-03-05 08:00:10");
         show(hideUnder, byHour, filter);
@@ -118,6 +132,52 @@ private Q_SLOTS:
         record(mail, "report draft", "2024-03-05 12:00:00", "2024-03-05 12:00:25");
         record(editor, "report", "2024-03-06 00:00:05", "2024-03-06 00:00:30");
         record(mail, "Inbox", "2024-03-05 23:59:50", "2024-03-06 00:00:20");
+        QCOMPARE(dumpTree(*live), reload());
+        QVERIFY(live->rowCount() > 0);
+    }
+
+    void checkpointsKeepLiveEqualToReload_data()
+    {
+        QTest::addColumn<int>("hideUnder");
+        QTest::addColumn<bool>("byHour");
+        QTest::newRow("plain") << 0 << false;
+        QTest::newRow("by hour") << 0 << true;
+        QTest::newRow("threshold") << 30 << false;
+        QTest::newRow("threshold by hour") << 30 << true;
+    }
+
+    // A period stored while open: its row grows at each checkpoint, is cut back by away time,
+    // or goes when nothing is left of it. Moments fall inside seconds; the rows hold whole ones.
+    void checkpointsKeepLiveEqualToReload()
+    {
+        QFETCH(int, hideUnder);
+        QFETCH(bool, byHour);
+        show(hideUnder, byHour);
+        QAbstractItemModelTester tester(live.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const AppStruct report {editor.path, editor.name, "report", QIcon()};
+        record(editor, "report", "2024-03-05 09:00:00", "2024-03-05 09:00:12");
+        const QDateTime start = at("2024-03-05 09:59:55").addMSecs(600);
+        QDateTime shown;
+        int id = 0;
+        const auto checkpoint = [&](int offsetMs) {
+            const QDateTime end = start.addMSecs(offsetMs);
+            const QString text = end.toString("yyyy-MM-dd hh:mm:ss");
+            if (id == 0) {
+                id = db->addEntry(editor.id, "report", start.toString("yyyy-MM-dd hh:mm:ss"), text);
+                live->addTime(start, end, report, editor.id, id);
+            } else {
+                QVERIFY(db->exec(QStringLiteral("UPDATE entries SET end_time = '%1' WHERE id = %2").arg(text).arg(id)));
+                live->changeTime(start, shown, end, report, editor.id, id);
+            }
+            shown = end;
+        };
+        for (int offsetMs : {10000, 20000, 30000, 40000, 13300, 25700}) {
+            checkpoint(offsetMs);
+            QCOMPARE(dumpTree(*live), reload());
+        }
+        record(mail, "Inbox", "2024-03-05 10:01:00", "2024-03-05 10:01:40");
+        QVERIFY(db->exec(QStringLiteral("DELETE FROM entries WHERE id = %1").arg(id)));
+        live->changeTime(start, shown, QDateTime(), report, editor.id, id);
         QCOMPARE(dumpTree(*live), reload());
         QVERIFY(live->rowCount() > 0);
     }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// Stored times are local wall-clock texts without an offset ("yyyy-MM-dd hh:mm:ss"), whole
+// seconds. When the clock is set back, one text stands for two moments; a period is therefore
+// stored in rows that never hold such a change, and a row's seconds are read from its texts
+// alone, the same way everywhere.
+class WallClock
+{
+public:
+    struct Row
+    {
+        QDateTime start;
+        QDateTime end;
+    };
+
+    // The stored text of a moment, cut to the second.
+    static QString text(const QDateTime& moment);
+    // Elapsed seconds of a stored row; 0 for texts not in the stored form or no elapsed time.
+    static qint64 seconds(const QString& start, const QString& end);
+    // Elapsed seconds of the row the two moments are stored as.
+    static qint64 seconds(const QDateTime& start, const QDateTime& end);
+    // The rows a period is stored as: split where the clock goes back, so that no row ends
+    // before it starts, and without rows of no time. Each moment keeps the offset it had, so
+    // its text is the one the wall clock showed.
+    static QList<Row> rows(const QDateTime& start, const QDateTime& end);
+};
