@@ -3,10 +3,13 @@
 #include <QWidget>
 
 #include "app/ExitSignals.h"
+#include "mainwindow/ScreenFit.h"
 
 KorviApp::KorviApp(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // Long project and task names must not push a dialog's buttons off the screen.
+    installEventFilter(new ScreenFit(this));
 }
 
 void KorviApp::endOnRequests(const ExitSignals& exitSignals, QWidget* window)

@@ -48,6 +48,7 @@ void AddTaskDialog::populateTaskLists(int projectId)
     if (box->count() > 0) {
         box->setCurrentIndex(0);
     }
+    ProjectChoice::showFullNames(box);
 }
 
 void AddTaskDialog::putData()

@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QComboBox>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 
 #include "service/ProjectsDocument.h"
 
@@ -35,6 +37,7 @@ bool ProjectChoice::fill(QComboBox* box, const QString& xml)
             project.attribute(QStringLiteral("id")).toInt());
     }
     box->setCurrentIndex(0);
+    showFullNames(box);
     return true;
 }
 
@@ -67,6 +70,31 @@ void ProjectChoice::fillTasks(QComboBox* box, const QString& xml, int projectId)
     }
     if (box->count() > 0)
         box->setCurrentIndex(0);
+    showFullNames(box);
+}
+
+void ProjectChoice::showFullNames(QComboBox* box)
+{
+    const QScreen* screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
+    int width = box->fontMetrics().averageCharWidth() * 50;
+    if (screen)
+        width = qMin(width, screen->availableGeometry().width() / 3);
+    for (int i = 0; i < box->count(); ++i) {
+        QString name = box->itemData(i, Qt::ToolTipRole).toString();
+        if (name.isEmpty()) {
+            name = box->itemText(i);
+            box->setItemData(i, name.trimmed(), Qt::ToolTipRole);
+        }
+        const QString shown = box->fontMetrics().elidedText(name, Qt::ElideRight, width);
+        if (shown != box->itemText(i))
+            box->setItemText(i, shown);
+    }
+    const auto tip = [box] { box->setToolTip(box->currentData(Qt::ToolTipRole).toString()); };
+    tip();
+    if (!box->property("fullNameTip").toBool()) {
+        box->setProperty("fullNameTip", true);
+        QObject::connect(box, &QComboBox::currentIndexChanged, box, tip);
+    }
 }
 
 void ProjectChoice::skipHeading(QComboBox* box, int index)

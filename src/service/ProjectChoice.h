@@ -24,6 +24,10 @@ public:
     // A heading row is no task: when it becomes current, the row below it does, or none.
     static void skipHeading(QComboBox* box, int index);
 
+    // Long names are cut short with an ellipsis, so a box never grows wider than a
+    // part of the screen; each row and the box itself show the full name as tooltip.
+    static void showFullNames(QComboBox* box);
+
     // Makes the row whose data is id current; when there is none, says so in
     // the debug log after `missing` and leaves the box as it was.
     static bool select(QComboBox* box, int id, const char* missing);

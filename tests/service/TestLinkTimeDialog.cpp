@@ -232,6 +232,30 @@ private Q_SLOTS:
         QCOMPARE(tasks()->itemText(1), QStringLiteral("  ") + name);
     }
 
+    // Names of about 280 characters: the boxes show them cut short, with the full
+    // name as tooltip, and the dialog stays inside the screen.
+    void longNamesFitTheScreen()
+    {
+        const QString project = QStringLiteral("Project ") + QString(272, QLatin1Char('p'));
+        const QString task = QStringLiteral("Task ") + QString(275, QLatin1Char('t'));
+        dialog->populateData(document(QStringLiteral("<project id=\"1\" name=\"%1\"><task_lists><task_list id=\"2\" "
+                                                     "name=\"List\"><tasks><task id=\"3\" name=\"%2\" "
+                                                     "complete=\"0\"/></tasks></task_list></task_lists></project>")
+                                          .arg(project, task)));
+        QCOMPARE(tasks()->currentData().toInt(), 3);
+        for (QComboBox* box : {projects(), tasks()}) {
+            QVERIFY(box->currentText().endsWith(QChar(0x2026)));
+            QVERIFY(box->currentText().size() < 100);
+        }
+        QCOMPARE(projects()->itemData(0, Qt::ToolTipRole).toString(), project);
+        QCOMPARE(tasks()->itemData(1, Qt::ToolTipRole).toString(), task);
+        QCOMPARE(projects()->toolTip(), project);
+        QCOMPARE(tasks()->toolTip(), task);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(dialog->frameGeometry().width() <= dialog->screen()->availableGeometry().width());
+    }
+
     void presetFromDrop()
     {
         dialog->populateData(sample());
