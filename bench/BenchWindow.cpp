@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTreeView>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include "DaysWindow.h"
@@ -338,6 +340,11 @@ void benchWindow(int runs)
     selectDay(days, busyA);
     settle();
     const double back = rssMb();
+    QSqlQuery(QSqlDatabase::database()).exec(QStringLiteral("PRAGMA shrink_memory"));
+    const double shrunk = rssMb();
+    // Whether the rest is the allocator keeping freed blocks for later.
+    malloc_trim(0);
+    const double trimmed = rssMb();
     lib8.print("raw read of an 8,000-period day, database library");
     raw8.print("  the same through the Qt driver");
     models8.print("  both models alone, no window");
@@ -350,8 +357,10 @@ void benchWindow(int runs)
     switch30.print("  day switch in the window, until painted");
     std::printf("  ratio window / library read %.2f, / driver read %.2f\n",
         Series::median(switch30.ms) / Series::median(lib30.ms), Series::median(switch30.ms) / Series::median(raw30.ms));
-    std::printf("memory: %.1f MB on an 8,000 day, %.1f MB after 30,000, %.1f MB back on 8,000 (+%.1f)\n", before,
-        after30, back, back - before);
+    std::printf("memory: %.1f MB on an 8,000 day, %.1f MB after 30,000, %.1f MB back on 8,000 (+%.1f), "
+                "%.1f MB once the database library gave back its page cache (+%.1f), %.1f MB once the allocator "
+                "gave back its free blocks (+%.1f)\n",
+        before, after30, back, back - before, shrunk, shrunk - before, trimmed, trimmed - before);
 
     // Header clicks on the time and the label column, as a user sorts.
     QTreeView* view = unlinkedView(days);
@@ -406,7 +415,7 @@ void benchWindow(int runs)
 }
 
 // Ticks only, for a profiler: --profile-ticks N
-void profileTicks(int count)
+void profileTicks(int count, bool newRows)
 {
     DaysWindow days;
     const QDate today = QDate::currentDate();
@@ -419,8 +428,8 @@ void profileTicks(int count)
     sources.clock = QDateTime(today, QTime(23, 0, 0));
     for (int i = 0; i < count; ++i) {
         sources.advance(2);
-        sources.front(
-            QStringLiteral("App 01"), QStringLiteral("/usr/bin/app01"), QStringLiteral("Window title %1").arg(i % 3));
+        sources.front(QStringLiteral("App 01"), QStringLiteral("/usr/bin/app01"),
+            newRows ? QStringLiteral("Profiled title %1").arg(i) : QStringLiteral("Window title %1").arg(i % 3));
         QMetaObject::invokeMethod(days.window.get(), "updateApps");
         settle();
     }
@@ -450,7 +459,15 @@ bool generateHistory(int years)
         "datetime(:from, '+' || (i / 2000) || ' days', '+' || (28815 + (i % 2000) * 20) || ' seconds') FROM n"));
     query.bindValue(QStringLiteral(":count"), 365 * years * 2000);
     query.bindValue(QStringLiteral(":from"), first.toString(QStringLiteral("yyyy-MM-dd")));
-    return query.exec() && db.commit();
+    const bool written = query.exec();
+    query.finish();
+    if (!written || !db.commit()) {
+        std::fprintf(stderr, "history not written: %s %s\n", qPrintable(query.lastError().text()),
+            qPrintable(db.lastError().text()));
+        db.rollback();
+        return false;
+    }
+    return true;
 }
 
 // First start on years of history in the schema without the program's later index, against a
@@ -469,6 +486,7 @@ void benchFirstStart(int runs, int years)
     count.next();
     std::printf(
         "history: %d periods over %d years, made in %.1f s\n", count.value(0).toInt(), years, made.elapsed() / 1000.0);
+    count.finish();
     loadUptime();
     const QString full = Paths::databaseFile();
     const QString empty = full + QStringLiteral(".empty");
@@ -520,6 +538,8 @@ void benchFirstStart(int runs, int years)
 
 int main(int argc, char** argv)
 {
+    // Figures as they come, also when a run is cut short.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
     PaintCount paints;
     paintCount = &paints;
@@ -529,7 +549,7 @@ int main(int argc, char** argv)
     const int runs = runsAt > 0 ? qMax(1, arguments.value(runsAt + 1).toInt()) : 5;
     const int profileAt = int(arguments.indexOf(QStringLiteral("--profile-ticks")));
     if (profileAt > 0) {
-        profileTicks(qMax(1, arguments.value(profileAt + 1).toInt()));
+        profileTicks(qMax(1, arguments.value(profileAt + 1).toInt()), arguments.contains(QStringLiteral("new")));
     } else if (arguments.contains(QStringLiteral("--first-start"))) {
         const int yearsAt = int(arguments.indexOf(QStringLiteral("--years")));
         benchFirstStart(runs, yearsAt > 0 ? qMax(1, arguments.value(yearsAt + 1).toInt()) : 5);

@@ -219,6 +219,8 @@ private Q_SLOTS:
         QTest::newRow("no reply") << F::NoReply << QByteArray() << "Network Error";
         QTest::newRow("not xml") << F::Garbage << QByteArray() << "Error";
         QTest::newRow("cut short") << F::TruncatedXml << QByteArray() << "Error";
+        QTest::newRow("answer too large") << F::Huge << QByteArray() << "Network error";
+        QTest::newRow("nested too deep") << F::DeepNesting << QByteArray() << "Error";
         QTest::newRow("status in capitals")
             << F::Canned << QByteArray("<rsp status=\"OK\"><entry id=\"7\"/></rsp>") << "Error";
         QTest::newRow("ok without entry") << F::Canned << QByteArray("<rsp status=\"ok\"/>") << "Error";
