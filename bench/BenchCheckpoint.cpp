@@ -123,6 +123,8 @@ private Q_SLOTS:
         QVERIFY(pragma.exec(QStringLiteral("PRAGMA journal_mode = %1").arg(journal)));
         if (journal == QLatin1String("WAL"))
             QVERIFY(pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL")));
+        // A pragma's statement left open would keep every later COMMIT of the connection from going through.
+        pragma.finish();
         rig->tick();
         minute(changeEvery); // warms the caches
         QList<qint64> cpu;
