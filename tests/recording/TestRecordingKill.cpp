@@ -165,12 +165,14 @@ private Q_SLOTS:
             bool killed = false;
             const QMetaObject::Connection watch
                 = connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [&](const QString&) {
-                      // Past the start-up's own writes, the first checkpoint comes within ten seconds.
-                      if (!killed && korvi.processId() > 0 && running.elapsed() > 5000 && QFile::exists(journal)) {
+                      // Past the start-up's own writes, the next change in the folder is a checkpoint's
+                      // journal coming or going; on a fast machine it may be gone before this runs, so the
+                      // kill follows the change itself rather than waiting to see the journal.
+                      if (!killed && korvi.processId() > 0 && running.elapsed() > 5000) {
                           killed = ::kill(pid_t(korvi.processId()), SIGKILL) == 0;
                       }
                   });
-            const bool came = QTest::qWaitFor([&] { return killed; }, 60000);
+            const bool came = QTest::qWaitFor([&] { return killed; }, 30000);
             disconnect(watch);
             if (came) {
                 // The wait may have seen the end already.
