@@ -1,12 +1,10 @@
 #include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
-#include <QPushButton>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QtTest>
@@ -14,6 +12,7 @@
 #include <csignal>
 #include <memory>
 
+#include "DialogAnswerer.h"
 #include "KorviServiceFixture.h"
 #include "MessageCapture.h"
 #include "ProjectsXml.h"
@@ -34,27 +33,6 @@ QMap<QString, QVariant>& values()
 {
     return Registry::instance()->values;
 }
-
-// Fills and accepts every modal dialog of type D (Yes on a question box) while it lives.
-template<typename D> struct Answerer
-{
-    explicit Answerer(std::function<void(D*)> fill = {})
-    {
-        QObject::connect(&timer, &QTimer::timeout, [fill] {
-            auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            if (fill)
-                fill(dialog);
-            if (auto* box = qobject_cast<QMessageBox*>(dialog))
-                box->button(QMessageBox::Yes)->click();
-            else
-                dialog->template findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
-        });
-        timer.start(10);
-    }
-    QTimer timer;
-};
 } // namespace
 
 // Whichever way the program is told to end while a call that changes the
@@ -228,9 +206,9 @@ private Q_SLOTS:
         const QDateTime from(QDate::currentDate(), QTime(0, 0, 10));
         std::function<void()> start;
         QString method;
-        std::unique_ptr<Answerer<AddTaskDialog>> taskAnswer;
-        std::unique_ptr<Answerer<AddTaskListDialog>> listAnswer;
-        std::unique_ptr<Answerer<QMessageBox>> yes;
+        std::unique_ptr<DialogAnswerer<AddTaskDialog>> taskAnswer;
+        std::unique_ptr<DialogAnswerer<AddTaskListDialog>> listAnswer;
+        std::unique_ptr<DialogAnswerer<QMessageBox>> yes;
         if (call == QLatin1String("addBulk")) {
             method = QStringLiteral("korvi.entries.addBulk");
             start = [this] {
@@ -248,21 +226,21 @@ private Q_SLOTS:
         } else if (call == QLatin1String("tasks.add")) {
             method = QStringLiteral("korvi.tasks.add");
             TestSupport::projectsRow(*tree(), "tasklist", "100")->setSelected(true);
-            taskAnswer = std::make_unique<Answerer<AddTaskDialog>>([](AddTaskDialog* dialog) {
+            taskAnswer = std::make_unique<DialogAnswerer<AddTaskDialog>>([](AddTaskDialog* dialog) {
                 dialog->findChild<QLineEdit*>("editTaskName")->setText(QStringLiteral("Late task"));
             });
             start = [this] { tree()->onMenuAddTask(); };
         } else if (call == QLatin1String("tasklists.add")) {
             method = QStringLiteral("korvi.tasklists.add");
             TestSupport::projectsRow(*tree(), "project", "42")->setSelected(true);
-            listAnswer = std::make_unique<Answerer<AddTaskListDialog>>([](AddTaskListDialog* dialog) {
+            listAnswer = std::make_unique<DialogAnswerer<AddTaskListDialog>>([](AddTaskListDialog* dialog) {
                 dialog->findChild<QLineEdit*>("editTaskListName")->setText(QStringLiteral("Late list"));
             });
             start = [this] { tree()->onMenuAddTaskList(); };
         } else if (call == QLatin1String("tasks.update")) {
             method = QStringLiteral("korvi.tasks.update");
             TestSupport::projectsRow(*tree(), "task", "502")->setSelected(true);
-            yes = std::make_unique<Answerer<QMessageBox>>();
+            yes = std::make_unique<DialogAnswerer<QMessageBox>>();
             start = [this] { tree()->onMenuComplete(); };
         } else {
             method = QStringLiteral("korvi.entries.addBulk");

@@ -1,22 +1,17 @@
-#include <QApplication>
-#include <QDialogButtonBox>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaMethod>
-#include <QPushButton>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
-#include <functional>
 #include <memory>
 
-#include "KorviServiceFixture.h"
+#include "DialogAnswerer.h"
 #include "ProjectsXml.h"
+#include "SignInFixture.h"
+#include "SignalProbe.h"
 #include "TestSupport.h"
-#include "core/Registry.h"
 #include "mainwindow/ClickableLabel.h"
 #include "mainwindow/MainWindow.h"
 #include "service/AddTaskDialog.h"
@@ -31,54 +26,18 @@ namespace {
 const QString kKey = QStringLiteral("Kä é+/=1");
 const QString kToken = QStringLiteral("Té+/=tok");
 const QString kPassword = QStringLiteral("pé+/=w");
-
-QMap<QString, QVariant>& values()
-{
-    return Registry::instance()->values;
-}
-
-struct SignalProbe : QObject
-{
-    static bool connected(const QObject* sender, const QMetaMethod& signal)
-    {
-        return (sender->*(&SignalProbe::isSignalConnected))(signal);
-    }
-};
-
-// Presses OK (or Yes) on every modal of type D shown while it lives, after `fill`.
-template<typename D> struct Answerer
-{
-    explicit Answerer(std::function<void(D*)> fill)
-    {
-        QObject::connect(&timer, &QTimer::timeout, [fill] {
-            auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            fill(dialog);
-            if (auto* box = qobject_cast<QMessageBox*>(dialog))
-                box->button(QMessageBox::Yes)->click();
-            else
-                dialog->template findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
-        });
-        timer.start(10);
-    }
-    QTimer timer;
-};
 } // namespace
 
 // Every web method gets the key, the token and the password exactly as the
 // service handed them out or the user typed them.
-class TestParameterEncoding : public QObject
+class TestParameterEncoding : public SignInFixture
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(home.isValid());
-        TestSupport::cutSessionBus();
-        const QString dataDir = TestSupport::useTemporaryHome(home);
-        QVERIFY(korvi.start());
+        startService();
         QJsonObject data = ServiceState::defaultData();
         QJsonArray users = data["users"].toArray();
         QJsonObject demo = users.at(0).toObject();
@@ -114,7 +73,7 @@ private Q_SLOTS:
         QVERIFY(TestSupport::projectsRow(*tree, "tasklist", "100"));
         TestSupport::projectsRow(*tree, "tasklist", "100")->setSelected(true);
         {
-            Answerer<AddTaskDialog> answer([](AddTaskDialog* dialog) {
+            DialogAnswerer<AddTaskDialog> answer([](AddTaskDialog* dialog) {
                 dialog->findChild<QLineEdit*>("editTaskName")->setText(QStringLiteral("New task"));
             });
             tree->onMenuAddTask();
@@ -122,7 +81,7 @@ private Q_SLOTS:
         tree->clearSelection();
         TestSupport::projectsRow(*tree, "project", "42")->setSelected(true);
         {
-            Answerer<AddTaskListDialog> answer([](AddTaskListDialog* dialog) {
+            DialogAnswerer<AddTaskListDialog> answer([](AddTaskListDialog* dialog) {
                 dialog->findChild<QLineEdit*>("editTaskListName")->setText(QStringLiteral("New list"));
             });
             tree->onMenuAddTaskList();
@@ -130,7 +89,7 @@ private Q_SLOTS:
         tree->clearSelection();
         TestSupport::projectsRow(*tree, "task", "500")->setSelected(true);
         {
-            Answerer<QMessageBox> answer([](QMessageBox*) {});
+            DialogAnswerer<QMessageBox> answer;
             tree->onMenuComplete();
         }
 
@@ -139,7 +98,7 @@ private Q_SLOTS:
         values()["Username"] = korvi.demoEmail();
         values()["Password"] = kPassword;
         {
-            Answerer<LoginDialog> refuse([](LoginDialog* dialog) { dialog->reject(); });
+            DialogAnswerer<LoginDialog> refuse([](LoginDialog* dialog) { dialog->reject(); });
             QVERIFY(QMetaObject::invokeMethod(window.get(), "on_actionLogin_triggered"));
         }
     }
@@ -180,11 +139,6 @@ private Q_SLOTS:
         // The service took them: no error reply came back for any call.
         QVERIFY(korvi.state()["tokens"].toObject().contains(kToken));
     }
-
-private:
-    QTemporaryDir home;
-    KorviServiceFixture korvi;
-    std::unique_ptr<MainWindow> window;
 };
 
 QTEST_MAIN(TestParameterEncoding)
