@@ -150,14 +150,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!rig->window->statusBar()->currentMessage().isEmpty());
         QTest::qWait(50);
         refuser.stop();
-        const QString token = korvi->signIn();
-        QVERIFY(!token.isEmpty());
-        values()[QStringLiteral("isLoggedIn")] = true;
-        const QByteArray projects = korvi->service().state().call(QStringLiteral("korvi.projects.findByUser"), "GET",
-            {{"api_key", korvi->demoApiKey()}, {"auth_token", token}, {"user_id", "5"}, {"include_task_lists", "1"},
-                {"include_tasks", "1"}});
-        values()[QStringLiteral("XmlProjectsList")] = QString::fromLatin1(projects);
-        tree()->initTree(QString::fromLatin1(projects));
+        QVERIFY(!korvi->signIn().isEmpty());
+        QVERIFY(korvi->loadProjects(rig->window.get()));
         QVERIFY(TestSupport::projectsRow(*tree(), "task", "500"));
         QSqlQuery app;
         QVERIFY(app.exec(QStringLiteral("INSERT INTO applications (id, path, name) VALUES (1, '/usr/bin/editor', "

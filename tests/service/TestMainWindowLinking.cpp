@@ -116,7 +116,6 @@ private Q_SLOTS:
         QVERIFY(unlinkedModel() && linkedModel());
         QVERIFY(!korvi->signIn().isEmpty());
         QMap<QString, QVariant>& values = Registry::instance()->values;
-        values[QStringLiteral("isLoggedIn")] = true;
         values[QStringLiteral("mapTaskNames")] = QVariantMap({{"500", "Mockups"}});
         values[QStringLiteral("mapTaskParentProjects")] = QVariantMap({{"500", "42"}});
         values[QStringLiteral("mapTaskParentTasklists")] = QVariantMap({{"500", "100"}});

@@ -179,7 +179,6 @@ void TestTaskEdits::init()
     }
     token = korvi.signIn();
     QVERIFY(!token.isEmpty());
-    values()["isLoggedIn"] = true;
     tree = std::make_unique<ProjectsTree>();
     loadProjects();
 }
