@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QDialog>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -137,19 +136,7 @@ private Q_SLOTS:
         QVERIFY(korvi->start());
         rig = std::make_unique<RecordingRig>();
         QVERIFY(rig->isValid());
-        QTimer refuser;
-        connect(&refuser, &QTimer::timeout, [] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                dialog->reject();
-        });
-        refuser.start(20);
-        TestSupport::writeSettings(rig->dataHome() + QStringLiteral("/KorviDesk"),
-            {{QStringLiteral("API/Url"), korvi->baseUrl()}, {QStringLiteral("API/SslEnabled"), false},
-                {QStringLiteral("Application/Started"), false}});
-        rig->openWindow();
-        QTRY_VERIFY(!rig->window->statusBar()->currentMessage().isEmpty());
-        QTest::qWait(50);
-        refuser.stop();
+        QVERIFY(rig->openOn(korvi->baseUrl()));
         QVERIFY(!korvi->signIn().isEmpty());
         QVERIFY(korvi->loadProjects(rig->window.get()));
         QVERIFY(TestSupport::projectsRow(*tree(), "task", "500"));

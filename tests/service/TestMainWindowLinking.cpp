@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QSqlQuery>
-#include <QStatusBar>
 #include <QtTest>
 
 #include <memory>
@@ -88,22 +87,7 @@ private Q_SLOTS:
         QVERIFY(korvi->start());
         rig = std::make_unique<RecordingRig>();
         QVERIFY(rig->isValid());
-        // Whatever the start-up asks (a sign-in), the test answers no.
-        QTimer refuser;
-        connect(&refuser, &QTimer::timeout, [] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                dialog->reject();
-        });
-        refuser.start(20);
-        TestSupport::writeSettings(rig->dataHome() + QStringLiteral("/KorviDesk"),
-            {{QStringLiteral("API/Url"), korvi->baseUrl()}, {QStringLiteral("API/SslEnabled"), false}});
-        rig->openWindow();
-        // The start-up runs in one go from the event loop, so once the status
-        // bar shows any text it has come to its end.
-        QTRY_VERIFY(!rig->window->statusBar()->currentMessage().isEmpty());
-        // A sign-in dialog queued by that pass opens only now; the refuser has to see it.
-        QTest::qWait(50);
-        refuser.stop();
+        QVERIFY(rig->openOn(korvi->baseUrl()));
         // Views without a day of their own yet get one here.
         for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(rig->window->findChild<TimeTree*>("appList")),
                  static_cast<QAbstractItemView*>(rig->window->findChild<EntriesList*>("linkedEntries"))}) {

@@ -1,6 +1,11 @@
 #include "RecordingRig.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
 
 #include "TestSupport.h"
 #include "core/Registry.h"
@@ -35,6 +40,27 @@ void RecordingRig::openWindow()
     TestSupport::writeSettings(home.path() + QStringLiteral("/KorviDesk"), options);
     SamplingSources::setInstance(&sources);
     window = std::make_unique<MainWindow>();
+}
+
+bool RecordingRig::openOn(const QString& serviceUrl)
+{
+    QTimer refuser;
+    QObject::connect(&refuser, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    refuser.start(20);
+    if (!TestSupport::writeSettings(home.path() + QStringLiteral("/KorviDesk"),
+            {{QStringLiteral("API/Url"), serviceUrl}, {QStringLiteral("API/SslEnabled"), false}}))
+        return false;
+    openWindow();
+    // The start-up runs in one go from the event loop, so once the status
+    // bar shows any text it has come to its end.
+    if (!QTest::qWaitFor([this] { return !window->statusBar()->currentMessage().isEmpty(); }))
+        return false;
+    // A sign-in dialog queued by that pass opens only now; the refuser has to see it.
+    QTest::qWait(50);
+    return true;
 }
 
 void RecordingRig::closeWindow()

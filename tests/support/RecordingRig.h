@@ -22,6 +22,9 @@ public:
 
     // Points the data directory and the sampling at this rig and opens a window.
     void openWindow();
+    // Opens the window on the service at `serviceUrl`, refusing every dialog
+    // the start-up shows; true once the start-up has come to its end.
+    bool openOn(const QString& serviceUrl);
     // Destroys the window, which is how the program ends.
     void closeWindow();
     // One sampling tick, `seconds` after the previous one.
