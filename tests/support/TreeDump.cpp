@@ -56,4 +56,15 @@ QStringList dumpTree(const TreeModel& model, const QModelIndex& parent, int dept
     return result;
 }
 
+QStringList reloadedTree(const TreeModel& live)
+{
+    TreeModel other(false);
+    other.groupByHour = live.groupByHour;
+    other.filter = live.filter;
+    other.initTree(live.getDisplayedDate(), live.hideUnder);
+    if (other.getTotalTime() != live.getTotalTime())
+        return {QStringLiteral("total %1 != %2").arg(other.getTotalTime()).arg(live.getTotalTime())};
+    return dumpTree(other);
+}
+
 } // namespace TestSupport

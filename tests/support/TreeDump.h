@@ -12,4 +12,7 @@ namespace TestSupport {
 // line. A row whose time text or sum of children disagrees with its "time" is
 // marked with "!".
 QStringList dumpTree(const TreeModel& model, const QModelIndex& parent = QModelIndex(), int depth = 0);
+// The day of `live` as a fresh load of it shows it, with the live model's
+// options; a differing total comes back as one line that says so.
+QStringList reloadedTree(const TreeModel& live);
 } // namespace TestSupport

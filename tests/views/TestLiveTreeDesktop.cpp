@@ -14,6 +14,7 @@
 #include "views/TreeModel.h"
 
 using TestSupport::dumpTree;
+using TestSupport::reloadedTree;
 
 namespace {
 const QString alpha = QStringLiteral("Korvi Live Alpha");
@@ -28,17 +29,6 @@ class TestLiveTreeDesktop : public QObject
 
 private:
     std::map<QString, std::unique_ptr<TestWindow>> helpers;
-
-    static QStringList reloaded(const TreeModel& live)
-    {
-        TreeModel other(false);
-        other.groupByHour = live.groupByHour;
-        other.filter = live.filter;
-        other.initTree(live.getDisplayedDate(), live.hideUnder);
-        if (other.getTotalTime() != live.getTotalTime())
-            return {QStringLiteral("total %1 != %2").arg(other.getTotalTime()).arg(live.getTotalTime())};
-        return dumpTree(other);
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -82,12 +72,12 @@ private Q_SLOTS:
             // Compared between ticks, many times a second: at every moment, not only at the ends.
             while (timer.elapsed() < stay.seconds * 1000) {
                 QTest::qWait(100);
-                QCOMPARE(dumpTree(*model), reloaded(*model));
+                QCOMPARE(dumpTree(*model), reloadedTree(*model));
                 ++compared;
             }
         }
         QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "onStop"));
-        QCOMPARE(dumpTree(*model), reloaded(*model));
+        QCOMPARE(dumpTree(*model), reloadedTree(*model));
         QVERIFY(compared > 100);
         QVERIFY2(model->getTotalTime() >= 20, qPrintable(QString::number(model->getTotalTime())));
     }

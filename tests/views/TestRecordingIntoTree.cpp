@@ -10,6 +10,7 @@
 #include "views/TreeModel.h"
 
 using TestSupport::dumpTree;
+using TestSupport::reloadedTree;
 
 // Each period the sampler stores reaches the unlinked tree while its day is shown.
 class TestRecordingIntoTree : public QObject
@@ -24,18 +25,6 @@ private:
         sources.advance(seconds);
         sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), title);
         QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "updateApps"));
-    }
-
-    // The day as a reload of it shows it, with the live tree's options.
-    static QStringList reloaded(const TreeModel& live)
-    {
-        TreeModel other(false);
-        other.groupByHour = live.groupByHour;
-        other.filter = live.filter;
-        other.initTree(live.getDisplayedDate(), live.hideUnder);
-        if (other.getTotalTime() != live.getTotalTime())
-            return {QStringLiteral("total %1 != %2").arg(other.getTotalTime()).arg(live.getTotalTime())};
-        return dumpTree(other);
     }
 
 private Q_SLOTS:
@@ -104,11 +93,11 @@ private Q_SLOTS:
                 // 0.7 s and 1.3 s apart in turn: the stored texts cut each moment to its second.
                 sources.clock = sources.clock.addMSecs(step++ % 2 ? 1300 : 700);
                 tick(rig, QString::fromLatin1(stay.title), 0);
-                QCOMPARE(dumpTree(*model), reloaded(*model));
+                QCOMPARE(dumpTree(*model), reloadedTree(*model));
                 if (step == 47) {
                     // Between two checkpoints of the open period.
                     model->refreshTree();
-                    QCOMPARE(dumpTree(*model), reloaded(*model));
+                    QCOMPARE(dumpTree(*model), reloadedTree(*model));
                 }
             }
         }
@@ -117,7 +106,7 @@ private Q_SLOTS:
         sources.clock = sources.clock.addMSecs(4500);
         QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "onStart"));
         QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "onStop"));
-        QCOMPARE(dumpTree(*model), reloaded(*model));
+        QCOMPARE(dumpTree(*model), reloadedTree(*model));
     }
 
     void clockChangesCountElapsedSeconds_data()
@@ -156,7 +145,7 @@ private Q_SLOTS:
         tick(rig, QStringLiteral("night.txt"), 5);
         for (int i = 0; i < stay; ++i) {
             tick(rig, QStringLiteral("night.txt"), 1);
-            QCOMPARE(dumpTree(*model), reloaded(*model));
+            QCOMPARE(dumpTree(*model), reloadedTree(*model));
         }
         tick(rig, QStringLiteral("after.txt"), 0);
         QStringList rows;
@@ -171,7 +160,7 @@ private Q_SLOTS:
         const QModelIndex entry
             = model->findItemIndex(QStringLiteral("entry"), QStringLiteral("title"), QStringLiteral("night.txt"));
         QCOMPARE(entry.siblingAtColumn(1).data().toString(), shown);
-        QCOMPARE(dumpTree(*model), reloaded(*model));
+        QCOMPARE(dumpTree(*model), reloadedTree(*model));
         model->refreshTree();
         QCOMPARE(model->findItemIndex(QStringLiteral("entry"), QStringLiteral("title"), QStringLiteral("night.txt"))
                      .siblingAtColumn(1)

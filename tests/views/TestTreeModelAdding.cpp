@@ -11,6 +11,7 @@
 #include "views/TreeModel.h"
 
 using TestSupport::dumpTree;
+using TestSupport::reloadedTree;
 
 namespace {
 struct App
@@ -52,16 +53,6 @@ private:
     void file(const App& app, const QString& title, const QString& start, const QString& end, int id)
     {
         live->addTime(at(start), at(end), AppStruct {app.path, app.name, title, QIcon()}, app.id, id);
-    }
-    QStringList reload()
-    {
-        TreeModel other(false);
-        other.groupByHour = live->groupByHour;
-        other.filter = live->filter;
-        other.initTree(live->getDisplayedDate(), live->hideUnder);
-        if (other.getTotalTime() != live->getTotalTime())
-            return {QStringLiteral("total %1 != %2").arg(other.getTotalTime()).arg(live->getTotalTime())};
-        return dumpTree(other);
     }
     void show(int hideUnder, bool byHour, const QString& filter = QString())
     {
@@ -132,7 +123,7 @@ private Q_SLOTS:
         record(mail, "report draft", "2024-03-05 12:00:00", "2024-03-05 12:00:25");
         record(editor, "report", "2024-03-06 00:00:05", "2024-03-06 00:00:30");
         record(mail, "Inbox", "2024-03-05 23:59:50", "2024-03-06 00:00:20");
-        QCOMPARE(dumpTree(*live), reload());
+        QCOMPARE(dumpTree(*live), reloadedTree(*live));
         QVERIFY(live->rowCount() > 0);
     }
 
@@ -173,12 +164,12 @@ private Q_SLOTS:
         };
         for (int offsetMs : {10000, 20000, 30000, 40000, 13300, 25700}) {
             checkpoint(offsetMs);
-            QCOMPARE(dumpTree(*live), reload());
+            QCOMPARE(dumpTree(*live), reloadedTree(*live));
         }
         record(mail, "Inbox", "2024-03-05 10:01:00", "2024-03-05 10:01:40");
         QVERIFY(db->exec(QStringLiteral("DELETE FROM entries WHERE id = %1").arg(id)));
         live->changeTime(start, shown, QDateTime(), report, editor.id, id);
-        QCOMPARE(dumpTree(*live), reload());
+        QCOMPARE(dumpTree(*live), reloadedTree(*live));
         QVERIFY(live->rowCount() > 0);
     }
 
@@ -210,7 +201,7 @@ private Q_SLOTS:
             file(editor, "report", starts.at(i), at(starts.at(i)).addSecs(12).toString("yyyy-MM-dd hh:mm:ss"),
                 ids.at(i));
         QCOMPARE(live->getTotalTime(), 36);
-        QCOMPARE(dumpTree(*live), reload());
+        QCOMPARE(dumpTree(*live), reloadedTree(*live));
     }
 
     void dayTotalsFollowOtherChanges_data()
@@ -248,9 +239,9 @@ private Q_SLOTS:
             record(recorded, "report", "2024-03-05 08:30:00", "2024-03-05 08:30:20");
         }
         record(recorded, "report", "2024-03-05 09:00:00", "2024-03-05 09:00:15");
-        QCOMPARE(dumpTree(*live), reload());
+        QCOMPARE(dumpTree(*live), reloadedTree(*live));
         record(editor, "report", "2024-03-05 09:10:00", "2024-03-05 09:10:05");
-        QCOMPARE(dumpTree(*live), reload());
+        QCOMPARE(dumpTree(*live), reloadedTree(*live));
     }
 
     void anIdAlreadyShownAddsNothing()
