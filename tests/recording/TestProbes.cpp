@@ -155,11 +155,11 @@ void TestProbes::untitledTickAsksAgainOnlyAfterChanges()
 {
     OwnWindows own;
     QList<TestWindow*> others;
+    const auto cleanup = qScopeGuard([&others] { qDeleteAll(others); });
     for (int i = 0; i < 6; ++i) {
         others.append(new TestWindow);
         QVERIFY(others.last()->start(QStringLiteral("Other %1").arg(i), "KorviOther"));
     }
-    const auto cleanup = qScopeGuard([&others] { qDeleteAll(others); });
     const xcb_window_t back = own.create("Back document");
     const xcb_window_t unnamed = own.create(QByteArray());
     QVERIFY(activate(back));
