@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QNetworkRequest>
 #include <QProgressBar>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -13,9 +12,7 @@
 #include "KorviServiceFixture.h"
 #include "MessageCapture.h"
 #include "RecordingRig.h"
-#include "core/Registry.h"
 #include "mainwindow/MainWindow.h"
-#include "service/ProjectsTree.h"
 
 // Applying rules against the stand-in service: which entries go to which
 // task, what is sent, and what the database and the service hold afterwards.
@@ -31,7 +28,6 @@ private:
 
     MainWindow* window() { return rig->window.get(); }
 
-    // The user's projects as the window would load them, which also gives the linking its task names.
     int app(const QString& name)
     {
         QSqlQuery query;
