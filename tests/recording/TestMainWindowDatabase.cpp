@@ -28,6 +28,16 @@ private:
     std::unique_ptr<RecordingRig> rig;
 
     void openWindow() { rig->openWindow(); }
+    // Every status message of the open window that says recorded time cannot be saved goes to `said`.
+    void noteSaveFailures(QStringList& said)
+    {
+        QStatusBar* status = rig->window->statusBar();
+        connect(status, &QStatusBar::messageChanged, status, [&said](const QString& text) {
+            if (text.startsWith(QStringLiteral("Recorded time cannot be saved: "))) {
+                said << text;
+            }
+        });
+    }
     void tick(int seconds = 1) { QVERIFY(rig->tick(seconds)); }
     // The window's next write fails, and the log says so.
     void expectLostPeriod()
@@ -350,11 +360,7 @@ private Q_SLOTS:
         openWindow();
         QStatusBar* status = rig->window->statusBar();
         QStringList said;
-        connect(status, &QStatusBar::messageChanged, status, [&](const QString& text) {
-            if (text.startsWith(QStringLiteral("Recorded time cannot be saved: "))) {
-                said << text;
-            }
-        });
+        noteSaveFailures(said);
         tick(0);
         {
             QSqlDatabase other = otherProgram();
@@ -394,11 +400,7 @@ private Q_SLOTS:
         openWindow();
         QStatusBar* status = rig->window->statusBar();
         QStringList said;
-        connect(status, &QStatusBar::messageChanged, status, [&](const QString& text) {
-            if (text.startsWith(QStringLiteral("Recorded time cannot be saved: "))) {
-                said << text;
-            }
-        });
+        noteSaveFailures(said);
         tick(0);
         {
             QSqlDatabase other = otherProgram();
