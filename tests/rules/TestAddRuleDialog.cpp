@@ -5,12 +5,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QtTest>
 
-#include "ModalAnswerer.h"
+#include "BoxAnswer.h"
 #include "RulesDatabase.h"
 #include "rules/AddRuleDialog.h"
 
@@ -236,21 +235,13 @@ private Q_SLOTS:
         AddRuleDialog dialog(nullptr, QString());
         dialog.putData();
         QString seen;
-        ModalAnswerer answer([&seen, &dialog](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
-            seen = box->windowTitle() + QLatin1Char('/') + box->text();
-            box->accept();
-            // The editor stays open; with an application OK closes it.
-            QTimer::singleShot(0, &dialog, [&dialog] {
-                QVERIFY(dialog.isVisible());
-                dialog.findChild<QListWidget*>(QStringLiteral("listAppsAll"))->item(0)->setSelected(true);
-                QMetaObject::invokeMethod(&dialog, "on_btnMoveToSelected_clicked");
-                dialog.accept();
-            });
-        });
-        QTimer::singleShot(0, &dialog, [&dialog] { dialog.accept(); });
-        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        // The editor stays open; with an application OK closes it.
+        QCOMPARE(TestSupport::execRefusedOnce(dialog, &seen,
+                     [&dialog] {
+                         dialog.findChild<QListWidget*>(QStringLiteral("listAppsAll"))->item(0)->setSelected(true);
+                         QMetaObject::invokeMethod(&dialog, "on_btnMoveToSelected_clicked");
+                     }),
+            int(QDialog::Accepted));
         QCOMPARE(seen, QStringLiteral("Validation Error/Select at least one application."));
     }
 
@@ -287,20 +278,12 @@ private Q_SLOTS:
         dialog.putData();
         QString seen;
         auto* title = child<QLineEdit>(&dialog, "editTitle");
-        ModalAnswerer answer([&seen, &dialog, title](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
-            seen = box->windowTitle() + QLatin1Char('/') + box->text();
-            box->accept();
-            QTimer::singleShot(0, &dialog, [&dialog, title] {
-                QVERIFY(dialog.isVisible());
-                QCOMPARE(dialog.focusWidget(), title);
-                title->setText(QStringLiteral("Ticket \\(\\["));
-                dialog.accept();
-            });
-        });
-        QTimer::singleShot(0, &dialog, [&dialog] { dialog.accept(); });
-        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QCOMPARE(TestSupport::execRefusedOnce(dialog, &seen,
+                     [&dialog, title] {
+                         QCOMPARE(dialog.focusWidget(), title);
+                         title->setText(QStringLiteral("Ticket \\(\\["));
+                     }),
+            int(QDialog::Accepted));
         QCOMPARE(seen, refusal);
         dialog.getData();
         QVERIFY(dialog.title_rule != QLatin1String("regexp") || QRegularExpression(dialog.title).isValid());

@@ -1,9 +1,8 @@
 #include <QComboBox>
 #include <QDateEdit>
-#include <QMessageBox>
 #include <QtTest>
 
-#include "ModalAnswerer.h"
+#include "BoxAnswer.h"
 #include "rules/ApplyRulesForDateRangeDialog.h"
 
 // The date-range dialog: its presets and how a hand-made date turns it to "Custom".
@@ -105,19 +104,8 @@ private Q_SLOTS:
         from(dialog)->setDate(first);
         to(dialog)->setDate(last);
         QString seen;
-        ModalAnswerer answer([&seen, &dialog](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
-            seen = box->windowTitle() + QLatin1Char('/') + box->text();
-            box->accept();
-            QTimer::singleShot(0, &dialog, [&dialog] {
-                QVERIFY(dialog.isVisible());
-                to(dialog)->setDate(from(dialog)->date());
-                dialog.accept();
-            });
-        });
-        QTimer::singleShot(0, &dialog, [&dialog] { dialog.accept(); });
-        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QCOMPARE(TestSupport::execRefusedOnce(dialog, &seen, [&dialog] { to(dialog)->setDate(from(dialog)->date()); }),
+            int(QDialog::Accepted));
         QCOMPARE(seen, refusal);
         dialog.getData();
         QVERIFY(dialog.date_from <= dialog.date_to);

@@ -1,6 +1,9 @@
 #include "BoxAnswer.h"
 
+#include <QDialog>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 namespace TestSupport {
 
@@ -21,6 +24,23 @@ std::unique_ptr<ModalAnswerer> answerBox(
             before();
         box->button(button)->click();
     });
+}
+
+int execRefusedOnce(QDialog& dialog, QString* refusal, std::function<void()> correct)
+{
+    ModalAnswerer answer([&dialog, refusal, correct](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        *refusal = box->windowTitle() + QLatin1Char('/') + box->text();
+        box->accept();
+        QTimer::singleShot(0, &dialog, [&dialog, correct] {
+            QVERIFY(dialog.isVisible());
+            correct();
+            dialog.accept();
+        });
+    });
+    QTimer::singleShot(0, &dialog, [&dialog] { dialog.accept(); });
+    return dialog.exec();
 }
 
 } // namespace TestSupport

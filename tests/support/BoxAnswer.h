@@ -8,6 +8,8 @@
 
 #include "ModalAnswerer.h"
 
+class QDialog;
+
 namespace TestSupport {
 // What the message box showed that a test answered.
 struct BoxAnswer
@@ -22,4 +24,9 @@ struct BoxAnswer
 // showed in `seen` and running `before`; any other modal dialog is closed.
 std::unique_ptr<ModalAnswerer> answerBox(
     QMessageBox::StandardButton button, BoxAnswer* seen, std::function<void()> before = {});
+
+// Runs `dialog` and presses OK, which a message box refuses: its "title/text"
+// goes to `refusal`, `correct` then sets the still open dialog right and OK is
+// pressed again. Without a refusal the first OK closes it. Returns what exec() did.
+int execRefusedOnce(QDialog& dialog, QString* refusal, std::function<void()> correct);
 } // namespace TestSupport
