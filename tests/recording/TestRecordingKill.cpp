@@ -162,6 +162,16 @@ private Q_SLOTS:
             start(korvi);
             QElapsedTimer running;
             running.start();
+            // What the start-up and the checkpoints so far have stored, read before the kill is armed.
+            QList<QVariantMap> before;
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    if (running.elapsed() <= 5000)
+                        return false;
+                    before = sqlRows(dbFile(), QStringLiteral("SELECT id FROM entries"));
+                    return !before.isEmpty();
+                },
+                60000));
             bool killed = false;
             const QMetaObject::Connection watch
                 = connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [&](const QString&) {
@@ -180,7 +190,6 @@ private Q_SLOTS:
             } else {
                 kill(korvi);
             }
-            const QList<QVariantMap> before = sqlRows(dbFile(), QStringLiteral("SELECT id FROM entries"));
             hot += QFile::exists(journal) && QFileInfo(journal).size() > 0 ? 1 : 0;
             expectSound();
             // What was stored before the cut-off write is still there.
