@@ -59,13 +59,11 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        const QString why = TestSupport::desktopToolsMissing();
+        if (!why.isEmpty()) {
+            QSKIP(qPrintable(why));
+        }
         helper = TestSupport::toolBinary(QStringLiteral("korvi-testwindow"));
-        if (!QFileInfo(helper).isExecutable()) {
-            QSKIP("korvi-testwindow is not built");
-        }
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-            QSKIP("xdotool is missing");
-        }
         QVERIFY(startHelper(alpha));
         QVERIFY(startHelper(beta));
         QVERIFY(activate(alpha));
@@ -94,19 +92,10 @@ private Q_SLOTS:
         QVERIFY(data.isValid());
         const QString dbFile = data.filePath(QStringLiteral("KorviDesk/korvidesk.sqlite"));
         // Nothing but loopback, which refuses: the test never reaches a real service.
-        QVERIFY(TestSupport::writeSettings(data.filePath(QStringLiteral("KorviDesk")),
-            {{QStringLiteral("Application/Started"), true}, {QStringLiteral("Application/IdleEnabled"), false},
-                {QStringLiteral("Application/CloseToTray"), false}, {QStringLiteral("Extensions/AdobeEnabled"), false},
-                {QStringLiteral("API/Url"), QStringLiteral("http://127.0.0.1:9/")},
-                {QStringLiteral("API/SslEnabled"), false}}));
+        QVERIFY(TestSupport::writeOfflineSettings(data.filePath(QStringLiteral("KorviDesk"))));
 
         QProcess korvi;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
-        korvi.setProcessEnvironment(env);
-        korvi.setProcessChannelMode(QProcess::ForwardedChannels);
-        korvi.start(TestSupport::korvideskBinary(), {});
-        QVERIFY(korvi.waitForStarted(10000));
+        QVERIFY(TestSupport::startProgram(korvi, data.path()));
         // The tray icon's own small window may carry the same title for a moment.
         const QString korviWindow = TestSupport::findMainWindow(korvi.processId(), 15000);
         QVERIFY(!korviWindow.isEmpty());

@@ -50,12 +50,7 @@ private:
 
     void start(QProcess& korvi)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
-        korvi.setProcessEnvironment(env);
-        korvi.setProcessChannelMode(QProcess::ForwardedChannels);
-        korvi.start(TestSupport::korvideskBinary(), {});
-        QVERIFY(korvi.waitForStarted(10000));
+        QVERIFY(TestSupport::startProgram(korvi, data.path()));
         QVERIFY(!TestSupport::findMainWindow(korvi.processId(), 15000).isEmpty());
         QVERIFY(window->activate());
     }
@@ -102,11 +97,9 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!QFileInfo(TestSupport::toolBinary(QStringLiteral("korvi-testwindow"))).isExecutable()) {
-            QSKIP("korvi-testwindow is not built");
-        }
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-            QSKIP("xdotool is missing");
+        const QString why = TestSupport::desktopToolsMissing();
+        if (!why.isEmpty()) {
+            QSKIP(qPrintable(why));
         }
         window = std::make_unique<TestWindow>();
         QVERIFY(window->start(title, QStringLiteral("KorviHelper")));
@@ -116,11 +109,7 @@ private Q_SLOTS:
         }
         QVERIFY(data.isValid());
         // Nothing but loopback, which refuses: the test never reaches a real service.
-        QVERIFY(TestSupport::writeSettings(data.filePath(QStringLiteral("KorviDesk")),
-            {{QStringLiteral("Application/Started"), true}, {QStringLiteral("Application/IdleEnabled"), false},
-                {QStringLiteral("Application/CloseToTray"), false}, {QStringLiteral("Extensions/AdobeEnabled"), false},
-                {QStringLiteral("API/Url"), QStringLiteral("http://127.0.0.1:9/")},
-                {QStringLiteral("API/SslEnabled"), false}}));
+        QVERIFY(TestSupport::writeOfflineSettings(data.filePath(QStringLiteral("KorviDesk"))));
     }
 
     void cleanupTestCase() { window.reset(); }

@@ -3,8 +3,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace TestSupport {
@@ -92,6 +94,36 @@ void closeWithWindowManager(quint32 window)
     // _NET_CLOSE_WINDOW request from a test client is not always acted on.
     runXdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
     runXdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+}
+
+QString desktopToolsMissing()
+{
+    if (!QFileInfo(toolBinary(QStringLiteral("korvi-testwindow"))).isExecutable()) {
+        return QStringLiteral("korvi-testwindow is not built");
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        return QStringLiteral("xdotool is missing");
+    }
+    return QString();
+}
+
+bool writeOfflineSettings(const QString& dataDir)
+{
+    return writeSettings(dataDir,
+        {{QStringLiteral("Application/Started"), true}, {QStringLiteral("Application/IdleEnabled"), false},
+            {QStringLiteral("Application/CloseToTray"), false}, {QStringLiteral("Extensions/AdobeEnabled"), false},
+            {QStringLiteral("API/Url"), QStringLiteral("http://127.0.0.1:9/")},
+            {QStringLiteral("API/SslEnabled"), false}});
+}
+
+bool startProgram(QProcess& korvi, const QString& dataHome)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    korvi.setProcessEnvironment(env);
+    korvi.setProcessChannelMode(QProcess::ForwardedChannels);
+    korvi.start(korvideskBinary(), {});
+    return korvi.waitForStarted(10000);
 }
 
 } // namespace TestSupport

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantMap>
 
+class QProcess;
 class QTemporaryDir;
 
 // Paths of the programs a test starts, and a private data directory.
@@ -33,4 +34,14 @@ QString findMainWindow(qint64 pid, int timeoutMs = 20000);
 // Makes the window manager close a window, with its own close key; the
 // program sees a spontaneous close.
 void closeWithWindowManager(quint32 window);
+
+// Why a test that drives helper windows on the desktop cannot run here: the
+// helper program not built or xdotool missing. Empty when both are there.
+QString desktopToolsMissing();
+// Settings in `dataDir` for the real program on the desktop: recording at once,
+// no away time, no tray, and a service address on loopback that refuses.
+bool writeOfflineSettings(const QString& dataDir);
+// Starts the real program on the data folder `dataHome` (XDG_DATA_HOME), its
+// output on the test's own; true once it runs.
+bool startProgram(QProcess& korvi, const QString& dataHome);
 } // namespace TestSupport

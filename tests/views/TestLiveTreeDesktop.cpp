@@ -1,6 +1,5 @@
 // test-env: desktop
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QtTest>
 
 #include <map>
@@ -33,11 +32,9 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!QFileInfo(TestSupport::toolBinary(QStringLiteral("korvi-testwindow"))).isExecutable()) {
-            QSKIP("korvi-testwindow is not built");
-        }
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-            QSKIP("xdotool is missing");
+        const QString why = TestSupport::desktopToolsMissing();
+        if (!why.isEmpty()) {
+            QSKIP(qPrintable(why));
         }
         for (const QString& title : {alpha, beta}) {
             helpers[title] = std::make_unique<TestWindow>();
