@@ -19,7 +19,6 @@
 #include "core/AppStruct.h"
 #include "core/CredentialStore.h"
 #include "recording/RecordedPeriod.h"
-#include "recording/Sampler.h"
 #include "service/EntryLinker.h"
 
 class ClickableLabel;
