@@ -49,16 +49,6 @@ struct EntryRow
     QVariantList ids;
 };
 
-enum LinkText
-{
-    TaskId,
-    TasklistId,
-    ProjectId,
-    TaskName,
-    TasklistName,
-    ProjectName
-};
-
 // One stored period as the load uses it. Its application and title are small numbers into the
 // load's own tables, so a day's rows wait in little room and are sorted into rows without hashing
 // their texts again.
@@ -502,17 +492,12 @@ TreeItem* TreeModel::DayBuilder::linkedTree(const DayRow& row, TreeItem* under)
     static const QIcon projectIcon(QStringLiteral(":/icons/res/project.png"));
     static const QIcon tasklistIcon(QStringLiteral(":/icons/res/tasklist.png"));
     static const QIcon taskIcon(QStringLiteral(":/icons/res/task.png"));
-    // A completed task leaves the name maps; its entries keep the name stored when they were booked.
-    const auto nameOf = [](const QMap<QString, QVariant>& names, const QString& id, const QString& stored) {
-        const auto found = names.constFind(id);
-        return found != names.constEnd() ? found.value().toString() : stored;
-    };
     const QString& projectId = row.link.at(ProjectId);
     const QString& tasklistId = row.link.at(TasklistId);
     const QString& taskId = row.link.at(TaskId);
-    const QString projectName = nameOf(projectNames, projectId, row.link.at(ProjectName));
-    const QString tasklistName = nameOf(tasklistNames, tasklistId, row.link.at(TasklistName));
-    const QString taskName = nameOf(taskNames, taskId, row.link.at(TaskName));
+    const QString projectName = linkName(projectNames, projectId, row.link.at(ProjectName));
+    const QString tasklistName = linkName(tasklistNames, tasklistId, row.link.at(TasklistName));
+    const QString taskName = linkName(taskNames, taskId, row.link.at(TaskName));
     TreeItem* project = pathRow(projects, under, projectId, projectName, QStringLiteral("project"), projectIcon);
     TreeItem* tasklist
         = pathRow(tasklists, project, tasklistId, tasklistName, QStringLiteral("tasklist"), tasklistIcon);
