@@ -19,6 +19,10 @@ public:
 
     // The stored text of a moment, cut to the second.
     static QString text(const QDateTime& moment);
+    // Wall-clock seconds since 1970-01-01 00:00:00 of a text in the stored form; false for any other text.
+    static bool wallSeconds(const QString& text, qint64* seconds);
+    // The same of the moment's wall-clock date and time, cut to the second.
+    static qint64 wallSeconds(const QDateTime& moment);
     // Elapsed seconds of a stored row; 0 for texts not in the stored form or no elapsed time.
     static qint64 seconds(const QString& start, const QString& end);
     // Elapsed seconds of the row the two moments are stored as.

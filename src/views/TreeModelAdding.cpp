@@ -8,6 +8,7 @@
 #include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/TextFolding.h"
+#include "core/WallClock.h"
 #include "core/util.h"
 
 namespace {
@@ -28,11 +29,8 @@ void bindTitle(QSqlQuery& query, QDate date, const QString& title, int appId)
 // Seconds between the wall-clock texts a period is stored with, as the database's date functions count them.
 qint64 wallSeconds(const QDateTime& start, const QDateTime& end)
 {
-    const auto wall = [](const QDateTime& moment) {
-        return moment.date().toJulianDay() * 86400 + moment.time().msecsSinceStartOfDay() / 1000;
-    };
     // A period that ends before it starts counts as none, as in the day's sums.
-    return qMax(qint64(0), wall(end) - wall(start));
+    return qMax(qint64(0), WallClock::wallSeconds(end) - WallClock::wallSeconds(start));
 }
 } // namespace
 
