@@ -71,7 +71,7 @@ void TreeModel::fileTime(const QDateTime& start, const QDateTime& end, const App
     const QStringList ignoredApps = Registry::instance()->values.value(RegistryKey::IgnoredApps).toStringList();
     if (ignoredApps.contains(app.appPath, Qt::CaseInsensitive))
         return;
-    const qint64 seconds = util::elapsed_seconds(start, end);
+    const qint64 seconds = WallClock::seconds(start, end);
     const qint64 dayTotal = dayTotalOf(app.windowTitle, appId);
     if (dayTotal < hideUnder)
         return;
@@ -143,8 +143,8 @@ void TreeModel::changeTime(QDateTime start, QDateTime shownEnd, QDateTime end, A
             fileTime(start, end, app, appId, entryId);
         return;
     }
-    const qint64 shown = util::elapsed_seconds(start, shownEnd);
-    const qint64 seconds = util::elapsed_seconds(start, end);
+    const qint64 shown = WallClock::seconds(start, shownEnd);
+    const qint64 seconds = WallClock::seconds(start, end);
     const auto takeOut = [this](const QModelIndex& row) {
         const qint64 time = hiddenData(row, QStringLiteral("time")).toLongLong();
         updateTimeInParentNodes(row, -time);
@@ -290,7 +290,7 @@ QList<TreeModel::StoredPeriod> TreeModel::periodsWithTitle(
                 link.append(query.value(column).toString());
         }
         periods.append(
-            StoredPeriod {query.value(0).toString(), util::elapsed_seconds(start, end), start.time().hour(), link});
+            StoredPeriod {query.value(0).toString(), WallClock::seconds(start, end), start.time().hour(), link});
     }
     return periods;
 }

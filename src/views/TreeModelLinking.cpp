@@ -7,6 +7,7 @@
 #include "TreeModel.h"
 #include "core/Keys.h"
 #include "core/Registry.h"
+#include "core/WallClock.h"
 #include "core/util.h"
 
 // Entries just booked arriving in the linked list. A booking of one application
@@ -152,7 +153,7 @@ bool TreeModel::addLinkedTimeGroups(const QList<QList<QMap<QString, QString>>>& 
             if (start.date() != displayedDate)
                 continue;
             group.ids.append(entry.value(QStringLiteral("id")));
-            group.seconds.append(util::elapsed_seconds(start, end));
+            group.seconds.append(WallClock::seconds(start, end));
         }
         // Rules book whole date ranges: a group of other days has nothing to show here.
         if (!group.ids.isEmpty())

@@ -339,7 +339,7 @@ void TreeModel::DayBuilder::readRow(DayRow& row)
     } else {
         const QDateTime start = util::sql_to_datetime(startText);
         const QDateTime end = util::sql_to_datetime(endText);
-        row.seconds = util::elapsed_seconds(start, end);
+        row.seconds = WallClock::seconds(start, end);
         row.hour = start.time().hour();
     }
     if (model->displayLinked) {
