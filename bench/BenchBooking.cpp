@@ -4,9 +4,9 @@
 #include <QNetworkReply>
 #include <QtTest>
 
-#include <algorithm>
 #include <memory>
 
+#include "BenchFigures.h"
 #include "BoxRecorder.h"
 #include "EntriesDatabase.h"
 #include "KorviServiceFixture.h"
@@ -58,12 +58,6 @@ private:
     TimingManager manager;
     QStringList ids;
     QByteArray payload;
-
-    static qint64 median(QList<qint64> values)
-    {
-        std::sort(values.begin(), values.end());
-        return values.at(values.size() / 2);
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -126,9 +120,9 @@ private Q_SLOTS:
             web.append(manager.spent);
             QCOMPARE(linked.getTotalTime(), entryCount * 50);
         }
-        const qint64 totalUs = median(total) / 1000;
-        const qint64 webUs = median(web) / 1000;
-        const qint64 bookedUs = median(booked) / 1000;
+        const qint64 totalUs = BenchFigures::median(total) / 1000;
+        const qint64 webUs = BenchFigures::median(web) / 1000;
+        const qint64 bookedUs = BenchFigures::median(booked) / 1000;
         qInfo("booking %d entries in one drop: %.2f ms (median of %d), web call %.2f ms, outside it %.2f ms; "
               "booked and linked after %.2f ms, the linked list took the rest",
             entryCount, totalUs / 1000.0, runs, webUs / 1000.0, (totalUs - webUs) / 1000.0, bookedUs / 1000.0);

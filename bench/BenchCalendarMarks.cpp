@@ -5,15 +5,13 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTextCharFormat>
 #include <QTextStream>
 
-#include <algorithm>
 #include <cstdio>
 
+#include "BenchFigures.h"
 #include "DaysWindow.h"
 #include "YearDatabase.h"
 #include "core/Keys.h"
@@ -21,17 +19,6 @@
 #include "views/TreeModel.h"
 
 namespace {
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    const QRegularExpression line(QStringLiteral("^VmRSS:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = line.match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
-}
 
 // A window on a year of history whose busy day is today, or yesterday for an empty today.
 bool openYear(DaysWindow& rig, bool busyToday, int* periods)
@@ -49,7 +36,7 @@ int reportResident(bool busyToday)
         return 1;
     }
     QCoreApplication::processEvents();
-    std::printf("%lld %d\n", static_cast<long long>(residentKiB()), rig.unlinked()->rowCount());
+    std::printf("%lld %d\n", static_cast<long long>(BenchFigures::statusKb("VmRSS")), rig.unlinked()->rowCount());
     return 0;
 }
 
@@ -77,11 +64,11 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(rig.window.get(), "initCalendarDaysWithEntries");
         runs.append(timer.nsecsElapsed() / 1000);
     }
-    std::sort(runs.begin(), runs.end());
+    const auto [best, worst] = BenchFigures::range(runs);
     std::printf("periods in the database: %d\n", periods);
     std::printf("marked days: %lld\n", static_cast<long long>(calendar->dateTextFormat().size()));
     std::printf("calendar marks of the year: median %.1f ms, best %.1f ms, worst %.1f ms (goal: under 100 ms)\n",
-        runs.at(runs.size() / 2) / 1000.0, runs.first() / 1000.0, runs.last() / 1000.0);
+        BenchFigures::median(runs) / 1000.0, best / 1000.0, worst / 1000.0);
 
     // The same exclusions cost one more bound query.
     Registry::instance()->values[RegistryKey::IgnoredApps] = QStringList {"/usr/bin/app01", "/usr/bin/app02"};

@@ -3,10 +3,10 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#include <algorithm>
 #include <memory>
 #include <sys/resource.h>
 
+#include "BenchFigures.h"
 #include "RecordingRig.h"
 #include "YearDatabase.h"
 #include "core/Keys.h"
@@ -45,13 +45,13 @@ struct Minute
     qint64 disk;
 };
 
-QString figures(QList<qint64> values, double scale, const char* unit)
+QString figures(const QList<qint64>& values, double scale, const char* unit)
 {
-    std::sort(values.begin(), values.end());
+    const auto [low, high] = BenchFigures::range(values);
     return QStringLiteral("median %1 %4 (%2 to %3)")
-        .arg(values.at(values.size() / 2) / scale, 0, 'f', 4)
-        .arg(values.first() / scale, 0, 'f', 4)
-        .arg(values.last() / scale, 0, 'f', 4)
+        .arg(BenchFigures::median(values) / scale, 0, 'f', 4)
+        .arg(low / scale, 0, 'f', 4)
+        .arg(high / scale, 0, 'f', 4)
         .arg(QLatin1String(unit));
 }
 } // namespace

@@ -7,24 +7,15 @@
 #include <algorithm>
 #include <memory>
 
+#include "BenchFigures.h"
 #include "KorviServiceFixture.h"
 #include "core/Registry.h"
 #include "service/ApiRequest.h"
 #include "service/ProjectsTree.h"
 
 namespace {
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when unknown.
-qint64 statusKb(const QByteArray& field)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
+using BenchFigures::median;
+using BenchFigures::statusKb;
 
 // Starts the peak of the resident size afresh at the present size.
 void resetPeak()
@@ -34,16 +25,10 @@ void resetPeak()
         file.write("5");
 }
 
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
 QString range(const QList<qint64>& values)
 {
-    const auto [low, high] = std::minmax_element(values.cbegin(), values.cend());
-    return values.isEmpty() ? QString() : QStringLiteral("%1..%2").arg(*low).arg(*high);
+    const auto [low, high] = BenchFigures::range(values);
+    return values.isEmpty() ? QString() : QStringLiteral("%1..%2").arg(low).arg(high);
 }
 
 // The longest wait between two turns of the event loop while it lives: how

@@ -17,9 +17,9 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#include <algorithm>
 #include <memory>
 
+#include "BenchFigures.h"
 #include "DaysWindow.h"
 #include "KorviServiceFixture.h"
 #include "ModalAnswerer.h"
@@ -36,16 +36,12 @@ constexpr int appPeriods = 15000;
 constexpr int appTitles = 9250;
 const QString appName = QStringLiteral("Writer");
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
+using BenchFigures::median;
 
-QString range(QList<double> values)
+QString range(const QList<double>& values)
 {
-    std::sort(values.begin(), values.end());
-    return QStringLiteral("%1-%2").arg(values.first(), 0, 'f', 0).arg(values.last(), 0, 'f', 0);
+    const auto [low, high] = BenchFigures::range(values);
+    return QStringLiteral("%1-%2").arg(low, 0, 'f', 0).arg(high, 0, 'f', 0);
 }
 
 // Every second period belongs to the crowded application; the first 9,250 of

@@ -8,11 +8,11 @@
 #include <QSqlQuery>
 #include <QTreeView>
 
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 
+#include "BenchFigures.h"
 #include "EntriesDatabase.h"
 #include "YearDatabase.h"
 #include "core/Registry.h"
@@ -37,11 +37,9 @@ double cpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-Figures summary(QList<double> ms, QList<double> cpu)
+Figures summary(const QList<double>& ms, const QList<double>& cpu)
 {
-    std::sort(ms.begin(), ms.end());
-    std::sort(cpu.begin(), cpu.end());
-    return Figures {ms.at(ms.size() / 2), ms.last(), cpu.at(cpu.size() / 2)};
+    return Figures {BenchFigures::median(ms), BenchFigures::range(ms).second, BenchFigures::median(cpu)};
 }
 
 Figures measure(int runs, const std::function<void()>& run, bool warmUp = true)
@@ -139,12 +137,11 @@ void benchLoad(const char* label, bool byHour, int hideUnder)
         other.groupByHour = byHour;
         other.initTree(shownDay, hideUnder);
     });
-    std::sort(ratios.begin(), ratios.end());
     char note[200];
     std::snprintf(note, sizeof note,
         "%d rows read, %d top rows; raw read %.2f ms (cpu %.2f), ratio %.2f (cpu %.2f, median of pairs %.2f)", rows,
         model.rowCount(), raw.median, raw.cpu, load.median / raw.median, load.cpu / raw.cpu,
-        ratios.at(ratios.size() / 2));
+        BenchFigures::median(ratios));
     print(label, load, note);
     print("  the same into a new model, then freed", fresh);
     if (hideUnder > 0) {
@@ -185,8 +182,7 @@ void benchAdd(const char* label, int hideUnder)
     }
     // Leave the year as it was for the next run on the same file.
     QSqlQuery(QStringLiteral("DELETE FROM entries WHERE id > %1").arg(firstAdded - 1));
-    std::sort(ms.begin(), ms.end());
-    print(label, Figures {ms.at(ms.size() / 2), ms.last(), 0}, "(cpu not taken)");
+    print(label, Figures {BenchFigures::median(ms), BenchFigures::range(ms).second, 0}, "(cpu not taken)");
 }
 
 void benchSort()

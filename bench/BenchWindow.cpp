@@ -14,13 +14,13 @@
 #include <QTest>
 #include <QTreeView>
 
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include "BenchFigures.h"
 #include "DaysWindow.h"
 #include "FakeSamplingSources.h"
 #include "YearDatabase.h"
@@ -40,14 +40,7 @@ double cpuMs()
 
 double rssMb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
+    return BenchFigures::statusKb("VmRSS") / 1024.0;
 }
 
 // Wall and main-thread CPU milliseconds of several runs of one step.
@@ -61,17 +54,13 @@ struct Series
         ms.append(wall);
         cpu.append(thread);
     }
-    static double median(QList<double> values)
-    {
-        std::sort(values.begin(), values.end());
-        return values.isEmpty() ? 0 : values.at(values.size() / 2);
-    }
     void print(const char* label) const
     {
         if (ms.isEmpty())
             return;
-        std::printf("%-52s median %8.2f ms  range %8.2f - %8.2f  cpu %8.2f ms\n", label, median(ms),
-            *std::min_element(ms.cbegin(), ms.cend()), *std::max_element(ms.cbegin(), ms.cend()), median(cpu));
+        const auto [low, high] = BenchFigures::range(ms);
+        std::printf("%-52s median %8.2f ms  range %8.2f - %8.2f  cpu %8.2f ms\n", label, BenchFigures::median(ms), low,
+            high, BenchFigures::median(cpu));
     }
 };
 
@@ -350,13 +339,15 @@ void benchWindow(int runs)
     models8.print("  both models alone, no window");
     switch8.print("  day switch in the window, until painted");
     std::printf("  ratio window / library read %.2f, / driver read %.2f\n",
-        Series::median(switch8.ms) / Series::median(lib8.ms), Series::median(switch8.ms) / Series::median(raw8.ms));
+        BenchFigures::median(switch8.ms) / BenchFigures::median(lib8.ms),
+        BenchFigures::median(switch8.ms) / BenchFigures::median(raw8.ms));
     lib30.print("raw read of a 30,000-period day, database library");
     raw30.print("  the same through the Qt driver");
     models30.print("  both models alone, no window");
     switch30.print("  day switch in the window, until painted");
     std::printf("  ratio window / library read %.2f, / driver read %.2f\n",
-        Series::median(switch30.ms) / Series::median(lib30.ms), Series::median(switch30.ms) / Series::median(raw30.ms));
+        BenchFigures::median(switch30.ms) / BenchFigures::median(lib30.ms),
+        BenchFigures::median(switch30.ms) / BenchFigures::median(raw30.ms));
     std::printf("memory: %.1f MB on an 8,000 day, %.1f MB after 30,000, %.1f MB back on 8,000 (+%.1f), "
                 "%.1f MB once the database library gave back its page cache (+%.1f), %.1f MB once the allocator "
                 "gave back its free blocks (+%.1f)\n",

@@ -2,10 +2,11 @@
 
 #include <QAtomicPointer>
 #include <QMap>
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+
+class QNetworkAccessManager;
 
 // The one process-wide store of shared state. Every subsystem reads and writes
 // `values` directly; a key that was never written reads as an invalid QVariant

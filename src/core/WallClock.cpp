@@ -11,31 +11,8 @@ const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 // A day and the next on which the clock is not changed: texts there differ by elapsed seconds.
 constexpr qint64 probeSpan = 14 * 3600;
 
-bool parse(const QString& text, qint64* wall)
-{
-    if (text.size() != 19 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-')
-        || text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
-        return false;
-    bool ok = true;
-    const auto number = [&text, &ok](int from, int length) {
-        int value = 0;
-        for (int i = from; i < from + length; ++i) {
-            const QChar c = text.at(i);
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                ok = false;
-            value = value * 10 + (c.unicode() - '0');
-        }
-        return value;
-    };
-    const QDate date(number(0, 4), number(5, 2), number(8, 2));
-    const int h = number(11, 2);
-    const int m = number(14, 2);
-    const int s = number(17, 2);
-    if (!ok || !date.isValid() || !QTime::isValid(h, m, s))
-        return false;
-    *wall = (date.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86400 + h * 3600 + m * 60 + s;
-    return true;
-}
+// The Julian day of 1970-01-01, where wall-clock seconds start.
+constexpr qint64 epochDay = 2440588;
 
 int offsetAt(qint64 utcSeconds)
 {
@@ -85,11 +62,42 @@ QString WallClock::text(const QDateTime& moment)
     return moment.toString(format);
 }
 
+bool WallClock::wallSeconds(const QString& text, qint64* seconds)
+{
+    if (text.size() != 19 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-')
+        || text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
+        return false;
+    bool ok = true;
+    const auto number = [&text, &ok](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const QChar c = text.at(i);
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                ok = false;
+            value = value * 10 + (c.unicode() - '0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const int h = number(11, 2);
+    const int m = number(14, 2);
+    const int s = number(17, 2);
+    if (!ok || !date.isValid() || !QTime::isValid(h, m, s))
+        return false;
+    *seconds = (date.toJulianDay() - epochDay) * 86400 + h * 3600 + m * 60 + s;
+    return true;
+}
+
+qint64 WallClock::wallSeconds(const QDateTime& moment)
+{
+    return (moment.date().toJulianDay() - epochDay) * 86400 + moment.time().msecsSinceStartOfDay() / 1000;
+}
+
 qint64 WallClock::seconds(const QString& start, const QString& end)
 {
     qint64 from = 0;
     qint64 to = 0;
-    if (!parse(start, &from) || !parse(end, &to))
+    if (!wallSeconds(start, &from) || !wallSeconds(end, &to))
         return 0;
     qint64 elapsed = to - from;
     if (!steadyDay(from) || !steadyDay(to)) {

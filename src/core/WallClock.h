@@ -19,9 +19,14 @@ public:
 
     // The stored text of a moment, cut to the second.
     static QString text(const QDateTime& moment);
+    // Wall-clock seconds since 1970-01-01 00:00:00 of a text in the stored form; false for any other text.
+    static bool wallSeconds(const QString& text, qint64* seconds);
+    // The same of the moment's wall-clock date and time, cut to the second.
+    static qint64 wallSeconds(const QDateTime& moment);
     // Elapsed seconds of a stored row; 0 for texts not in the stored form or no elapsed time.
     static qint64 seconds(const QString& start, const QString& end);
-    // Elapsed seconds of the row the two moments are stored as.
+    // Elapsed seconds of the row the two moments are stored as, also across a change of the clock;
+    // none when it ends before it starts or a moment cannot be read.
     static qint64 seconds(const QDateTime& start, const QDateTime& end);
     // The rows a period is stored as: split where the clock goes back, so that no row ends
     // before it starts, and without rows of no time. Each moment keeps the offset it had, so

@@ -4,7 +4,6 @@
 #include <QRegularExpression>
 #include <QTime>
 
-#include "core/WallClock.h"
 #include "recording/Probes.h"
 
 namespace {
@@ -57,12 +56,6 @@ QString util::format_time(qint64 seconds)
     }
     put(secs, u's');
     return QString(reinterpret_cast<const QChar*>(text), end - text);
-}
-
-qint64 util::elapsed_seconds(const QDateTime& start, const QDateTime& end)
-{
-    // Counted from the whole-second texts the period is stored as, also across a change of the clock.
-    return WallClock::seconds(start, end);
 }
 
 QString util::cleanupPhotoshopTitle(const QString& title)

@@ -7,7 +7,6 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QNetworkReply>
-#include <QPair>
 #include <QSqlDatabase>
 #include <QSslError>
 #include <QStringList>
@@ -21,7 +20,6 @@
 #include "core/AppStruct.h"
 #include "core/CredentialStore.h"
 #include "recording/RecordedPeriod.h"
-#include "recording/Sampler.h"
 #include "service/EntryLinker.h"
 
 class ClickableLabel;
@@ -160,7 +158,8 @@ private:
 
     // Database
     void initDatabase();
-    QPair<int, int> addDbTime(const QDateTime& start, const QDateTime& end, AppStruct app);
+    // The application's row, added when it is not there yet; 0 on failure.
+    int appIdOf(const AppStruct& app);
     int findDbApp(AppStruct app);
     int addDbApp(AppStruct app);
     int addDbEntry(const QDateTime& start, const QDateTime& end, AppStruct app, int appId);

@@ -101,14 +101,10 @@ void MainWindow::initDatabase()
     QSqlQuery().exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(recordingBusyTimeoutMs));
 }
 
-QPair<int, int> MainWindow::addDbTime(const QDateTime& start, const QDateTime& end, AppStruct app)
+int MainWindow::appIdOf(const AppStruct& app)
 {
-    int appId = findDbApp(app);
-    if (appId == 0) {
-        appId = addDbApp(app);
-    }
-    const int entryId = addDbEntry(start, end, app, appId);
-    return qMakePair(appId, entryId);
+    const int appId = findDbApp(app);
+    return appId != 0 ? appId : addDbApp(app);
 }
 
 int MainWindow::findDbApp(AppStruct app)
@@ -213,11 +209,8 @@ bool MainWindow::storeDbPeriod(RecordedPeriod& period, QList<RecordedPeriod::Sto
             rows.append(row);
             continue;
         }
-        if (appId == 0) {
-            appId = findDbApp(period.app);
-            if (appId == 0)
-                appId = addDbApp(period.app);
-        }
+        if (appId == 0)
+            appId = appIdOf(period.app);
         const int entryId = addDbEntry(piece.start, piece.end, period.app, appId);
         ok = entryId != 0;
         rows.append(StoredRow {entryId, appId, piece.start, piece.end});

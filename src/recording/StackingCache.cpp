@@ -28,12 +28,6 @@ QVector<xcb_window_t> StackingCache::windowsOf(const xcb_get_property_reply_t* r
 
 bool StackingCache::topFirst(XConnection& x, QVector<StackedWindow>* windows)
 {
-    if (m_generation != x.generation()) {
-        // A new connection has been told of no window yet.
-        m_generation = x.generation();
-        m_valid = false;
-        m_known.clear();
-    }
     const bool restacked = x.takeStackingChanged() || !m_valid;
     const QSet<xcb_window_t> changed = x.takeChangedWindows();
     xcb_connection_t* c = x.connection();

@@ -27,7 +27,6 @@ private:
         StackedWindow window;
     };
 
-    quint64 m_generation = 0;
     bool m_valid = false;
     QVector<xcb_window_t> m_bottomFirst;
     QHash<xcb_window_t, Known> m_known;

@@ -102,10 +102,11 @@ bool XConnection::open()
     if (!m_hasScreenSaver)
         qWarning("X11: the X server has no screen saver extension: input idle time reads as 0, away time is "
                  "never detected");
-    // The stacking order is a property of the root window.
-    ++m_generation;
+    // A new connection has been told of no window yet.
+    m_stacking = StackingCache();
     m_changedWindows.clear();
     m_stackingChanged = true;
+    // The stacking order is a property of the root window.
     watch(m_root);
     if (m_warned)
         qDebug("X11: the X display \"%s\" is reachable again", name.constData());

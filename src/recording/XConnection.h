@@ -58,8 +58,6 @@ public:
     // whether the stacking order did. Events are read with every round trip.
     QSet<xcb_window_t> takeChangedWindows();
     bool takeStackingChanged();
-    // Counts the openings: what a watch asked of a closed connection is gone.
-    quint64 generation() const { return m_generation; }
     StackingCache& stacking() { return m_stacking; }
 
     // Counters for measuring the cost of the probes.
@@ -89,7 +87,6 @@ private:
     quint64 m_requests = 0;
     unsigned int m_lastSequence = 0;
 
-    quint64 m_generation = 0;
     QSet<xcb_window_t> m_changedWindows;
     bool m_stackingChanged = true;
     StackingCache m_stacking;

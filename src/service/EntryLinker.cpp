@@ -12,6 +12,7 @@
 #include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/SqlIds.h"
+#include "core/WallClock.h"
 #include "core/util.h"
 #include "service/RemoteEntries.h"
 #include "service/ServiceChange.h"
@@ -186,7 +187,7 @@ EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString
     for (const Row& row : rows) {
         const QDateTime start = util::sql_to_datetime(row.value(QStringLiteral("start_time")));
         const QDateTime end = util::sql_to_datetime(row.value(QStringLiteral("end_time")));
-        duration += util::elapsed_seconds(start, end);
+        duration += WallClock::seconds(start, end);
         if (date.isNull() && start.date().isValid())
             date = start.date();
     }
@@ -306,7 +307,7 @@ EntryLinker::Unbooking EntryLinker::unlink(const QStringList& entries, const std
             continue; // no usable service entry to take the time from
         const QDateTime start = util::sql_to_datetime(read.value(1).toString());
         const QDateTime end = util::sql_to_datetime(read.value(2).toString());
-        seconds[remote.first()] += util::elapsed_seconds(start, end);
+        seconds[remote.first()] += WallClock::seconds(start, end);
         rowsOf[remote.first()].append(read.value(0).toLongLong());
     }
 

@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 
 #include "core/SqlIds.h"
+#include "core/WallClock.h"
 #include "core/util.h"
 #include "ui_AwayEditDialog.h"
 
@@ -42,7 +43,7 @@ void AwayEditDialog::putData()
                 start = util::sql_to_datetime(query.value(0).toString());
                 end = util::sql_to_datetime(query.value(1).toString());
                 title = query.value(2).toString();
-                total += util::elapsed_seconds(start, end);
+                total += WallClock::seconds(start, end);
                 ++count;
             }
         }

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QTreeWidgetItem>
 
+#include "core/WallClock.h"
 #include "core/util.h"
 #include "ui_TimestampsDialog.h"
 
@@ -73,7 +74,7 @@ void TimestampsDialog::PopulateData()
     while (query.next()) {
         const QDateTime start = util::sql_to_datetime(query.value(QStringLiteral("start_time")).toString());
         const QDateTime end = util::sql_to_datetime(query.value(QStringLiteral("end_time")).toString());
-        const qint64 seconds = util::elapsed_seconds(start, end);
+        const qint64 seconds = WallClock::seconds(start, end);
         auto* row = new QTreeWidgetItem(
             QStringList {query.value(QStringLiteral("title")).toString(), start.toString(QStringLiteral("hh:mm:ss")),
                 end.toString(QStringLiteral("hh:mm:ss")), util::format_time(seconds)});

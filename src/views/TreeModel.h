@@ -138,13 +138,34 @@ private:
     // The steps of setupModelData, kept beside it.
     class DayBuilder;
 
+    // The stored link of a booked period: task, task list and project id and the names stored at booking.
+    enum LinkText
+    {
+        TaskId,
+        TasklistId,
+        ProjectId,
+        TaskName,
+        TasklistName,
+        ProjectName
+    };
+
     struct StoredPeriod
     {
         QString id;
         qint64 seconds;
         int hour;
-        // Booked periods: task, task list and project id and their stored names, in this order.
+        // Booked periods only, in the order of `LinkText`.
         QStringList link;
+    };
+
+    // One group of booked rows of the displayed day: one application and one title.
+    struct BookedGroup
+    {
+        AppStruct app;
+        int appId = 0;
+        QString title;
+        QStringList ids;
+        QList<qint64> seconds;
     };
 
     static QString hourRowLabel(int hour);
@@ -165,11 +186,23 @@ private:
     QList<TreeItem*> entryRowsOf(const QString& appPath, const QString& title) const;
     QList<StoredPeriod> periodsWithTitle(
         QDate date, const QString& title, int appId, bool linked, const QString& taskId = QString());
-    // One group of one application and one title, checked against the limit of time to show.
-    bool addLinkedGroup(const QList<QMap<QString, QString>>& entries, const QString& taskId);
+    static QMap<QString, QVariant> registryMap(QLatin1String key);
+    // A completed task leaves the name maps; its entries keep the name stored when they were booked.
+    static QString linkName(const QMap<QString, QVariant>& names, const QString& id, const QString& stored);
+    // One group checked against the limit of time to show.
+    bool addLinkedGroup(const BookedGroup& group, const QString& taskId);
     // A project, task list or task row of the linked list under `parent`, made as needed and shown expanded.
     QModelIndex linkedPathRow(
         const QModelIndex& parent, const QString& type, const QString& id, const QString& name, const char* icon);
+    // The task row under its project and task list rows, made as needed and shown expanded; without
+    // names and parents, those of the task in the maps of the service's tasks.
+    QModelIndex linkedTaskRow(const QString& projectId, const QString& projectName, const QString& tasklistId,
+        const QString& tasklistName, const QString& taskId, const QString& taskName);
+    QModelIndex linkedTaskRow(const QString& taskId);
+    // The application's row under a task row, made as needed and shown expanded.
+    QModelIndex linkedAppRow(const QModelIndex& task, const AppStruct& app, int appId);
+    // Adds to an entry row the booked entries it does not list yet, each once.
+    void mergeIntoEntryRow(const QModelIndex& entry, const QStringList& ids, const QList<qint64>& seconds);
     // New entry rows under an application row, announced as one insertion.
     void appendEntryRows(const QModelIndex& app, const QList<EntryRowData>& rows);
     QList<QModelIndex> distinctColumn0(const QList<QModelIndex>& list) const;

@@ -8,6 +8,7 @@
 #include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/TextFolding.h"
+#include "core/WallClock.h"
 #include "core/util.h"
 
 namespace {
@@ -28,16 +29,8 @@ void bindTitle(QSqlQuery& query, QDate date, const QString& title, int appId)
 // Seconds between the wall-clock texts a period is stored with, as the database's date functions count them.
 qint64 wallSeconds(const QDateTime& start, const QDateTime& end)
 {
-    const auto wall = [](const QDateTime& moment) {
-        return moment.date().toJulianDay() * 86400 + moment.time().msecsSinceStartOfDay() / 1000;
-    };
     // A period that ends before it starts counts as none, as in the day's sums.
-    return qMax(qint64(0), wall(end) - wall(start));
-}
-
-QMap<QString, QVariant> registryMap(QLatin1String key)
-{
-    return Registry::instance()->values.value(key).toMap();
+    return qMax(qint64(0), WallClock::wallSeconds(end) - WallClock::wallSeconds(start));
 }
 } // namespace
 
@@ -78,7 +71,7 @@ void TreeModel::fileTime(const QDateTime& start, const QDateTime& end, const App
     const QStringList ignoredApps = Registry::instance()->values.value(RegistryKey::IgnoredApps).toStringList();
     if (ignoredApps.contains(app.appPath, Qt::CaseInsensitive))
         return;
-    const qint64 seconds = util::elapsed_seconds(start, end);
+    const qint64 seconds = WallClock::seconds(start, end);
     const qint64 dayTotal = dayTotalOf(app.windowTitle, appId);
     if (dayTotal < hideUnder)
         return;
@@ -150,8 +143,8 @@ void TreeModel::changeTime(QDateTime start, QDateTime shownEnd, QDateTime end, A
             fileTime(start, end, app, appId, entryId);
         return;
     }
-    const qint64 shown = util::elapsed_seconds(start, shownEnd);
-    const qint64 seconds = util::elapsed_seconds(start, end);
+    const qint64 shown = WallClock::seconds(start, shownEnd);
+    const qint64 seconds = WallClock::seconds(start, end);
     const auto takeOut = [this](const QModelIndex& row) {
         const qint64 time = hiddenData(row, QStringLiteral("time")).toLongLong();
         updateTimeInParentNodes(row, -time);
@@ -297,7 +290,7 @@ QList<TreeModel::StoredPeriod> TreeModel::periodsWithTitle(
                 link.append(query.value(column).toString());
         }
         periods.append(
-            StoredPeriod {query.value(0).toString(), util::elapsed_seconds(start, end), start.time().hour(), link});
+            StoredPeriod {query.value(0).toString(), WallClock::seconds(start, end), start.time().hour(), link});
     }
     return periods;
 }
@@ -401,130 +394,65 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
     return addLinkedTimeGroups({entries}, taskId);
 }
 
-bool TreeModel::addLinkedGroup(const QList<QMap<QString, QString>>& entries, const QString& taskId)
+bool TreeModel::addLinkedGroup(const BookedGroup& group, const QString& taskId)
 {
-    if (!rootItem)
-        return false;
-    const QMap<QString, QString>& first = entries.first();
-    AppStruct app;
-    app.appPath = first.value(QStringLiteral("app_path"));
-    app.appName = first.value(QStringLiteral("app_name"));
-    const QString title = first.value(QStringLiteral("title"));
-    const int appId = first.value(QStringLiteral("application_id")).toInt();
-
-    QStringList ids;
-    QList<qint64> seconds;
-    for (const auto& entry : entries) {
-        const QDateTime start = util::sql_to_datetime(entry.value(QStringLiteral("start_time")));
-        const QDateTime end = util::sql_to_datetime(entry.value(QStringLiteral("end_time")));
-        if (start.date() != displayedDate)
-            continue;
-        ids.append(entry.value(QStringLiteral("id")));
-        seconds.append(util::elapsed_seconds(start, end));
-    }
-    // Rules book whole date ranges: a group of other days has nothing to show here.
-    if (ids.isEmpty()) {
-        qDebug() << "no entries of the displayed day in addLinkedTimeBatch";
-        return false;
-    }
-
-    const QMap<QString, QVariant> parentProjects = registryMap(RegistryKey::mapTaskParentProjects);
-    const QMap<QString, QVariant> parentTasklists = registryMap(RegistryKey::mapTaskParentTasklists);
-    const QMap<QString, QVariant> projectNames = registryMap(RegistryKey::mapProjectNames);
-    const QMap<QString, QVariant> tasklistNames = registryMap(RegistryKey::mapTasklistNames);
-    const QMap<QString, QVariant> taskNames = registryMap(RegistryKey::mapTaskNames);
-
-    const qint64 total = getTotalTimeForTitle(displayedDate, title, appId, true);
+    const qint64 total = getTotalTimeForTitle(displayedDate, group.title, group.appId, true);
     if (total < hideUnder) {
         qDebug() << "existing time: " << total << " is still under limit: " << hideUnder;
         return false;
     }
     // A title hidden until now comes in with all of its booked time of the day, as a reload shows it.
-    const bool reachedThreshold = hideUnder > 0 && entryRowsOf(app.appPath, title).isEmpty();
-
-    // The application's row under the task's path, made as needed.
-    const auto appUnderTask = [&](const QString& projectId, const QString& projectName, const QString& tasklistId,
-                                  const QString& tasklistName, const QString& task, const QString& taskName) {
-        const QModelIndex project = linkedPathRow(
-            QModelIndex(), QStringLiteral("project"), projectId, projectName, ":/icons/res/project.png");
-        const QModelIndex tasklist
-            = linkedPathRow(project, QStringLiteral("tasklist"), tasklistId, tasklistName, ":/icons/res/tasklist.png");
-        const QModelIndex taskRow
-            = linkedPathRow(tasklist, QStringLiteral("task"), task, taskName, ":/icons/res/task.png");
-        QModelIndex appRow
-            = findItemIndex(QStringLiteral("app"), QStringLiteral("app_id"), QString::number(appId), taskRow);
-        if (!appRow.isValid()) {
-            app.appIcon = fileIcon(app.appPath);
-            appRow = makeAppRow(taskRow, app, appId);
-        }
-        emit expandNode(appRow);
-        return appRow;
-    };
+    const bool reachedThreshold = hideUnder > 0 && entryRowsOf(group.app.appPath, group.title).isEmpty();
     if (reachedThreshold) {
         // Other tasks' periods stand where a reload puts them: under their stored path, with the
         // maps' name for an id they hold and the name stored at booking otherwise.
-        const auto nameOf = [](const QMap<QString, QVariant>& names, const QString& id, const QString& stored) {
-            const auto found = names.constFind(id);
-            return found != names.constEnd() ? found.value().toString() : stored;
-        };
-        const QList<StoredPeriod> periods = periodsWithTitle(displayedDate, title, appId, true);
+        const QMap<QString, QVariant> projectNames = registryMap(RegistryKey::mapProjectNames);
+        const QMap<QString, QVariant> tasklistNames = registryMap(RegistryKey::mapTasklistNames);
+        const QMap<QString, QVariant> taskNames = registryMap(RegistryKey::mapTaskNames);
+        const QList<StoredPeriod> periods = periodsWithTitle(displayedDate, group.title, group.appId, true);
         QStringList otherTasks;
         for (const StoredPeriod& period : periods) {
-            if (period.link.at(0) != taskId && !otherTasks.contains(period.link.at(0)))
-                otherTasks.append(period.link.at(0));
+            if (period.link.at(TaskId) != taskId && !otherTasks.contains(period.link.at(TaskId)))
+                otherTasks.append(period.link.at(TaskId));
         }
         for (const QString& other : qAsConst(otherTasks)) {
             qint64 sum = 0;
             QStringList otherIds;
             QStringList link;
             for (const StoredPeriod& period : periods) {
-                if (period.link.at(0) != other)
+                if (period.link.at(TaskId) != other)
                     continue;
                 sum += period.seconds;
                 otherIds.append(period.id);
                 link = period.link;
             }
-            makeEntryRow(
-                appUnderTask(link.at(2), nameOf(projectNames, link.at(2), link.at(5)), link.at(1),
-                    nameOf(tasklistNames, link.at(1), link.at(4)), other, nameOf(taskNames, other, link.at(3))),
-                title, sum, otherIds);
+            const QModelIndex task
+                = linkedTaskRow(link.at(ProjectId), linkName(projectNames, link.at(ProjectId), link.at(ProjectName)),
+                    link.at(TasklistId), linkName(tasklistNames, link.at(TasklistId), link.at(TasklistName)), other,
+                    linkName(taskNames, other, link.at(TaskName)));
+            makeEntryRow(linkedAppRow(task, group.app, group.appId), group.title, sum, otherIds);
         }
     }
 
-    const QString projectId = parentProjects.value(taskId).toString();
-    const QString tasklistId = parentTasklists.value(taskId).toString();
-    const QModelIndex appIndex = appUnderTask(projectId, projectNames.value(projectId).toString(), tasklistId,
-        tasklistNames.value(tasklistId).toString(), taskId, taskNames.value(taskId).toString());
-
-    const QModelIndex entry = findItemIndex(QStringLiteral("entry"), QStringLiteral("title"), title, appIndex);
+    const QModelIndex appIndex = linkedAppRow(linkedTaskRow(taskId), group.app, group.appId);
+    const QModelIndex entry = findItemIndex(QStringLiteral("entry"), QStringLiteral("title"), group.title, appIndex);
     if (entry.isValid()) {
-        // An entry the row already stands for is not counted again.
-        const QStringList present = hiddenData(entry, QStringLiteral("entries")).toStringList();
-        QStringList newIds;
-        qint64 sum = 0;
-        for (int i = 0; i < ids.size(); ++i) {
-            if (present.contains(ids.at(i)) || newIds.contains(ids.at(i)))
-                continue;
-            newIds.append(ids.at(i));
-            sum += seconds.at(i);
-        }
-        if (!newIds.isEmpty())
-            addToEntryRow(entry, sum, newIds);
+        mergeIntoEntryRow(entry, group.ids, group.seconds);
     } else if (hideUnder <= 0) {
         qint64 sum = 0;
-        for (const qint64 s : qAsConst(seconds))
+        for (const qint64 s : group.seconds)
             sum += s;
-        makeEntryRow(appIndex, title, sum, ids);
+        makeEntryRow(appIndex, group.title, sum, group.ids);
     } else {
         // Only this task's entries: the same title booked to another task stands under that task.
         qint64 sum = 0;
         QStringList taskIds;
-        const QList<StoredPeriod> periods = periodsWithTitle(displayedDate, title, appId, true, taskId);
+        const QList<StoredPeriod> periods = periodsWithTitle(displayedDate, group.title, group.appId, true, taskId);
         for (const StoredPeriod& period : periods) {
             sum += period.seconds;
             taskIds.append(period.id);
         }
-        makeEntryRow(appIndex, title, sum, taskIds);
+        makeEntryRow(appIndex, group.title, sum, taskIds);
     }
     return true;
 }

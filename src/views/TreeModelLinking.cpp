@@ -7,6 +7,7 @@
 #include "TreeModel.h"
 #include "core/Keys.h"
 #include "core/Registry.h"
+#include "core/WallClock.h"
 #include "core/util.h"
 
 // Entries just booked arriving in the linked list. A booking of one application
@@ -14,21 +15,6 @@
 // and its new rows inserted in one step, so the work grows with the rows.
 
 namespace {
-QMap<QString, QVariant> registryMap(QLatin1String key)
-{
-    return Registry::instance()->values.value(key).toMap();
-}
-
-// One group of booked rows: one application and one title.
-struct BookedGroup
-{
-    AppStruct app;
-    int appId = 0;
-    QString title;
-    QStringList ids;
-    QList<qint64> seconds;
-};
-
 // The linked rows already standing under one application row, by title.
 struct AppRows
 {
@@ -67,6 +53,17 @@ void TreeModel::appendEntryRows(const QModelIndex& app, const QList<EntryRowData
     updateTotalTime(total);
 }
 
+QMap<QString, QVariant> TreeModel::registryMap(QLatin1String key)
+{
+    return Registry::instance()->values.value(key).toMap();
+}
+
+QString TreeModel::linkName(const QMap<QString, QVariant>& names, const QString& id, const QString& stored)
+{
+    const auto found = names.constFind(id);
+    return found != names.constEnd() ? found.value().toString() : stored;
+}
+
 QModelIndex TreeModel::linkedPathRow(
     const QModelIndex& parent, const QString& type, const QString& id, const QString& name, const char* icon)
 {
@@ -82,6 +79,55 @@ QModelIndex TreeModel::linkedPathRow(
     return row;
 }
 
+QModelIndex TreeModel::linkedTaskRow(const QString& projectId, const QString& projectName, const QString& tasklistId,
+    const QString& tasklistName, const QString& taskId, const QString& taskName)
+{
+    const QModelIndex project
+        = linkedPathRow(QModelIndex(), QStringLiteral("project"), projectId, projectName, ":/icons/res/project.png");
+    const QModelIndex tasklist
+        = linkedPathRow(project, QStringLiteral("tasklist"), tasklistId, tasklistName, ":/icons/res/tasklist.png");
+    return linkedPathRow(tasklist, QStringLiteral("task"), taskId, taskName, ":/icons/res/task.png");
+}
+
+QModelIndex TreeModel::linkedTaskRow(const QString& taskId)
+{
+    const QString projectId = registryMap(RegistryKey::mapTaskParentProjects).value(taskId).toString();
+    const QString tasklistId = registryMap(RegistryKey::mapTaskParentTasklists).value(taskId).toString();
+    return linkedTaskRow(projectId, registryMap(RegistryKey::mapProjectNames).value(projectId).toString(), tasklistId,
+        registryMap(RegistryKey::mapTasklistNames).value(tasklistId).toString(), taskId,
+        registryMap(RegistryKey::mapTaskNames).value(taskId).toString());
+}
+
+QModelIndex TreeModel::linkedAppRow(const QModelIndex& task, const AppStruct& app, int appId)
+{
+    QModelIndex row = findItemIndex(QStringLiteral("app"), QStringLiteral("app_id"), QString::number(appId), task);
+    if (!row.isValid()) {
+        AppStruct shown = app;
+        shown.appIcon = fileIcon(app.appPath);
+        row = makeAppRow(task, shown, appId);
+    }
+    emit expandNode(row);
+    return row;
+}
+
+void TreeModel::mergeIntoEntryRow(const QModelIndex& entry, const QStringList& ids, const QList<qint64>& seconds)
+{
+    // An entry the row already stands for is not counted again.
+    const QStringList present = hiddenData(entry, QStringLiteral("entries")).toStringList();
+    QSet<QString> seen(present.cbegin(), present.cend());
+    QStringList newIds;
+    qint64 sum = 0;
+    for (int i = 0; i < ids.size(); ++i) {
+        if (seen.contains(ids.at(i)))
+            continue;
+        seen.insert(ids.at(i));
+        newIds.append(ids.at(i));
+        sum += seconds.at(i);
+    }
+    if (!newIds.isEmpty())
+        addToEntryRow(entry, sum, newIds);
+}
+
 bool TreeModel::addLinkedTimeGroups(const QList<QList<QMap<QString, QString>>>& groups, const QString& taskId)
 {
     if (!displayLinked) {
@@ -90,16 +136,6 @@ bool TreeModel::addLinkedTimeGroups(const QList<QList<QMap<QString, QString>>>& 
     }
     if (!rootItem)
         return false;
-    if (hideUnder > 0) {
-        // A title under the limit shows only once its day's total reaches it, perhaps with other
-        // tasks' periods: that is decided title by title against the database.
-        bool added = false;
-        for (const QList<QMap<QString, QString>>& entries : groups) {
-            if (!entries.isEmpty())
-                added = addLinkedGroup(entries, taskId) || added;
-        }
-        return added;
-    }
 
     QList<BookedGroup> booked;
     for (const QList<QMap<QString, QString>>& entries : groups) {
@@ -117,45 +153,32 @@ bool TreeModel::addLinkedTimeGroups(const QList<QList<QMap<QString, QString>>>& 
             if (start.date() != displayedDate)
                 continue;
             group.ids.append(entry.value(QStringLiteral("id")));
-            group.seconds.append(util::elapsed_seconds(start, end));
+            group.seconds.append(WallClock::seconds(start, end));
         }
         // Rules book whole date ranges: a group of other days has nothing to show here.
         if (!group.ids.isEmpty())
             booked.append(group);
     }
-
     if (booked.isEmpty()) {
         qDebug() << "no entries of the displayed day to add to the linked list";
         return false;
     }
+    if (hideUnder > 0) {
+        // A title under the limit shows only once its day's total reaches it, perhaps with other
+        // tasks' periods: that is decided title by title against the database.
+        bool added = false;
+        for (const BookedGroup& group : std::as_const(booked))
+            added = addLinkedGroup(group, taskId) || added;
+        return added;
+    }
 
-    const QMap<QString, QVariant> parentProjects = registryMap(RegistryKey::mapTaskParentProjects);
-    const QMap<QString, QVariant> parentTasklists = registryMap(RegistryKey::mapTaskParentTasklists);
-    const QMap<QString, QVariant> projectNames = registryMap(RegistryKey::mapProjectNames);
-    const QMap<QString, QVariant> tasklistNames = registryMap(RegistryKey::mapTasklistNames);
-    const QMap<QString, QVariant> taskNames = registryMap(RegistryKey::mapTaskNames);
-    const QString projectId = parentProjects.value(taskId).toString();
-    const QString tasklistId = parentTasklists.value(taskId).toString();
-    const QModelIndex project = linkedPathRow(QModelIndex(), QStringLiteral("project"), projectId,
-        projectNames.value(projectId).toString(), ":/icons/res/project.png");
-    const QModelIndex tasklist = linkedPathRow(project, QStringLiteral("tasklist"), tasklistId,
-        tasklistNames.value(tasklistId).toString(), ":/icons/res/tasklist.png");
-    const QModelIndex task = linkedPathRow(
-        tasklist, QStringLiteral("task"), taskId, taskNames.value(taskId).toString(), ":/icons/res/task.png");
-
+    const QModelIndex task = linkedTaskRow(taskId);
     QList<int> appOrder;
     QHash<int, AppRows> apps;
     for (const BookedGroup& group : std::as_const(booked)) {
         auto found = apps.find(group.appId);
         if (found == apps.end()) {
-            QModelIndex appIndex
-                = findItemIndex(QStringLiteral("app"), QStringLiteral("app_id"), QString::number(group.appId), task);
-            if (!appIndex.isValid()) {
-                AppStruct app = group.app;
-                app.appIcon = fileIcon(app.appPath);
-                appIndex = makeAppRow(task, app, group.appId);
-            }
-            emit expandNode(appIndex);
+            const QModelIndex appIndex = linkedAppRow(task, group.app, group.appId);
             AppRows rows;
             rows.app = getItem(appIndex);
             for (int i = 0; i < rows.app->childCount(); ++i) {
@@ -168,20 +191,7 @@ bool TreeModel::addLinkedTimeGroups(const QList<QList<QMap<QString, QString>>>& 
         }
         AppRows& rows = *found;
         if (TreeItem* entry = rows.byTitle.value(group.title)) {
-            // An entry the row already stands for is not counted again.
-            const QStringList present = entry->hiddenData(QStringLiteral("entries")).toStringList();
-            QSet<QString> seen(present.cbegin(), present.cend());
-            QStringList newIds;
-            qint64 sum = 0;
-            for (int i = 0; i < group.ids.size(); ++i) {
-                if (seen.contains(group.ids.at(i)))
-                    continue;
-                seen.insert(group.ids.at(i));
-                newIds.append(group.ids.at(i));
-                sum += group.seconds.at(i);
-            }
-            if (!newIds.isEmpty())
-                addToEntryRow(indexOfItem(entry), sum, newIds);
+            mergeIntoEntryRow(indexOfItem(entry), group.ids, group.seconds);
             continue;
         }
         EntryRowData data {group.title, 0, group.ids};

@@ -11,52 +11,15 @@
 #include "TreeModel.h"
 #include "core/Keys.h"
 #include "core/Registry.h"
+#include "core/WallClock.h"
 #include "core/util.h"
 
 namespace {
-// Wall-clock seconds since the Julian epoch of a stored "yyyy-MM-dd hh:mm:ss", or false.
-bool wallClock(const QString& text, qint64* seconds, int* hour)
-{
-    if (text.size() != 19 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-')
-        || text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
-        return false;
-    const auto number = [&text](int from, int length, bool* ok) {
-        int value = 0;
-        for (int i = from; i < from + length; ++i) {
-            const QChar c = text.at(i);
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                *ok = false;
-            value = value * 10 + (c.unicode() - '0');
-        }
-        return value;
-    };
-    bool ok = true;
-    const QDate date(number(0, 4, &ok), number(5, 2, &ok), number(8, 2, &ok));
-    const int h = number(11, 2, &ok);
-    const int m = number(14, 2, &ok);
-    const int s = number(17, 2, &ok);
-    if (!ok || !date.isValid() || !QTime::isValid(h, m, s))
-        return false;
-    *seconds = date.toJulianDay() * 86400 + h * 3600 + m * 60 + s;
-    *hour = h;
-    return true;
-}
-
 struct EntryRow
 {
     TreeItem* item;
     qint64 seconds;
     QVariantList ids;
-};
-
-enum LinkText
-{
-    TaskId,
-    TasklistId,
-    ProjectId,
-    TaskName,
-    TasklistName,
-    ProjectName
 };
 
 // One stored period as the load uses it. Its application and title are small numbers into the
@@ -270,7 +233,7 @@ TreeModel::DayBuilder::DayBuilder(TreeModel* model, QDate date, int hideUnder, T
     const QDateTime twoDaysOn(date.addDays(2), QTime(0, 0, 0));
     steadyClock = dayBegins.isValid() && twoDaysOn.isValid() && dayBegins.offsetFromUtc() == twoDaysOn.offsetFromUtc()
         && dayBegins.secsTo(twoDaysOn) == 2 * 86400;
-    steadyFrom = date.toJulianDay() * 86400;
+    steadyFrom = (date.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86400;
     steadyTo = steadyFrom + 2 * 86400;
 }
 
@@ -366,17 +329,17 @@ void TreeModel::DayBuilder::readRow(DayRow& row)
     const QString endText = query.value(colEnd).toString();
     qint64 startWall = 0;
     qint64 endWall = 0;
-    int endHour = 0;
-    row.wallKnown = wallClock(startText, &startWall, &row.hour) && wallClock(endText, &endWall, &endHour);
+    row.wallKnown = WallClock::wallSeconds(startText, &startWall) && WallClock::wallSeconds(endText, &endWall);
     row.wallSeconds = qMax(qint64(0), endWall - startWall);
     // Without a change of the clock over the day and the next one, elapsed seconds are wall-clock
     // seconds; parsing the texts is then much cheaper than local date-times on a full day.
     if (steadyClock && row.wallKnown && startWall >= steadyFrom && endWall <= steadyTo && startWall <= endWall) {
         row.seconds = row.wallSeconds;
+        row.hour = int((startWall - steadyFrom) % 86400 / 3600);
     } else {
         const QDateTime start = util::sql_to_datetime(startText);
         const QDateTime end = util::sql_to_datetime(endText);
-        row.seconds = util::elapsed_seconds(start, end);
+        row.seconds = WallClock::seconds(start, end);
         row.hour = start.time().hour();
     }
     if (model->displayLinked) {
@@ -502,17 +465,12 @@ TreeItem* TreeModel::DayBuilder::linkedTree(const DayRow& row, TreeItem* under)
     static const QIcon projectIcon(QStringLiteral(":/icons/res/project.png"));
     static const QIcon tasklistIcon(QStringLiteral(":/icons/res/tasklist.png"));
     static const QIcon taskIcon(QStringLiteral(":/icons/res/task.png"));
-    // A completed task leaves the name maps; its entries keep the name stored when they were booked.
-    const auto nameOf = [](const QMap<QString, QVariant>& names, const QString& id, const QString& stored) {
-        const auto found = names.constFind(id);
-        return found != names.constEnd() ? found.value().toString() : stored;
-    };
     const QString& projectId = row.link.at(ProjectId);
     const QString& tasklistId = row.link.at(TasklistId);
     const QString& taskId = row.link.at(TaskId);
-    const QString projectName = nameOf(projectNames, projectId, row.link.at(ProjectName));
-    const QString tasklistName = nameOf(tasklistNames, tasklistId, row.link.at(TasklistName));
-    const QString taskName = nameOf(taskNames, taskId, row.link.at(TaskName));
+    const QString projectName = linkName(projectNames, projectId, row.link.at(ProjectName));
+    const QString tasklistName = linkName(tasklistNames, tasklistId, row.link.at(TasklistName));
+    const QString taskName = linkName(taskNames, taskId, row.link.at(TaskName));
     TreeItem* project = pathRow(projects, under, projectId, projectName, QStringLiteral("project"), projectIcon);
     TreeItem* tasklist
         = pathRow(tasklists, project, tasklistId, tasklistName, QStringLiteral("tasklist"), tasklistIcon);
