@@ -15,6 +15,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 #include "core/AppStruct.h"
 #include "core/CredentialStore.h"
@@ -128,8 +129,10 @@ private Q_SLOTS:
     // True when the entries are booked; a failure has been shown to the user.
     bool _connectEntriesWithTask(
         const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked);
-    // The same, with what came of it for a caller that reports a whole run.
-    EntryLinker::Booking bookEntries(const QStringList& entries, const QString& taskId, const QString& notes);
+    // The same, with what came of it for a caller that reports a whole run; nothing when every
+    // row is still being recorded, so nothing was tried.
+    std::optional<EntryLinker::Booking> bookEntries(
+        const QStringList& entries, const QString& taskId, const QString& notes);
     void unlinkEntries(const QStringList& entries);
 
     // Rules

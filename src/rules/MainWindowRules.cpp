@@ -262,7 +262,8 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
         // The program is ending: what is not booked yet stays unlinked.
         if (ServiceChange::ending())
             break;
-        outcome.add(it.key().first, bookEntries(it.value(), it.key().first, QString()));
+        if (const auto booking = bookEntries(it.value(), it.key().first, QString()))
+            outcome.add(it.key().first, *booking);
         progressBar->setValue(progressBar->value() + 1);
     }
 

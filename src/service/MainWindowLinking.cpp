@@ -36,19 +36,17 @@ bool MainWindow::_connectEntriesWithTask(
     const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked)
 {
     Q_UNUSED(addToLinked) // the linked list shows every booking, also the rules'
-    QStringList closed = entries;
-    for (const QString& id : rowsStillRecording())
-        closed.removeAll(id);
-    if (!entries.isEmpty() && closed.isEmpty()) {
+    const std::optional<EntryLinker::Booking> booking = bookEntries(entries, taskId, notes);
+    if (!booking && !entries.isEmpty()) {
         tell(this,
             EntryLinker::Failure {tr("Information"),
                 tr("This time is still being recorded. It can be booked once its period has ended.")});
-        return false;
     }
-    return bookEntries(entries, taskId, notes).linked;
+    return booking && booking->linked;
 }
 
-EntryLinker::Booking MainWindow::bookEntries(const QStringList& entries, const QString& taskId, const QString& notes)
+std::optional<EntryLinker::Booking> MainWindow::bookEntries(
+    const QStringList& entries, const QString& taskId, const QString& notes)
 {
     // Rows still being recorded are booked once they are closed: a booked duration must not
     // change under the service. A rules run passes over them without a word.
@@ -56,7 +54,7 @@ EntryLinker::Booking MainWindow::bookEntries(const QStringList& entries, const Q
     for (const QString& id : rowsStillRecording())
         closed.removeAll(id);
     if (closed.isEmpty())
-        return EntryLinker::Booking();
+        return std::nullopt;
     const EntryLinker::Booking booking = EntryLinker::link(closed, taskId, notes);
     tell(this, booking.failure);
     if (!booking.linked)

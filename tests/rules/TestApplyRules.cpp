@@ -105,7 +105,7 @@ private Q_SLOTS:
         QVERIFY(korvi->loadProjects(window()));
         korvi->service().clearRequests();
         apps.clear();
-        for (const char* name : {"Mail", "Preview", "Editor"}) {
+        for (const char* name : {"Mail", "Preview", "Editor", "Notes"}) {
             apps.insert(QLatin1String(name), app(QLatin1String(name)));
         }
     }
@@ -264,24 +264,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<int>>("tasks");
         QTest::addColumn<int>("failAt");
+        QTest::addColumn<bool>("recording");
         QTest::addColumn<QString>("message");
-        QTest::newRow("two tasks") << QList<int> {500, 502, 0} << 0 << "Booked 1 h 9 m 10 s to 2 tasks";
-        QTest::newRow("one task") << QList<int> {500, 0, 0} << 0 << "Booked 1 h 0 m 0 s to 1 task";
-        QTest::newRow("nothing matches") << QList<int> {0, 0, 0} << 0 << "No unlinked time matches the active rules";
+        QTest::newRow("two tasks") << QList<int> {500, 502, 0} << 0 << false << "Booked 1 h 9 m 10 s to 2 tasks";
+        QTest::newRow("one task") << QList<int> {500, 0, 0} << 0 << false << "Booked 1 h 0 m 0 s to 1 task";
+        QTest::newRow("nothing matches") << QList<int> {0, 0, 0} << 0 << false
+                                         << "No unlinked time matches the active rules";
         QTest::newRow("task that cannot be booked")
-            << QList<int> {999, 0, 0} << 0
+            << QList<int> {999, 0, 0} << 0 << false
             << "Applying the rules booked nothing: The task is not one of the open tasks of your projects. Nothing "
                "was booked.";
         QTest::newRow("service fails one of three")
-            << QList<int> {500, 502, 503} << 2
+            << QList<int> {500, 502, 503} << 2 << false
             << "Booked 1 h 1 m 0 s to 2 tasks; booking to 1 task failed: the Korvi service did not confirm it";
+        QTest::newRow("only the open period matches")
+            << QList<int> {0, 0, 0} << 0 << true << "No unlinked time matches the active rules";
+        QTest::newRow("one task and the open period")
+            << QList<int> {500, 0, 0} << 0 << true << "Booked 1 h 0 m 0 s to 1 task";
     }
 
-    // Mail 1 h, Preview 9 m 10 s, Editor 1 m; a rule for each application that has a task.
+    // Mail 1 h, Preview 9 m 10 s, Editor 1 m; a rule for each application that has a task. While
+    // recording, Notes is the front window, with a rule of its own.
     void statusBarSaysWhatHappened()
     {
         QFETCH(QList<int>, tasks);
         QFETCH(int, failAt);
+        QFETCH(bool, recording);
         QFETCH(QString, message);
         entry("Mail", "a", "2012-03-05 09:00:00", 3600);
         entry("Preview", "b", "2012-03-05 10:00:00", 550);
@@ -294,6 +302,16 @@ private Q_SLOTS:
         }
         // A rule of an application with no time that day: the run has a rule to apply.
         rule("Editor", 500, QStringLiteral("exact"), QStringLiteral("none"));
+        if (recording) {
+            rule("Notes", 502);
+            rig->sources.front(QStringLiteral("Notes"), QStringLiteral("/usr/bin/Notes"), QStringLiteral("n"));
+            rig->sources.clock = QDateTime(day, QTime(12, 0));
+            QVERIFY(rig->tick(0));
+            for (int i = 0; i < 15; ++i)
+                QVERIFY(rig->tick());
+            QSqlQuery open;
+            QVERIFY(open.exec(QStringLiteral("SELECT id FROM entries WHERE title = 'n'")) && open.next());
+        }
         int seen = 0;
         connect(&korvi->service(), &KorviService::requestHandled, this, [this, &seen, failAt](const QString& method) {
             if (method == QLatin1String("korvi.entries.addBulk") && ++seen + 1 == failAt)
