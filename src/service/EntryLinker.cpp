@@ -102,10 +102,8 @@ EntryLinker::Failure failure(const QString& title, const QString& text)
 // An error reply the request left unshown is shown as the request shows one.
 EntryLinker::Failure unchangedFailure(const RemoteEntries::Outcome& outcome, const QString& otherwise)
 {
-    if (outcome.errorCode.isEmpty() && outcome.errorMessage.isEmpty())
-        return failure(QObject::tr("Error"), otherwise);
-    return failure(QStringLiteral("Korvi API Error"),
-        QStringLiteral("Code: ") + outcome.errorCode + QStringLiteral("\nMessage: ") + outcome.errorMessage);
+    return outcome.errorCode.isEmpty() && outcome.errorMessage.isEmpty() ? failure(QObject::tr("Error"), otherwise)
+                                                                         : failure(outcome.title, outcome.text);
 }
 
 const QString linkColumnsNull = QStringLiteral(
