@@ -1,6 +1,7 @@
 #include "EntryLinker.h"
 
 #include <QDebug>
+#include <QMessageBox>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -119,6 +120,15 @@ bool EntryLinker::signedIn()
 EntryLinker::Failure EntryLinker::signedOutFailure()
 {
     return failure(QObject::tr("Not signed in"), QObject::tr("Sign in to Korvi to book time."));
+}
+
+bool EntryLinker::signedInOrWarn(QWidget* parent)
+{
+    if (signedIn())
+        return true;
+    const Failure signedOut = signedOutFailure();
+    QMessageBox::warning(parent, signedOut.title, signedOut.text);
+    return false;
 }
 
 EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString& taskId, const QString& notes)
