@@ -190,11 +190,8 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
         QMessageBox::information(this, tr("Information"), tr("No rules to apply"), QMessageBox::Ok);
         return;
     }
-    if (!EntryLinker::signedIn()) {
-        const EntryLinker::Failure signedOut = EntryLinker::signedOutFailure();
-        QMessageBox::warning(this, signedOut.title, signedOut.text);
+    if (!EntryLinker::signedInOrWarn(this))
         return;
-    }
 
     applyingRules = true;
     for (QAction* action : {ui->action_Apply_Rules, ui->actionApply_Rules_For_Date_Range}) {

@@ -204,21 +204,9 @@ ApiRequest::Result ApiRequest::signedInCall(const QString& method, bool post,
 bool ApiRequest::makeRequest(
     QNetworkRequest& request, const QString& verb, const QByteArray& body, QString& response, bool silentApiErrors)
 {
-    response = QString();
-    QByteArray bytes;
-    Result failed;
-    if (!transfer(request, verb, body, bytes, failed)) {
-        return false;
-    }
-    response = QString::fromLatin1(bytes);
-    QString code;
-    QString message;
-    if (isError(response, code, message) && !silentApiErrors) {
-        requestOk = false;
-        showBox(QMessageBox::Critical, QStringLiteral("Korvi API Error"),
-            QStringLiteral("Code: ") + code + QStringLiteral("\nMessage: ") + message, QMessageBox::Ok);
-    }
-    return requestOk;
+    const Result result = send(request, verb, body, silentApiErrors);
+    response = result.reply;
+    return requestOk && !result.shown;
 }
 
 bool ApiRequest::isError(const QString& text, QString& code, QString& message)

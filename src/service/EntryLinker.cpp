@@ -1,6 +1,7 @@
 #include "EntryLinker.h"
 
 #include <QDebug>
+#include <QMessageBox>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -102,10 +103,8 @@ EntryLinker::Failure failure(const QString& title, const QString& text)
 // An error reply the request left unshown is shown as the request shows one.
 EntryLinker::Failure unchangedFailure(const RemoteEntries::Outcome& outcome, const QString& otherwise)
 {
-    if (outcome.errorCode.isEmpty() && outcome.errorMessage.isEmpty())
-        return failure(QObject::tr("Error"), otherwise);
-    return failure(QStringLiteral("Korvi API Error"),
-        QStringLiteral("Code: ") + outcome.errorCode + QStringLiteral("\nMessage: ") + outcome.errorMessage);
+    return outcome.errorCode.isEmpty() && outcome.errorMessage.isEmpty() ? failure(QObject::tr("Error"), otherwise)
+                                                                         : failure(outcome.title, outcome.text);
 }
 
 const QString linkColumnsNull = QStringLiteral(
@@ -121,6 +120,15 @@ bool EntryLinker::signedIn()
 EntryLinker::Failure EntryLinker::signedOutFailure()
 {
     return failure(QObject::tr("Not signed in"), QObject::tr("Sign in to Korvi to book time."));
+}
+
+bool EntryLinker::signedInOrWarn(QWidget* parent)
+{
+    if (signedIn())
+        return true;
+    const Failure signedOut = signedOutFailure();
+    QMessageBox::warning(parent, signedOut.title, signedOut.text);
+    return false;
 }
 
 EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString& taskId, const QString& notes)

@@ -7,9 +7,12 @@
 
 #include <functional>
 
+class QWidget;
+
 // Booking entries to a task at the service and taking them back, with the
 // link columns of their rows following the service step by step. Boxes and
-// views are the caller's; this class says what happened and why.
+// views are the caller's, but for the signed-out warning that several share;
+// this class says what happened and why.
 class EntryLinker
 {
 public:
@@ -48,6 +51,9 @@ public:
     static bool signedIn();
     // What every booking path answers while nobody is signed in.
     static Failure signedOutFailure();
+    // For the paths that ask before they offer any task: true when signed in, otherwise
+    // false once that answer is shown in a box over `parent`.
+    static bool signedInOrWarn(QWidget* parent);
 
     // Takes the listed entries' time off their service entries and clears their
     // links, one service entry at a time. `progress` gets (done, total) steps.

@@ -132,8 +132,7 @@ bool MainWindow::apiLogin(const QString& username, const QString& password, QStr
         statusBar()->showMessage(tr("Ready"), 0);
         return true;
     }
-    QString code;
-    ApiRequest::isError(result.document, code, errorText);
+    errorText = result.errorMessage;
     statusBar()->showMessage(tr("Ready"), 0);
     return false;
 }

@@ -94,8 +94,10 @@ private:
     ApiRequest::Result post(
         const QString& method, const QList<QPair<QString, QString>>& params, const QString& failureText);
     static void strikeOut(QTreeWidgetItem* item);
-    // The "id" of the reply's first element of that name; empty when none.
-    static QString newId(const QDomElement& root, const QString& tag);
+    // post() for a new item: the "id" of the reply's first `tag` element, or empty once
+    // a failure, or an answer without a usable id (`missingText`), has been told.
+    QString postForId(const QString& method, const QList<QPair<QString, QString>>& params, const QString& failureText,
+        const QString& tag, const QString& missingText);
     static bool isServiceId(const QString& id);
     static void setMapEntry(const QString& map, const QString& key, const QString& value);
 

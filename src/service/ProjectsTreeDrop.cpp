@@ -3,7 +3,6 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QMessageBox>
 #include <QMimeData>
 
 #include "ProjectsTree.h"
@@ -69,12 +68,10 @@ void ProjectsTree::dropEvent(QDropEvent* event)
     overrideProjectId = 0;
     overrideTaskId = 0;
     overrideNotes.clear();
-    if ((event->modifiers() & Qt::ControlModifier) && !EntryLinker::signedIn()) {
-        // Told here, before the dialog offers the previous session's projects.
-        const EntryLinker::Failure signedOut = EntryLinker::signedOutFailure();
+    // Told here, before the dialog offers the previous session's projects.
+    if ((event->modifiers() & Qt::ControlModifier) && !EntryLinker::signedInOrWarn(this)) {
         event->setDropAction(Qt::IgnoreAction);
         event->accept();
-        QMessageBox::warning(this, signedOut.title, signedOut.text);
         return;
     }
     if (event->modifiers() & Qt::ControlModifier) {

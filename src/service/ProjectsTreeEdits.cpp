@@ -66,23 +66,15 @@ void ProjectsTree::onMenuAddTask()
              << ", name: " << dialog.name << ", description: " << dialog.description
              << ", billable: " << (dialog.billable ? "true" : "false");
 
-    const ApiRequest::Result added = post(QStringLiteral("korvi.tasks.add"),
+    const QString taskId = postForId(QStringLiteral("korvi.tasks.add"),
         {{QStringLiteral("name"), dialog.name}, {QStringLiteral("project_id"), QString::number(dialog.projectId)},
             {QStringLiteral("tasklist_id"), QString::number(dialog.taskListId)},
             {QStringLiteral("description"), dialog.description},
             {QStringLiteral("billable"), dialog.billable ? QStringLiteral("1") : QStringLiteral("0")}},
-        tr("The Korvi service did not confirm the new task, so it is not added."));
-    if (!added.ok) {
-        qDebug("add task FAILED ");
+        tr("The Korvi service did not confirm the new task, so it is not added."), QStringLiteral("task"),
+        tr("Korvi did not say which id the new task has, so it is not shown."));
+    if (taskId.isEmpty())
         return;
-    }
-    const QString taskId = newId(added.root(), QStringLiteral("task"));
-    qDebug() << "API add task result: task id = " << taskId;
-    if (!isServiceId(taskId)) {
-        qDebug("add task FAILED ");
-        QMessageBox::warning(this, tr("Error"), tr("Korvi did not say which id the new task has, so it is not shown."));
-        return;
-    }
 
     // The tree may have been rebuilt while the dialog and the call waited: find the list again.
     if (QTreeWidgetItem* list = locateTaskList(dialog.projectId, dialog.taskListId)) {
@@ -118,21 +110,12 @@ void ProjectsTree::onMenuAddTaskList()
     dialog.getData();
     qDebug() << "from dialog: project_id = " << dialog.projectId << ", name = " << dialog.name;
 
-    const ApiRequest::Result added = post(QStringLiteral("korvi.tasklists.add"),
+    const QString listId = postForId(QStringLiteral("korvi.tasklists.add"),
         {{QStringLiteral("name"), dialog.name}, {QStringLiteral("project_id"), QString::number(dialog.projectId)}},
-        tr("The Korvi service did not confirm the new task list, so it is not added."));
-    if (!added.ok) {
-        qDebug("add tasklist FAILED");
+        tr("The Korvi service did not confirm the new task list, so it is not added."), QStringLiteral("tasklist"),
+        tr("Korvi did not say which id the new task list has, so it is not shown."));
+    if (listId.isEmpty())
         return;
-    }
-    const QString listId = newId(added.root(), QStringLiteral("tasklist"));
-    qDebug() << "API add tasklist result: id = " << listId;
-    if (!isServiceId(listId)) {
-        qDebug("add tasklist FAILED");
-        QMessageBox::warning(
-            this, tr("Error"), tr("Korvi did not say which id the new task list has, so it is not shown."));
-        return;
-    }
 
     if (QTreeWidgetItem* project = locateProject(dialog.projectId)) {
         addTaskListItem(project, listId, dialog.name, QIcon(QStringLiteral(":/icons/res/tasklist.png")));
@@ -205,9 +188,21 @@ void ProjectsTree::strikeOut(QTreeWidgetItem* item)
     item->setData(0, Qt::FontRole, font);
 }
 
-QString ProjectsTree::newId(const QDomElement& root, const QString& tag)
+QString ProjectsTree::postForId(const QString& method, const QList<QPair<QString, QString>>& params,
+    const QString& failureText, const QString& tag, const QString& missingText)
 {
-    return ProjectsDocument::first(root, tag).attribute(QStringLiteral("id"));
+    const ApiRequest::Result added = post(method, params, failureText);
+    if (!added.ok) {
+        qDebug("add %s FAILED", qPrintable(tag));
+        return QString();
+    }
+    const QString id = ProjectsDocument::first(added.root(), tag).attribute(QStringLiteral("id"));
+    qDebug() << "API add" << tag << "result: id =" << id;
+    if (isServiceId(id))
+        return id;
+    qDebug("add %s FAILED", qPrintable(tag));
+    QMessageBox::warning(this, tr("Error"), missingText);
+    return QString();
 }
 
 bool ProjectsTree::isServiceId(const QString& id)

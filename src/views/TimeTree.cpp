@@ -8,7 +8,6 @@
 #include <QDrag>
 #include <QHeaderView>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
@@ -269,11 +268,8 @@ void TimeTree::onMenuLink()
     const QList<QModelIndex> rows = selectedEntryRows();
     if (!model || rows.isEmpty())
         return;
-    if (!EntryLinker::signedIn()) {
-        const EntryLinker::Failure signedOut = EntryLinker::signedOutFailure();
-        QMessageBox::warning(this, signedOut.title, signedOut.text);
+    if (!EntryLinker::signedInOrWarn(this))
         return;
-    }
     CapturedRows captured(model, rows);
     LinkTimeDialog dialog(this);
     dialog.populateData(Registry::instance()->values.value(RegistryKey::XmlProjectsList).toString());
