@@ -103,8 +103,10 @@ private Q_SLOTS:
         QVERIFY(activate(alpha));
         // Ticks are seen from outside only by the rows they write. The program's own
         // window, if a tick saw it, is written once a tick sees the first helper;
-        // otherwise the first ticks open the first helper's period themselves.
-        if (!QTest::qWaitFor([&] { return !entries(dbFile).isEmpty(); }, 2500)) {
+        // otherwise the first ticks open the first helper's period themselves. Under load
+        // the first tick comes late, so wait long, but well short of the first checkpoint
+        // (10 s), which would store the helper's period while it is still open.
+        if (!QTest::qWaitFor([&] { return !entries(dbFile).isEmpty(); }, 6000)) {
             qInfo() << "the first ticks saw the first helper";
         }
         QVERIFY(activate(beta));
