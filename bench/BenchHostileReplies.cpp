@@ -195,7 +195,7 @@ private Q_SLOTS:
             report(qPrintable(QStringLiteral("  floor: %1 past the weight, refused").arg(QLatin1String(kind.what))),
                 calls(open + kind.item.repeated(count + 1) + close, false));
         }
-        const QByteArray projects = TestSupport::largeProjectsDocument(50000).toLatin1();
+        const QByteArray projects = TestSupport::largeProjectsDocument(500, 5, 20).toLatin1();
         report(qPrintable(QStringLiteral("projects document of 50,000 tasks (%1 bytes)").arg(projects.size())),
             calls(projects, true));
         // What the limits refused before any tree: the replies of 16 MiB.

@@ -106,8 +106,8 @@ private Q_SLOTS:
         QTest::newRow("elements to the weight, blanks between them")
             << int(Failure::Canned) << repeated("\n\t <a/>", weight) << false << true << true << QStringList();
         QTest::newRow("projects document of 50,000 tasks")
-            << int(Failure::Canned) << TestSupport::largeProjectsDocument(50000).toLatin1() << false << true << true
-            << QStringList();
+            << int(Failure::Canned) << TestSupport::largeProjectsDocument(500, 5, 20).toLatin1() << false << true
+            << true << QStringList();
         QTest::newRow("elements past the weight")
             << int(Failure::Canned) << repeated("<a/>", weight + 1) << false << true << false << QStringList();
         QTest::newRow("elements and text past the weight")

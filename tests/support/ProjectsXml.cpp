@@ -11,22 +11,22 @@ QString serviceText(const QString& text)
     return QString::fromLatin1(text.toUtf8());
 }
 
-QString largeProjectsDocument(int tasks)
+QString largeProjectsDocument(int projects, int listsPerProject, int tasksPerList)
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rsp status=\"ok\"><projects>";
     const auto number = [](int n) { return QByteArray::number(n); };
-    for (int task = 0; task < tasks;) {
-        const int project = task / 100 + 1;
+    int list = 100;
+    int task = 1000;
+    for (int project = 1; project <= projects; ++project) {
         xml += "<project id=\"" + number(project) + "\" name=\"Project " + number(project) + "\"><client id=\""
             + number(project % 40 + 1) + "\" name=\"Client " + number(project % 40 + 1) + "\"/><task_lists>";
-        for (int list = 0; list < 5 && task < tasks; ++list) {
-            const QByteArray listId = number(100 + task / 20);
-            xml += "<task_list id=\"" + listId + "\" name=\"List " + listId + "\"><tasks>";
-            for (int i = 0; i < 20 && task < tasks; ++i, ++task) {
-                xml += "<task id=\"" + number(1000 + task) + "\" name=\"Task " + number(task) + "\" complete=\""
-                    + number(task % 7 == 0 ? 1 : 0) + "\" tasklist_id=\"" + listId + "\" billable=\"1\"><description>"
-                    + "What task " + number(task) + " is about</description><price_per_hour>0</price_per_hour>"
-                    + "<due_date></due_date></task>";
+        for (int l = 0; l < listsPerProject; ++l, ++list) {
+            xml += "<task_list id=\"" + number(list) + "\" name=\"List " + number(list) + "\"><tasks>";
+            for (int t = 0; t < tasksPerList; ++t, ++task) {
+                xml += "<task id=\"" + number(task) + "\" name=\"Task " + number(task) + "\" complete=\""
+                    + number(task % 7 == 0 ? 1 : 0) + "\" tasklist_id=\"" + number(list)
+                    + "\" billable=\"1\"><description>What task " + number(task)
+                    + " is about</description><price_per_hour>0</price_per_hour><due_date></due_date></task>";
             }
             xml += "</tasks></task_list>";
         }
