@@ -250,6 +250,33 @@ private Q_SLOTS:
         expectLostPeriod();
     }
 
+    // A period whose application cannot be found or added is a failed write like any other: it
+    // waits, is said once, and is stored with its application when the table is back.
+    void failedApplicationLookupKeepsThePeriod()
+    {
+        openWindow();
+        QStringList said;
+        noteSaveFailures(said);
+        tick(0);
+        QVERIFY(QSqlQuery().exec(QStringLiteral("ALTER TABLE applications RENAME TO applications_away")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not record the period of")));
+        QVERIFY(rig->switchTo(QStringLiteral("first"), 5));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not record the period of")));
+        QVERIFY(rig->switchTo(QStringLiteral("second"), 5));
+        QVERIFY(sqlRows(Paths::databaseFile(), QStringLiteral("SELECT id FROM entries")).isEmpty());
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains(QStringLiteral("no such table: applications")), qPrintable(said.first()));
+
+        QVERIFY(QSqlQuery().exec(QStringLiteral("ALTER TABLE applications_away RENAME TO applications")));
+        QVERIFY(rig->switchTo(QStringLiteral("third"), 5));
+        QStringList titles;
+        for (const QVariantMap& row : entries()) {
+            QCOMPARE(row.value("path").toString(), QStringLiteral("/usr/bin/editor"));
+            titles << row.value("title").toString();
+        }
+        QCOMPARE(titles, QStringList({"notes.txt", "first", "second"}));
+    }
+
     void failedOpenShowsBox()
     {
         // A folder where the database file should be cannot be opened as one.
