@@ -17,7 +17,7 @@ AddTaskListDialog::~AddTaskListDialog() = default;
 void AddTaskListDialog::populateData(const QString& xml)
 {
     this->xml = xml;
-    ProjectChoice::fill(ui->cbProjects, xml);
+    ProjectChoice::fill(ui->cbProjects, ProjectChoice::parse(xml));
 }
 
 void AddTaskListDialog::putData()

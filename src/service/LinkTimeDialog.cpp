@@ -18,14 +18,14 @@ LinkTimeDialog::~LinkTimeDialog() = default;
 
 void LinkTimeDialog::populateData(const QString& xml)
 {
-    this->xml = xml;
-    if (ProjectChoice::fill(ui->cbProjects, xml))
+    projects = ProjectChoice::parse(xml);
+    if (ProjectChoice::fill(ui->cbProjects, projects))
         populateTasks(ProjectChoice::currentId(ui->cbProjects));
 }
 
 void LinkTimeDialog::populateTasks(int projectId)
 {
-    ProjectChoice::fillTasks(ui->cbTasks, xml, projectId);
+    ProjectChoice::fillTasks(ui->cbTasks, projects, projectId);
 }
 
 void LinkTimeDialog::on_cbTasks_currentIndexChanged(int index)
