@@ -137,6 +137,11 @@ EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString
     Booking booking;
     if (entries.isEmpty())
         return booking;
+    // A booking started now could outlive the program, which waits to end.
+    if (ServiceChange::ending()) {
+        booking.failure = failure(QObject::tr("Korvi"), ServiceChange::waitingText());
+        return booking;
+    }
     // The previous session's projects may still be listed; its key and token are gone.
     if (!signedIn()) {
         booking.failure = signedOutFailure();
@@ -331,6 +336,9 @@ EntryLinker::Unbooking EntryLinker::unlink(const QStringList& entries, const std
         const qint64 remoteId = it.key();
         RemoteEntries::Outcome outcome;
         const QPair<QDateTime, QDateTime> times = RemoteEntries::getExtEntryTime(remoteId, &outcome);
+        // Two steps a service entry: its read, then its change.
+        if (progress)
+            progress(++done, total);
         bool changed = false;
         bool deleted = false;
         if (!times.first.isValid() || !times.second.isValid()) {

@@ -14,6 +14,7 @@
 #include "core/Registry.h"
 #include "service/ApiRequest.h"
 #include "service/EntryLinker.h"
+#include "service/ServiceChange.h"
 
 using TestSupport::sqlRows;
 
@@ -197,6 +198,33 @@ private Q_SLOTS:
         expectUnchanged(before, 0);
     }
 
+    // While the program ends no booking or unlink starts at the service.
+    void nothingStartsWhileEnding_data()
+    {
+        QTest::addColumn<bool>("booking");
+        QTest::newRow("booking") << true;
+        QTest::newRow("unlink") << false;
+    }
+    void nothingStartsWhileEnding()
+    {
+        QFETCH(bool, booking);
+        const qint64 remote = book({"1", "2"});
+        QVERIFY(remote > 0);
+        korvi->service().clearRequests();
+        const QList<QVariantMap> before = rows();
+        QObject window;
+        ServiceChange::beginEnding(&window);
+        if (booking) {
+            const EntryLinker::Booking refused = EntryLinker::link({"3"}, QStringLiteral("500"), QString());
+            QVERIFY(!refused.linked);
+            QCOMPARE(refused.failure.text, QStringLiteral("Waiting for Korvi to answer before exiting..."));
+        } else {
+            QVERIFY(EntryLinker::unlink({"1", "2"}).unlinked.isEmpty());
+        }
+        QCOMPARE(korvi->requests().size(), 0);
+        expectUnchanged(before, 1);
+    }
+
     void nothingToBook()
     {
         const EntryLinker::Booking booking = EntryLinker::link({}, QStringLiteral("500"), QString());
@@ -365,7 +393,7 @@ private Q_SLOTS:
         QVERIFY(row(1).value("ext_task_name").isNull());
         QCOMPARE(row(2).value("ext_entry_id").toLongLong(), remote);
         QCOMPARE(row(3).value("ext_entry_id").toLongLong(), remote);
-        const QList<QPair<int, int>> expected({{0, 2}, {1, 2}});
+        const QList<QPair<int, int>> expected({{0, 2}, {1, 2}, {2, 2}});
         QCOMPARE(steps, expected);
     }
 
@@ -399,7 +427,8 @@ private Q_SLOTS:
         QCOMPARE(order,
             QStringList({"getInfo " + QString::number(first), "delete " + QString::number(first),
                 "getInfo " + QString::number(second), "delete " + QString::number(second)}));
-        const QList<QPair<int, int>> expected({{0, 4}, {1, 4}, {2, 4}});
+        // The bar reaches its end.
+        const QList<QPair<int, int>> expected({{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}});
         QCOMPARE(steps, expected);
         QCOMPARE(serviceEntries().size(), 0);
     }
