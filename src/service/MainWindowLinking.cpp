@@ -75,7 +75,12 @@ void MainWindow::unlinkEntries(const QStringList& entries)
         progressBar->setValue(value);
         progressBar->show();
     };
-    const EntryLinker::Unbooking result = EntryLinker::unlink(entries, progress);
+    const auto ask = [this](const EntryLinker::Failure& question) {
+        return ServiceBox::show(this, QMessageBox::Question, question.title, question.text,
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+            == QMessageBox::Yes;
+    };
+    const EntryLinker::Unbooking result = EntryLinker::unlink(entries, progress, ask);
     progressBar->hide();
     for (const EntryLinker::Failure& failure : result.failures)
         tell(this, failure);

@@ -402,6 +402,47 @@ private Q_SLOTS:
             QVERIFY(!values()["mapTaskNames"].toMap().values().contains(QStringLiteral("Late task")));
     }
 
+    // The question about a booking Korvi refused is closed by the end as well;
+    // nobody answered it, so the rows stay linked and the next unlink asks again.
+    void endsWithTheRefusalQuestionOpen_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Exit") << "Exit";
+        QTest::newRow("SIGTERM") << "SIGTERM";
+    }
+    void endsWithTheRefusalQuestionOpen()
+    {
+        QFETCH(QString, way);
+        if (way == QLatin1String("SIGTERM") && ranInChild("endsWithTheRefusalQuestionOpen"))
+            return;
+        const QDateTime from(QDate::currentDate(), QTime(0, 0, 10));
+        QCOMPARE(linkToRemote(entryId, from, 600), 900);
+        korvi->service().failWithApiError(
+            QStringLiteral("korvi.entries.getInfo"), QStringLiteral("E-4711"), QStringLiteral("Booking archived"));
+        std::unique_ptr<ExitSignals> exitSignals;
+        const std::function<void()> end = ender(way, exitSignals);
+        QVERIFY(end);
+        QString question;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QMessageBox* shown = TestSupport::shownMessageBox();
+            if (question.isEmpty() && shown) {
+                question = shown->windowTitle();
+                end();
+            }
+        });
+        watch.start(5);
+        QCOMPARE(runProgram([this] {
+            QMetaObject::invokeMethod(
+                rig->window.get(), "unlinkEntries", Q_ARG(QStringList, {QString::number(entryId)}));
+        }),
+            0);
+        QCOMPARE(question, QStringLiteral("Confirm unlink"));
+        QVERIFY(!TestSupport::shownMessageBox());
+        QCOMPARE(linkOf(entryId).toInt(), 900);
+        QVERIFY(korvi->requests(QStringLiteral("korvi.entries.delete")).isEmpty());
+    }
+
     // While the program waits for a change to end, no further change starts:
     // a booking or a task edit asked for then is refused with the waiting text.
     void changesAskedForWhileEndingAreRefused_data()
