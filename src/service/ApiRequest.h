@@ -63,7 +63,7 @@ public:
     static constexpr int maxReplyDepth = 16;
     static constexpr int maxReplyAttributes = 64;
 
-    ApiRequest(QNetworkAccessManager* accessManager, bool silentNetwork);
+    ApiRequest(QNetworkAccessManager* network, bool silent);
 
     // Ok when the reply parsed and its root's status is exactly "ok". A
     // transport failure, a time-out and a reply too large to read are shown

@@ -13,24 +13,24 @@ const QString entriesKey = QStringLiteral("entries");
 
 } // namespace
 
-CapturedRows::CapturedRows(TreeModel* model, const QList<QModelIndex>& rows)
-    : model(model)
+CapturedRows::CapturedRows(TreeModel* source, const QList<QModelIndex>& picked)
+    : model(source)
 {
-    if (!model)
+    if (!source)
         return;
-    totalSeconds = model->getTimeForSelection(rows);
-    entryIds = model->getEntriesIdsForSelection(rows);
+    totalSeconds = source->getTimeForSelection(picked);
+    entryIds = source->getEntriesIdsForSelection(picked);
     QSet<QModelIndex> seen;
-    for (const QModelIndex& index : rows) {
+    for (const QModelIndex& index : picked) {
         // A row taken out twice would be freed twice.
         if (seen.contains(index))
             continue;
         seen.insert(index);
         Row row;
         row.index = QPersistentModelIndex(index);
-        row.time = model->hiddenData(index, timeKey).toLongLong();
-        row.ids = model->hiddenData(index, entriesKey).toStringList();
-        this->rows.append(row);
+        row.time = source->hiddenData(index, timeKey).toLongLong();
+        row.ids = source->hiddenData(index, entriesKey).toStringList();
+        rows.append(row);
     }
 }
 
