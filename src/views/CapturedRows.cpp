@@ -21,6 +21,7 @@ CapturedRows::CapturedRows(TreeModel* source, const QList<QModelIndex>& picked)
     totalSeconds = source->getTimeForSelection(picked);
     entryIds = source->getEntriesIdsForSelection(picked);
     QSet<QModelIndex> seen;
+    QSet<QPair<QString, QString>> seenTitles;
     for (const QModelIndex& index : picked) {
         // A row taken out twice would be freed twice.
         if (seen.contains(index))
@@ -31,6 +32,12 @@ CapturedRows::CapturedRows(TreeModel* source, const QList<QModelIndex>& picked)
         row.time = source->hiddenData(index, timeKey).toLongLong();
         row.ids = source->hiddenData(index, entriesKey).toStringList();
         rows.append(row);
+        const QPair<QString, QString> title(source->hiddenData(index.parent(), QStringLiteral("app_path")).toString(),
+            source->hiddenData(index, QStringLiteral("title")).toString());
+        if (!seenTitles.contains(title)) {
+            seenTitles.insert(title);
+            cutTitles.append(title);
+        }
     }
 }
 
