@@ -15,15 +15,15 @@ AddTaskDialog::AddTaskDialog(QWidget* parent)
 
 AddTaskDialog::~AddTaskDialog() = default;
 
-void AddTaskDialog::populateData(const QString& xml)
+void AddTaskDialog::populateData(const QString& projectsXml)
 {
-    projects = ProjectChoice::parse(xml);
+    projects = ProjectChoice::parse(projectsXml);
     if (ProjectChoice::fill(ui->cbProjects, projects)) {
         populateTaskLists(ProjectChoice::currentId(ui->cbProjects));
     }
 }
 
-void AddTaskDialog::populateTaskLists(int projectId)
+void AddTaskDialog::populateTaskLists(int chosenProjectId)
 {
     if (projects.isNull()) {
         qDebug("xml not good to load");
@@ -32,7 +32,7 @@ void AddTaskDialog::populateTaskLists(int projectId)
     QComboBox* box = ui->cbTaskLists;
     box->clear();
     const QList<QDomElement> lists = ProjectsDocument::all(
-        ProjectsDocument::first(ProjectsDocument::project(projects, projectId), QStringLiteral("task_lists")),
+        ProjectsDocument::first(ProjectsDocument::project(projects, chosenProjectId), QStringLiteral("task_lists")),
         QStringLiteral("task_list"));
     for (const QDomElement& taskList : lists) {
         box->insertItem(box->count(), ProjectsDocument::decode(taskList.attribute(QStringLiteral("name"))),

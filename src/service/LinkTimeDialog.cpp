@@ -16,16 +16,16 @@ LinkTimeDialog::LinkTimeDialog(QWidget* parent)
 
 LinkTimeDialog::~LinkTimeDialog() = default;
 
-void LinkTimeDialog::populateData(const QString& xml)
+void LinkTimeDialog::populateData(const QString& projectsXml)
 {
-    projects = ProjectChoice::parse(xml);
+    projects = ProjectChoice::parse(projectsXml);
     if (ProjectChoice::fill(ui->cbProjects, projects))
         populateTasks(ProjectChoice::currentId(ui->cbProjects));
 }
 
-void LinkTimeDialog::populateTasks(int projectId)
+void LinkTimeDialog::populateTasks(int chosenProjectId)
 {
-    ProjectChoice::fillTasks(ui->cbTasks, projects, projectId);
+    ProjectChoice::fillTasks(ui->cbTasks, projects, chosenProjectId);
 }
 
 void LinkTimeDialog::on_cbTasks_currentIndexChanged(int index)
