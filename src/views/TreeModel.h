@@ -32,7 +32,7 @@ class TreeModel : public QAbstractItemModel
     Q_OBJECT
 
 public:
-    explicit TreeModel(bool displayLinked, QObject* parent = nullptr);
+    explicit TreeModel(bool linked, QObject* parent = nullptr);
     ~TreeModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
@@ -58,10 +58,10 @@ public:
     void setDisplayLinked(bool linked);
 
     // Loading a day.
-    void initTree(QDate date, int hideUnder);
+    void initTree(QDate date, int hideUnderSeconds);
     void refreshTree();
     void clearAll();
-    void setupModelData(QDate date, int hideUnder, TreeItem* parent);
+    void setupModelData(QDate date, int hideUnderSeconds, TreeItem* parent);
     TreeItem* findProjectItem(const QString& id, TreeItem* parent);
     TreeItem* findTasklistItem(const QString& id, TreeItem* parent);
     TreeItem* findTaskItem(const QString& id, TreeItem* parent);
@@ -207,6 +207,7 @@ private:
     QModelIndex makeEntryRow(const QModelIndex& app, const QString& title, qint64 seconds, const QStringList& ids);
     void addToEntryRow(const QModelIndex& entry, qint64 seconds, const QStringList& ids);
     QList<TreeItem*> entryRowsOf(const QString& appPath, const QString& title) const;
+    QHash<PathTitle, QList<TreeItem*>> entryRowsOf(const QSet<PathTitle>& titles) const;
     // The day's stored periods of these titles, by title; false when the database cannot say.
     bool weighedPeriods(const QList<PathTitle>& titles, QHash<PathTitle, QList<WeighedPeriod>>* periods);
     // Takes out of an entry row its periods that the load would not show, `byId` indexing `periods`.
