@@ -97,7 +97,8 @@ QStringList excludedAppIds(const QStringList& paths)
         return appIds;
     }
     QSqlQuery apps;
-    apps.prepare(QStringLiteral("SELECT id FROM applications WHERE path IN (%1)").arg(placeholders("p", paths.size())));
+    apps.prepare(QStringLiteral("SELECT id FROM applications WHERE path IN (%1)")
+                     .arg(placeholders(QStringLiteral("p"), paths.size())));
     bindAll(apps, QStringLiteral("p"), paths);
     if (apps.exec()) {
         while (apps.next()) {
@@ -115,8 +116,10 @@ bool unbookedDays(const QPair<QDate, QDate>& range, const QStringList& appIds, Q
     QString unbooked = QStringLiteral("ext_task_id IS NULL");
     QString nextUnbooked = unbooked;
     if (!appIds.isEmpty()) {
-        unbooked += QStringLiteral(" AND application_id NOT IN (%1)").arg(placeholders("a", appIds.size()));
-        nextUnbooked += QStringLiteral(" AND application_id NOT IN (%1)").arg(placeholders("b", appIds.size()));
+        unbooked
+            += QStringLiteral(" AND application_id NOT IN (%1)").arg(placeholders(QStringLiteral("a"), appIds.size()));
+        nextUnbooked
+            += QStringLiteral(" AND application_id NOT IN (%1)").arg(placeholders(QStringLiteral("b"), appIds.size()));
     }
     days.prepare(QStringLiteral("WITH RECURSIVE days(d) AS ("
                                 "SELECT (SELECT DATE(MIN(start_time)) FROM entries "
