@@ -4,10 +4,13 @@
 #include <QTimer>
 #include <QVariant>
 
+#include "core/SqlIds.h"
 #include "core/util.h"
 #include "mainwindow/MainWindow.h"
 #include "service/EntryLinker.h"
 #include "service/LinkOutcome.h"
+#include "service/ServiceChange.h"
+#include "service/UnconfirmedBookings.h"
 #include "ui_MainWindow.h"
 #include "views/TreeModel.h"
 
@@ -15,13 +18,48 @@
 
 namespace {
 // Titles, task names and service texts are shown as they are, never as markup.
-void tell(QWidget* parent, const EntryLinker::Failure& failure)
+// False when nothing was shown: the program is ending, and nobody may be there to close a box.
+bool tell(QWidget* parent, const EntryLinker::Failure& failure)
 {
     if (failure.text.isEmpty())
-        return;
+        return !ServiceChange::ending();
+    if (ServiceChange::ending()) {
+        qDebug() << "not shown while exiting:" << failure.title << failure.text;
+        return false;
+    }
     QMessageBox box(QMessageBox::Warning, failure.title, failure.text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+    return !ServiceChange::ending();
+}
+
+// Where and when the earlier bookings went, so the user can look for them at Korvi.
+QString earlierBookings(const QList<UnconfirmedBookings::Mark>& marks)
+{
+    QStringList lines;
+    for (const UnconfirmedBookings::Mark& mark : marks) {
+        const QString line = QObject::tr("to \"%1\", sent %2").arg(mark.taskName, mark.sentAt);
+        if (!lines.contains(line))
+            lines.append(line);
+    }
+    const qsizetype shown = 5;
+    QString text = lines.mid(0, shown).join(QStringLiteral("\n"));
+    if (lines.size() > shown)
+        text += QStringLiteral("\n") + QObject::tr("(%1 more)").arg(lines.size() - shown);
+    return text;
+}
+
+bool askRebook(QWidget* parent, const QList<UnconfirmedBookings::Mark>& marks)
+{
+    const QString text = QObject::tr("This time may already be at Korvi: an earlier booking of it got no answer "
+                                     "that could be read.\n\n%1\n\nCheck at Korvi before booking it again. Book "
+                                     "this time anyway?")
+                             .arg(earlierBookings(marks));
+    QMessageBox box(QMessageBox::Question, QObject::tr("Time may already be at Korvi"), text,
+        QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
 }
 } // namespace
 
@@ -36,7 +74,10 @@ bool MainWindow::_connectEntriesWithTask(
     const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked)
 {
     Q_UNUSED(addToLinked) // the linked list shows every booking, also the rules'
-    const std::optional<EntryLinker::Booking> booking = bookEntries(entries, taskId, notes);
+    const QList<UnconfirmedBookings::Mark> marks = UnconfirmedBookings::of(entries);
+    if (!marks.isEmpty() && !askRebook(this, marks))
+        return false;
+    const std::optional<EntryLinker::Booking> booking = bookEntries(entries, taskId, notes, !marks.isEmpty());
     if (!booking && !entries.isEmpty()) {
         tell(this,
             EntryLinker::Failure {tr("Information"),
@@ -46,7 +87,7 @@ bool MainWindow::_connectEntriesWithTask(
 }
 
 std::optional<EntryLinker::Booking> MainWindow::bookEntries(
-    const QStringList& entries, const QString& taskId, const QString& notes)
+    const QStringList& entries, const QString& taskId, const QString& notes, bool rebookUnconfirmed)
 {
     // Rows still being recorded are booked once they are closed: a booked duration must not
     // change under the service. A rules run passes over them without a word.
@@ -55,8 +96,14 @@ std::optional<EntryLinker::Booking> MainWindow::bookEntries(
         closed.removeAll(id);
     if (closed.isEmpty())
         return std::nullopt;
-    const EntryLinker::Booking booking = EntryLinker::link(closed, taskId, notes);
-    tell(this, booking.failure);
+    const EntryLinker::Booking booking = EntryLinker::link(closed, taskId, notes, rebookUnconfirmed);
+    const bool told = tell(this, booking.failure);
+    if (booking.unconfirmed) {
+        // A box nobody saw, as at an exit, is told again at the next start.
+        if (told)
+            UnconfirmedBookings::setTold(booking.marked);
+        showUnconfirmedBookings();
+    }
     if (!booking.linked)
         return booking;
     if (closed.size() != entries.size()) {
@@ -107,4 +154,33 @@ void MainWindow::unlinkEntries(const QStringList& entries)
         progressBar->hide();
     }
     LinkOutcome::reportUnlinked(sender(), result.unlinked);
+}
+
+void MainWindow::clearUnconfirmedBooking(const QStringList& entries)
+{
+    QString problem;
+    if (!UnconfirmedBookings::clear(SqlIds::parse(entries), &problem))
+        tell(this, EntryLinker::Failure {tr("Database error"), problem});
+    showUnconfirmedBookings();
+}
+
+void MainWindow::showUnconfirmedBookings()
+{
+    if (auto* model = qobject_cast<TreeModel*>(ui->appList->model()))
+        model->reloadUnconfirmed();
+}
+
+void MainWindow::tellUnconfirmedBookings()
+{
+    const QList<UnconfirmedBookings::Mark> marks = UnconfirmedBookings::untold();
+    if (marks.isEmpty())
+        return;
+    const QString text
+        = tr("When KorviDesk ended last time, Korvi had given no answer that could be read to a "
+             "booking. The time may be at Korvi all the same:\n\n%1\n\nCheck there before booking "
+             "it again. Its entries are marked \"may already be at Korvi\" in the unlinked tree of "
+             "%2. Booking them asks first; \"This time is not at Korvi\" on them clears the mark.")
+              .arg(earlierBookings(marks), UnconfirmedBookings::daysOf(marks).join(QStringLiteral(", ")));
+    if (tell(this, EntryLinker::Failure {tr("Time may already be at Korvi"), text}))
+        UnconfirmedBookings::setTold(UnconfirmedBookings::ids(marks));
 }

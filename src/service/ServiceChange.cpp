@@ -4,6 +4,7 @@
 #include <QTimer>
 
 int ServiceChange::count = 0;
+int ServiceChange::due = 0;
 QList<ServiceChange::Pending> ServiceChange::pending;
 
 ServiceChange::ServiceChange()
@@ -17,10 +18,16 @@ ServiceChange::~ServiceChange()
         return;
     // Later, from the event loop: the operation that made this one still has
     // its outcome to store when this goes out of scope.
-    const QList<Pending> due = std::exchange(pending, {});
-    for (const Pending& item : due) {
-        if (item.context)
-            QTimer::singleShot(0, item.context.data(), item.end);
+    // The operation still tells its outcome, and no box may open for it: the
+    // program stays ending until the end has run.
+    const QList<Pending> ends = std::exchange(pending, {});
+    for (const Pending& item : ends) {
+        ++due;
+        QTimer::singleShot(0, [item] {
+            --due;
+            if (item.context)
+                item.end();
+        });
     }
 }
 
@@ -40,5 +47,5 @@ void ServiceChange::endAfterwards(QObject* context, std::function<void()> end)
 
 bool ServiceChange::ending()
 {
-    return !pending.isEmpty();
+    return !pending.isEmpty() || due > 0;
 }

@@ -35,5 +35,7 @@ private:
     };
 
     static int count;
+    // Ends handed to the event loop that have not run yet.
+    static int due;
     static QList<Pending> pending;
 };

@@ -13,6 +13,7 @@
 #include "core/Registry.h"
 #include "core/WallClock.h"
 #include "core/util.h"
+#include "service/UnconfirmedBookings.h"
 
 namespace {
 struct EntryRow
@@ -541,6 +542,7 @@ void TreeModel::DayBuilder::settleTimes()
 void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
 {
     titleTotalsKnown = false;
+    unconfirmed = displayLinked ? QSet<qint64>() : UnconfirmedBookings::all();
     displayedDate = date;
     this->hideUnder = hideUnder;
     DayBuilder builder(this, date, hideUnder, parent);
