@@ -1,4 +1,3 @@
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QSqlQuery>
 #include <QTimer>
@@ -9,6 +8,7 @@
 #include "mainwindow/MainWindow.h"
 #include "service/EntryLinker.h"
 #include "service/LinkOutcome.h"
+#include "service/ServiceBox.h"
 #include "service/ServiceChange.h"
 #include "service/UnconfirmedBookings.h"
 #include "ui_MainWindow.h"
@@ -17,19 +17,10 @@
 // Booking entries to a task and taking them back.
 
 namespace {
-// Titles, task names and service texts are shown as they are, never as markup.
-// False when nothing was shown: the program is ending, and nobody may be there to close a box.
+// False when nobody saw the box: the program was ending, or the end closed it.
 bool tell(QWidget* parent, const EntryLinker::Failure& failure)
 {
-    if (failure.text.isEmpty())
-        return !ServiceChange::ending();
-    if (ServiceChange::ending()) {
-        qDebug() << "not shown while exiting:" << failure.title << failure.text;
-        return false;
-    }
-    QMessageBox box(QMessageBox::Warning, failure.title, failure.text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ServiceBox::warn(parent, failure.title, failure.text);
     return !ServiceChange::ending();
 }
 
@@ -55,11 +46,9 @@ bool askRebook(QWidget* parent, const QList<UnconfirmedBookings::Mark>& marks)
                                      "that could be read.\n\n%1\n\nCheck at Korvi before booking it again. Book "
                                      "this time anyway?")
                              .arg(earlierBookings(marks));
-    QMessageBox box(QMessageBox::Question, QObject::tr("Time may already be at Korvi"), text,
-        QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::No);
-    box.setTextFormat(Qt::PlainText);
-    return box.exec() == QMessageBox::Yes;
+    return ServiceBox::show(parent, QMessageBox::Question, QObject::tr("Time may already be at Korvi"), text,
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
 }
 } // namespace
 

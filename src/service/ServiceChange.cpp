@@ -3,9 +3,11 @@
 #include <QObject>
 #include <QTimer>
 
+#include "service/ServiceBox.h"
+
 int ServiceChange::count = 0;
-int ServiceChange::due = 0;
 QList<ServiceChange::Pending> ServiceChange::pending;
+QPointer<QObject> ServiceChange::endingContext;
 
 ServiceChange::ServiceChange()
 {
@@ -18,16 +20,10 @@ ServiceChange::~ServiceChange()
         return;
     // Later, from the event loop: the operation that made this one still has
     // its outcome to store when this goes out of scope.
-    // The operation still tells its outcome, and no box may open for it: the
-    // program stays ending until the end has run.
-    const QList<Pending> ends = std::exchange(pending, {});
-    for (const Pending& item : ends) {
-        ++due;
-        QTimer::singleShot(0, [item] {
-            --due;
-            if (item.context)
-                item.end();
-        });
+    const QList<Pending> due = std::exchange(pending, {});
+    for (const Pending& item : due) {
+        if (item.context)
+            QTimer::singleShot(0, item.context.data(), item.end);
     }
 }
 
@@ -36,8 +32,16 @@ bool ServiceChange::running()
     return count > 0;
 }
 
+void ServiceChange::beginEnding(QObject* context)
+{
+    endingContext = context;
+    // The answers behind the open boxes are in; only the boxes would keep the program.
+    ServiceBox::closeAll();
+}
+
 void ServiceChange::endAfterwards(QObject* context, std::function<void()> end)
 {
+    beginEnding(context);
     if (count == 0) {
         QTimer::singleShot(0, context, std::move(end));
         return;
@@ -47,5 +51,15 @@ void ServiceChange::endAfterwards(QObject* context, std::function<void()> end)
 
 bool ServiceChange::ending()
 {
-    return !pending.isEmpty() || due > 0;
+    return !endingContext.isNull();
+}
+
+bool ServiceChange::waiting()
+{
+    return !pending.isEmpty();
+}
+
+QString ServiceChange::waitingText()
+{
+    return QObject::tr("Waiting for Korvi to answer before exiting...");
 }
