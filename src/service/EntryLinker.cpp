@@ -109,11 +109,11 @@ EntryLinker::Failure unchangedFailure(const RemoteEntries::Outcome& outcome, con
 }
 
 // The service may hold the time: the rows stay unlinked, marked so that nothing books them again unasked.
-void markUnconfirmed(
-    EntryLinker::Booking& booking, const QList<qint64>& rows, const Task& task, const RemoteEntries::Outcome& outcome)
+void markUnconfirmed(EntryLinker::Booking& booking, const QList<qint64>& rows, const Task& task, const QDateTime& sent,
+    const RemoteEntries::Outcome& outcome)
 {
     QString problem;
-    if (UnconfirmedBookings::mark(rows, task.taskId, task.taskName, &problem)) {
+    if (UnconfirmedBookings::mark(rows, task.taskId, task.taskName, sent, &problem)) {
         booking.unconfirmed = true;
         booking.marked = rows;
         if (!outcome.shown)
@@ -230,9 +230,10 @@ EntryLinker::Booking EntryLinker::link(
     }
 
     RemoteEntries::Outcome outcome;
+    const QDateTime sent = QDateTime::currentDateTime();
     const qint64 remoteId = RemoteEntries::addBulk(date, duration, taskId, notes, &outcome);
     if (!outcome.ok && outcome.answerLost) {
-        markUnconfirmed(booking, booked, task, outcome);
+        markUnconfirmed(booking, booked, task, sent, outcome);
         return booking;
     }
     if (!outcome.ok) {

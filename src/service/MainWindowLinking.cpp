@@ -86,13 +86,13 @@ std::optional<EntryLinker::Booking> MainWindow::bookEntries(
     if (closed.isEmpty())
         return std::nullopt;
     const EntryLinker::Booking booking = EntryLinker::link(closed, taskId, notes, rebookUnconfirmed);
-    const bool told = tell(this, booking.failure);
-    if (booking.unconfirmed) {
-        // A box nobody saw, as at an exit, is told again at the next start.
-        if (told)
-            UnconfirmedBookings::setTold(booking.marked);
+    // The rows show their mark while the box tells of it.
+    if (booking.unconfirmed)
         showUnconfirmedBookings();
-    }
+    const bool told = tell(this, booking.failure);
+    // A box nobody saw, as at an exit, is told again at the next start.
+    if (booking.unconfirmed && told)
+        UnconfirmedBookings::setTold(booking.marked);
     if (!booking.linked)
         return booking;
     if (closed.size() != entries.size()) {

@@ -50,7 +50,7 @@ bool run(const QString& statement, QString* error)
 } // namespace
 
 bool UnconfirmedBookings::mark(
-    const QList<qint64>& entries, const QString& taskId, const QString& taskName, QString* error)
+    const QList<qint64>& entries, const QString& taskId, const QString& taskName, const QDateTime& sent, QString* error)
 {
     if (entries.isEmpty())
         return true;
@@ -58,12 +58,12 @@ bool UnconfirmedBookings::mark(
     query.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (entry_id, task_id, task_name, sent_at, told) VALUES "
                                  "(:entry_id, :task_id, :task_name, :sent_at, 0)")
                       .arg(table));
-    const QString now = WallClock::text(QDateTime::currentDateTime());
+    const QString sentAt = WallClock::text(sent);
     for (const qint64 id : entries) {
         query.bindValue(QStringLiteral(":entry_id"), id);
         query.bindValue(QStringLiteral(":task_id"), taskId.toLongLong());
         query.bindValue(QStringLiteral(":task_name"), taskName);
-        query.bindValue(QStringLiteral(":sent_at"), now);
+        query.bindValue(QStringLiteral(":sent_at"), sentAt);
         if (!query.exec()) {
             if (error)
                 *error = query.lastError().text();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -22,9 +23,10 @@ public:
         bool told = false;
     };
 
-    // Marks the rows as sent to the task now, not told yet. False, with the
+    // Marks the rows as sent to the task at `sent`, not told yet. False, with the
     // database's words in `error`, when the marks could not be written.
-    static bool mark(const QList<qint64>& entries, const QString& taskId, const QString& taskName, QString* error);
+    static bool mark(const QList<qint64>& entries, const QString& taskId, const QString& taskName,
+        const QDateTime& sent, QString* error);
     // The marks among these rows.
     static QList<Mark> of(const QStringList& entries);
     // Every marked row.
