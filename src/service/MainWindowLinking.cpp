@@ -1,5 +1,6 @@
 #include <QProgressBar>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVariant>
 
@@ -86,6 +87,10 @@ std::optional<EntryLinker::Booking> MainWindow::bookEntries(
     if (closed.isEmpty())
         return std::nullopt;
     const EntryLinker::Booking booking = EntryLinker::link(closed, taskId, notes, rebookUnconfirmed);
+    // No box is shown while the program ends; the status bar says why nothing is booked. A booking
+    // that was sent has had its answer, or lost it: the waiting is over.
+    if (!booking.linked && ServiceChange::ending() && booking.failure.text == ServiceChange::waitingText())
+        statusBar()->showMessage(ServiceChange::waitingText(), 0);
     // The rows show their mark while the box tells of it.
     if (booking.unconfirmed)
         showUnconfirmedBookings();
@@ -111,7 +116,12 @@ void MainWindow::unlinkEntries(const QStringList& entries)
         progressBar->setValue(value);
         progressBar->show();
     };
-    const EntryLinker::Unbooking result = EntryLinker::unlink(entries, progress);
+    const auto ask = [this](const EntryLinker::Failure& question) {
+        return ServiceBox::show(this, QMessageBox::Question, question.title, question.text,
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+            == QMessageBox::Yes;
+    };
+    const EntryLinker::Unbooking result = EntryLinker::unlink(entries, progress, ask);
     progressBar->hide();
     for (const EntryLinker::Failure& failure : result.failures)
         tell(this, failure);
