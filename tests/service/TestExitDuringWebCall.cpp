@@ -361,7 +361,7 @@ private Q_SLOTS:
         };
         QCOMPARE(told(), QVariant(0));
 
-        for (int start = 0; start < 2; ++start) {
+        for (int opening = 0; opening < 2; ++opening) {
             rig->closeWindow();
             rig->openWindow();
             QTRY_VERIFY(!rig->window->statusBar()->currentMessage().isEmpty());
