@@ -86,11 +86,10 @@ std::optional<EntryLinker::Booking> MainWindow::bookEntries(
         closed.removeAll(id);
     if (closed.isEmpty())
         return std::nullopt;
-    const EntryLinker::Booking booking = EntryLinker::link(closed, taskId, notes, rebookUnconfirmed);
-    // No box is shown while the program ends; the status bar says why nothing is booked. A booking
-    // that was sent has had its answer, or lost it: the waiting is over.
-    if (!booking.linked && ServiceChange::ending() && booking.failure.text == ServiceChange::waitingText())
+    // While the program ends the booking is refused, and no box could say why: the status bar does.
+    if (ServiceChange::ending())
         statusBar()->showMessage(ServiceChange::waitingText(), 0);
+    const EntryLinker::Booking booking = EntryLinker::link(closed, taskId, notes, rebookUnconfirmed);
     // The rows show their mark while the box tells of it.
     if (booking.unconfirmed)
         showUnconfirmedBookings();
