@@ -56,6 +56,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(ui->calendar, &QCalendarWidget::currentPageChanged, this, &MainWindow::initCalendarDaysWithEntries);
     connect(ui->projects, &ProjectsTree::signalConnectEntriesWithTask, this, &MainWindow::connectEntriesWithTask);
     connect(ui->appList, &TimeTree::signalConnectEntriesWithTask, this, &MainWindow::connectEntriesWithTask);
+    connect(ui->appList, &TimeTree::signalClearUnconfirmedBooking, this, &MainWindow::clearUnconfirmedBooking);
     connect(ui->linkedEntries, &EntriesList::signalUnlinkEntries, this, &MainWindow::unlinkEntries);
     connect(ui->editFilter, &QLineEdit::returnPressed, this, &MainWindow::filterApply);
     connect(ui->editFilterProjects, &QLineEdit::returnPressed, this, &MainWindow::filterProjectsApply);
@@ -111,6 +112,7 @@ void MainWindow::onInitialUpdate()
     statusBar()->showMessage(tr("Loading linked entries..."));
     initLinkedEntriesList();
     ui->linkedEntries->adjustColumnWidth();
+    tellUnconfirmedBookings();
     statusBar()->showMessage(tr("Initializing network..."));
     initNetwork();
     if (online) {
