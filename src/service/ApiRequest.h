@@ -11,6 +11,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "service/CallOutcome.h"
+
 class QNetworkAccessManager;
 class QNetworkRequest;
 
@@ -24,7 +26,7 @@ class QNetworkRequest;
 //     QNetworkRequest request(url);
 //     ApiRequest api(Registry::instance()->networkManager, false);
 //     const ApiRequest::Result result = api.send(request, "get", QByteArray(), false);
-//     if (result.ok) ... result.root() ...
+//     if (result.ok()) ... result.root() ...
 //
 // A call of the signed-in user goes through signedInCall(), which adds the
 // key and token and posts the form or puts it in the query.
@@ -33,16 +35,10 @@ class ApiRequest : public QObject
     Q_OBJECT
 
 public:
-    // How a call ended, in the one shape every caller reads: ok; failed and
-    // shown (the user has been told in a box, the caller adds none); or failed
-    // silently (nobody has been told; `title` and `text` say what went wrong,
-    // for a caller that tells the user).
-    struct Result
+    // How a call ended (CallOutcome: ok, failed and told, failed and not told), with what
+    // the caller may read of the reply. A failure's `title` and `text` say what went wrong.
+    struct Result : CallOutcome
     {
-        bool ok = false;
-        bool shown = false;
-        QString title;
-        QString text;
         // No answer within the time-out: the call may have taken effect all the same.
         bool timedOut = false;
         // The request went out, but no answer came that could be read: the time-out, a
@@ -78,8 +74,9 @@ public:
 
     // Ok when the reply parsed and its root's status is exactly "ok". A
     // transport failure, a time-out and a reply too large to read are shown
-    // unless silentNetwork, an error reply unless silentApiErrors; a reply
-    // that does not parse or says anything but "ok" is left to the caller.
+    // unless silentNetwork, an error reply unless silentApiErrors, and the
+    // result is told once the user has seen that box; a reply that does not
+    // parse or says anything but "ok" is left untold to the caller.
     Result send(QNetworkRequest& request, const QString& verb, const QByteArray& body, bool silentApiErrors);
     // A call of the signed-in user: "api_key" and "auth_token", then `fields`
     // (values encoded already), posted as a form or sent in the query. A
@@ -166,6 +163,8 @@ private:
     int timeoutMs = defaultTimeoutMs;
     bool requestOk = true;
     bool timeoutHit = false;
+    // Whether the user saw the box of the last request's network error or time-out.
+    bool networkFailureTold = false;
     QNetworkReply::NetworkError errorCode = QNetworkReply::NoError;
     // The last reply's HTTP status; 0 when none came.
     int httpStatus = 0;

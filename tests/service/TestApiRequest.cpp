@@ -3,6 +3,8 @@
 #include <QNetworkRequest>
 #include <QtTest>
 
+#include <memory>
+
 #include "BoxRecorder.h"
 #include "KorviServiceFixture.h"
 #include "LoopbackHttpServer.h"
@@ -10,8 +12,11 @@
 #include "MessageCapture.h"
 #include "core/Registry.h"
 #include "service/ApiRequest.h"
+#include "service/ServiceChange.h"
 
 using Failure = KorviService::Failure;
+
+Q_DECLARE_METATYPE(CallOutcome::State)
 
 // Every request and failure path of the web call, against the service stand-in.
 class TestApiRequest : public QObject
@@ -334,6 +339,77 @@ private Q_SLOTS:
             QVERIFY(log.contains(QStringLiteral("on error. code:  ") + QString::number(code)));
             QVERIFY(log.contains(QStringLiteral("network error:  \"") + ApiRequest::networkErrorText(code)));
         }
+    }
+
+    // A failed call counts as told only when the user saw its box: not while the program
+    // ends (no box is shown then), not when the end closed the box, not when it was silent.
+    void failureIsToldOnlyWhenItsBoxWasSeen_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("silentNetwork");
+        QTest::addColumn<int>("endAt");
+        QTest::addColumn<CallOutcome::State>("state");
+        QTest::addColumn<int>("boxes");
+        const int never = 0;
+        const int before = 1;
+        const int atTheBox = 2;
+        const auto told = CallOutcome::State::FailedTold;
+        const auto untold = CallOutcome::State::FailedUntold;
+        QTest::newRow("error reply") << int(Failure::ApiError) << false << never << told << 1;
+        QTest::newRow("error reply while ending") << int(Failure::ApiError) << false << before << untold << 0;
+        QTest::newRow("error reply, closed by the end") << int(Failure::ApiError) << false << atTheBox << untold << 1;
+        QTest::newRow("network error") << int(Failure::Http500) << false << never << told << 1;
+        QTest::newRow("network error while ending") << int(Failure::Http500) << false << before << untold << 0;
+        QTest::newRow("network error, closed by the end") << int(Failure::Http500) << false << atTheBox << untold << 1;
+        QTest::newRow("network error, silent") << int(Failure::Http500) << true << never << untold << 0;
+        QTest::newRow("time-out") << int(Failure::NoReply) << false << never << told << 1;
+        QTest::newRow("time-out while ending") << int(Failure::NoReply) << false << before << untold << 0;
+        QTest::newRow("not started") << -1 << false << never << untold << 0;
+        QTest::newRow("not xml") << int(Failure::Garbage) << false << never << untold << 0;
+    }
+    void failureIsToldOnlyWhenItsBoxWasSeen()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, silentNetwork);
+        QFETCH(int, endAt);
+        QFETCH(CallOutcome::State, state);
+        QFETCH(int, boxes);
+        if (mode == int(Failure::ApiError))
+            korvi->service().failWithApiError(
+                QStringLiteral("korvi.test.null"), QStringLiteral("7"), QStringLiteral("no"));
+        else if (mode >= 0)
+            korvi->service().fail(QStringLiteral("korvi.test.null"), Failure(mode));
+        std::unique_ptr<QObject> ending;
+        if (endAt == 1) {
+            ending = std::make_unique<QObject>();
+            ServiceChange::beginEnding(ending.get());
+        }
+        QList<QString> seen;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            QMessageBox* box = TestSupport::shownMessageBox();
+            if (!box || seen.contains(box->text()))
+                return;
+            seen << box->text();
+            if (endAt == 2) {
+                ending = std::make_unique<QObject>();
+                ServiceChange::beginEnding(ending.get());
+            } else {
+                // Not a button: a box closed any way the user can counts as seen.
+                box->reject();
+            }
+        });
+        look.start(10);
+        QNetworkRequest get = request(QStringLiteral("korvi.test.null"));
+        ApiRequest api(mode < 0 ? nullptr : manager(), silentNetwork);
+        api.setTimeout(300);
+        const ApiRequest::Result result = api.send(get, QStringLiteral("get"), QByteArray(), false);
+        look.stop();
+        ending.reset();
+        QVERIFY(!result.ok());
+        QCOMPARE(result.state, state);
+        QCOMPARE(seen.size(), boxes);
+        QVERIFY(!result.text.isEmpty());
     }
 
     void refusedConnection()

@@ -198,7 +198,7 @@ private Q_SLOTS:
         QNetworkRequest request(ApiRequest::methodUrl(QStringLiteral("korvi.test.null")));
         ApiRequest api(Registry::instance()->networkManager, false);
         const ApiRequest::Result result = api.send(request, QStringLiteral("get"), QByteArray(), true);
-        QCOMPARE(result.ok, ok);
+        QCOMPARE(result.ok(), ok);
         QCOMPARE(result.errorCode, errorCode);
         QCOMPARE(result.text, text);
         const bool readable = !text.endsWith(QStringLiteral("could not be read."));
