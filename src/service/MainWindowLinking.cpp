@@ -8,7 +8,6 @@
 #include "core/util.h"
 #include "mainwindow/MainWindow.h"
 #include "service/EntryLinker.h"
-#include "service/LinkOutcome.h"
 #include "service/ServiceBox.h"
 #include "service/ServiceChange.h"
 #include "service/UnconfirmedBookings.h"
@@ -46,11 +45,10 @@ bool askRebook(QWidget* parent, const QList<UnconfirmedBookings::Mark>& marks)
 }
 } // namespace
 
-void MainWindow::connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes)
+bool MainWindow::connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes)
 {
-    const bool linked = _connectEntriesWithTask(entries, taskId, notes, true);
     // The view that handed the entries over takes them out only when they are booked.
-    LinkOutcome::reportLinked(sender(), linked);
+    return _connectEntriesWithTask(entries, taskId, notes, true);
 }
 
 bool MainWindow::_connectEntriesWithTask(
@@ -101,7 +99,7 @@ std::optional<EntryLinker::Booking> MainWindow::bookEntries(
     return booking;
 }
 
-void MainWindow::unlinkEntries(const QStringList& entries)
+QStringList MainWindow::unlinkEntries(const QStringList& entries)
 {
     const auto progress = [this](int value, int total) {
         progressBar->setRange(0, total);
@@ -144,7 +142,7 @@ void MainWindow::unlinkEntries(const QStringList& entries)
         }
         progressBar->hide();
     }
-    LinkOutcome::reportUnlinked(sender(), result.unlinked);
+    return result.unlinked;
 }
 
 void MainWindow::clearUnconfirmedBooking(const QStringList& entries)
