@@ -196,6 +196,8 @@ private:
 
     // Form
     void initDockedWidgets();
+    // The saved layout and geometry, with the window fitted to the screen it opens on.
+    void restoreWindowLayout();
 
     // Days and view options
     void setHeaderDate(const QDate& date);
