@@ -315,7 +315,8 @@ void TestMainWindowForm::initialStates()
     QCOMPARE(child<QComboBox>("cbHideUnder")->focusPolicy(), Qt::StrongFocus);
     QVERIFY(!child<QCheckBox>("checkGroupByHour")->isChecked());
     QCOMPARE(child<QCheckBox>("checkGroupByHour")->text(), QStringLiteral("Group By Hour"));
-    QCOMPARE(child<LineEdit>("editFilter")->minimumWidth(), 220);
+    // Narrow enough for the filter row to fit beside both docks on an 800 px screen.
+    QCOMPARE(child<LineEdit>("editFilter")->minimumWidth(), 100);
 
     auto* header = child<QLabel>("headerBar");
     // The constructor has shown the day in it already.
