@@ -1,6 +1,9 @@
 #include "KorviApp.h"
 
+#include <QDebug>
 #include <QWidget>
+
+#include <cstdlib>
 
 #include "app/ExitSignals.h"
 #include "mainwindow/ScreenFit.h"
@@ -10,6 +13,15 @@ KorviApp::KorviApp(int& argc, char** argv)
 {
     // Long project and task names must not push a dialog's buttons off the screen.
     installEventFilter(new ScreenFit(this));
+}
+
+QMetaObject::Connection KorviApp::endAtOnceOnRequests(const ExitSignals& exitSignals)
+{
+    return QObject::connect(&exitSignals, &ExitSignals::exitRequested, qApp, [] {
+        qDebug() << "asked to end before the main window exists: nothing is recorded yet";
+        // The first-start dialog may be open in a loop of its own; a session that ends must not wait for it.
+        std::_Exit(0);
+    });
 }
 
 void KorviApp::endOnRequests(const ExitSignals& exitSignals, QWidget* window)

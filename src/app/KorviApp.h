@@ -12,6 +12,8 @@ class KorviApp : public QApplication
 public:
     KorviApp(int& argc, char** argv);
 
+    // Before the window exists nothing is recorded: a signal ends the program at once.
+    static QMetaObject::Connection endAtOnceOnRequests(const ExitSignals& exitSignals);
     // A signal and the session's end leave as "Exit" of the window does.
     static void endOnRequests(const ExitSignals& exitSignals, QWidget* window);
 };

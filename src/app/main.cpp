@@ -15,6 +15,9 @@ int main(int argc, char* argv[])
     KorviApp app(argc, argv);
     // From here a logout or shutdown ends the program the normal way, writing the open period.
     ExitSignals::installHandlers();
+    // Heard in every event loop from here on, the first-start dialog's too.
+    ExitSignals exitSignals;
+    const QMetaObject::Connection beforeWindow = KorviApp::endAtOnceOnRequests(exitSignals);
 
     if (hasDebugSwitch(QCoreApplication::arguments())) {
         log_file.setFileName(Paths::logFile());
@@ -36,8 +39,8 @@ int main(int argc, char* argv[])
     auto* window = new MainWindow;
     QObject::connect(&instance, &SingleInstance::activationRequested, window,
         [window] { QMetaObject::invokeMethod(window, "onTrayMenuShow"); });
-    // Signals that came during the start are answered once the event loop runs.
-    ExitSignals exitSignals;
+    // Signals that came during the rest of the start are answered once the event loop runs.
+    QObject::disconnect(beforeWindow);
     KorviApp::endOnRequests(exitSignals, window);
     window->show();
 

@@ -20,6 +20,7 @@
 #include "core/AppStruct.h"
 #include "core/CredentialStore.h"
 #include "recording/RecordedPeriod.h"
+#include "recording/Sampler.h"
 #include "service/EntryLinker.h"
 
 class ClickableLabel;
@@ -171,7 +172,11 @@ private:
     AppStruct getForegroundApp();
     void startStopRecording(bool on);
     // Writes a finished period and shows it in the unlinked tree once it is stored.
-    void recordPeriod(const QDateTime& start, const QDateTime& end, const AppStruct& app);
+    void recordPeriod(const QDateTime& start, const QDateTime& end, const AppStruct& app, bool mayBecomeAway = false);
+    // Cuts the periods written since away time began back to `from`, removing those that start there or later.
+    void takeBackAwayTime(const QDateTime& from);
+    // Forgets the written periods that away time can no longer reach: those ending by `reach`, all when invalid.
+    void keepRecentAfter(const QDateTime& reach);
     // Writes the open period up to now and closes it: at a pause and where the program ends.
     void flushOpenPeriod();
     // Writes the open period and whatever still waits, where the program ends.
@@ -242,6 +247,7 @@ private:
     AppStruct currentApp;
     bool recording = false;
     bool idle = false;
+    Sampler::Trail samplingTrail;
     QAction* exitAction = nullptr;
     QAction* showAction = nullptr;
     QAction* settingsAction = nullptr;
@@ -270,6 +276,8 @@ private:
     // has been told since the last write that succeeded.
     QList<RecordedPeriod> unsavedPeriods;
     bool unsavedReported = false;
+    // Periods stored since the last input, with their rows: away time may still take them back.
+    QList<RecordedPeriod> recentPeriods;
     // The open period's rows, and when they were last written or tried.
     RecordedPeriod openPeriod;
     QDateTime lastCheckpoint;

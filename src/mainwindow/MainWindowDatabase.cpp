@@ -45,6 +45,17 @@ QString errorText(const QSqlError& error)
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
 }
 
+// A statement that cannot be prepared (a table gone) must say so: its values would otherwise
+// fail to bind with words that tell nothing.
+bool prepared(QSqlQuery& query, const QString& statement, QString& error)
+{
+    if (query.prepare(statement)) {
+        return true;
+    }
+    error = errorText(query.lastError());
+    return false;
+}
+
 // A null text would bind as NULL, which no later lookup matches.
 QString asText(const QString& text)
 {
@@ -110,7 +121,10 @@ int MainWindow::appIdOf(const AppStruct& app)
 int MainWindow::findDbApp(AppStruct app)
 {
     QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT id FROM applications WHERE path = :path AND name = :name"));
+    if (!prepared(
+            query, QStringLiteral("SELECT id FROM applications WHERE path = :path AND name = :name"), lastDbError)) {
+        return 0;
+    }
     query.bindValue(QStringLiteral(":path"), asText(app.appPath));
     query.bindValue(QStringLiteral(":name"), asText(app.appName));
     if (!query.exec()) {
@@ -126,7 +140,9 @@ int MainWindow::findDbApp(AppStruct app)
 int MainWindow::addDbApp(AppStruct app)
 {
     QSqlQuery query;
-    query.prepare(QStringLiteral("INSERT INTO applications (path, name) VALUES (:path, :name)"));
+    if (!prepared(query, QStringLiteral("INSERT INTO applications (path, name) VALUES (:path, :name)"), lastDbError)) {
+        return 0;
+    }
     query.bindValue(QStringLiteral(":path"), asText(app.appPath));
     query.bindValue(QStringLiteral(":name"), asText(app.appName));
     if (!query.exec()) {
@@ -139,8 +155,12 @@ int MainWindow::addDbApp(AppStruct app)
 int MainWindow::addDbEntry(const QDateTime& start, const QDateTime& end, AppStruct app, int appId)
 {
     QSqlQuery query;
-    query.prepare(QStringLiteral("INSERT INTO entries (title, start_time, end_time, application_id) "
-                                 "VALUES (:title, :start_time, :end_time, :app_id)"));
+    if (!prepared(query,
+            QStringLiteral("INSERT INTO entries (title, start_time, end_time, application_id) "
+                           "VALUES (:title, :start_time, :end_time, :app_id)"),
+            lastDbError)) {
+        return 0;
+    }
     query.bindValue(QStringLiteral(":title"), asText(app.windowTitle));
     query.bindValue(QStringLiteral(":start_time"), start.toString(sqlTimeFormat));
     query.bindValue(QStringLiteral(":end_time"), end.toString(sqlTimeFormat));
@@ -195,14 +215,16 @@ bool MainWindow::storeDbPeriod(RecordedPeriod& period, QList<RecordedPeriod::Sto
             if (WallClock::text(row.start) != WallClock::text(piece.start)
                 || WallClock::text(row.end) != WallClock::text(piece.end)) {
                 QSqlQuery update;
-                update.prepare(QStringLiteral("UPDATE entries SET start_time = :start_time, end_time = :end_time "
-                                              "WHERE id = :id"));
+                ok = prepared(update,
+                    QStringLiteral("UPDATE entries SET start_time = :start_time, end_time = :end_time WHERE id = :id"),
+                    lastDbError);
                 update.bindValue(QStringLiteral(":start_time"), WallClock::text(piece.start));
                 update.bindValue(QStringLiteral(":end_time"), WallClock::text(piece.end));
                 update.bindValue(QStringLiteral(":id"), row.entryId);
-                ok = update.exec();
-                if (!ok)
+                if (ok && !update.exec()) {
+                    ok = false;
                     lastDbError = errorText(update.lastError());
+                }
             }
             row.start = piece.start;
             row.end = piece.end;
@@ -211,6 +233,11 @@ bool MainWindow::storeDbPeriod(RecordedPeriod& period, QList<RecordedPeriod::Sto
         }
         if (appId == 0)
             appId = appIdOf(period.app);
+        if (appId == 0) {
+            // A row without its application would belong to no application in any view.
+            ok = false;
+            break;
+        }
         const int entryId = addDbEntry(piece.start, piece.end, period.app, appId);
         ok = entryId != 0;
         rows.append(StoredRow {entryId, appId, piece.start, piece.end});
@@ -219,11 +246,12 @@ bool MainWindow::storeDbPeriod(RecordedPeriod& period, QList<RecordedPeriod::Sto
     QList<StoredRow> gone;
     for (qsizetype i = wanted.size(); ok && i < period.rows.size(); ++i) {
         QSqlQuery remove;
-        remove.prepare(QStringLiteral("DELETE FROM entries WHERE id = :id"));
+        ok = prepared(remove, QStringLiteral("DELETE FROM entries WHERE id = :id"), lastDbError);
         remove.bindValue(QStringLiteral(":id"), period.rows.at(i).entryId);
-        ok = remove.exec();
-        if (!ok)
+        if (ok && !remove.exec()) {
+            ok = false;
             lastDbError = errorText(remove.lastError());
+        }
         gone.append(period.rows.at(i));
     }
     if (ok && !query.exec(QStringLiteral("COMMIT"))) {

@@ -229,8 +229,11 @@ private Q_SLOTS:
         Registry::instance()->values[QStringLiteral("IdleLimit")] = 1;
         openWindow();
         tick(0);
+        tick(30); // the last input
+        rig->sources.idle = 30;
+        tick(30);
         rig->sources.idle = 60;
-        tick(90);
+        tick(30);
         rig->sources.idle = 0;
         tick(30); // back: no tray icon here, so no balloon either
         const QList<QVariantMap> rows = entries();
@@ -248,6 +251,33 @@ private Q_SLOTS:
         openWindow();
         QVERIFY(QSqlQuery().exec(QStringLiteral("DROP TABLE entries")));
         expectLostPeriod();
+    }
+
+    // A period whose application cannot be found or added is a failed write like any other: it
+    // waits, is said once, and is stored with its application when the table is back.
+    void failedApplicationLookupKeepsThePeriod()
+    {
+        openWindow();
+        QStringList said;
+        noteSaveFailures(said);
+        tick(0);
+        QVERIFY(QSqlQuery().exec(QStringLiteral("ALTER TABLE applications RENAME TO applications_away")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not record the period of")));
+        QVERIFY(rig->switchTo(QStringLiteral("first"), 5));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not record the period of")));
+        QVERIFY(rig->switchTo(QStringLiteral("second"), 5));
+        QVERIFY(sqlRows(Paths::databaseFile(), QStringLiteral("SELECT id FROM entries")).isEmpty());
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains(QStringLiteral("no such table: applications")), qPrintable(said.first()));
+
+        QVERIFY(QSqlQuery().exec(QStringLiteral("ALTER TABLE applications_away RENAME TO applications")));
+        QVERIFY(rig->switchTo(QStringLiteral("third"), 5));
+        QStringList titles;
+        for (const QVariantMap& row : entries()) {
+            QCOMPARE(row.value("path").toString(), QStringLiteral("/usr/bin/editor"));
+            titles << row.value("title").toString();
+        }
+        QCOMPARE(titles, QStringList({"notes.txt", "first", "second"}));
     }
 
     void failedOpenShowsBox()
