@@ -9,14 +9,16 @@
 ColumnFit::ColumnFit(QTreeView* treeView)
     : QObject(treeView)
     , view(treeView)
+    , viewport(treeView->viewport())
 {
-    view->viewport()->installEventFilter(this);
+    viewport->installEventFilter(this);
     connect(view->header(), &QHeaderView::sectionResized, this, &ColumnFit::takeWidth);
 }
 
 bool ColumnFit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    // Only the stored pointer is compared: while the view is destroyed, its viewport still sends events.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == viewport)
         fit();
     return QObject::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QTreeView;
+class QWidget;
 
 // Lets the first column of a tree give way when the view is too narrow for the
 // columns after it, so the time beside a name stays in view; the column takes
@@ -23,6 +24,7 @@ private:
     void fit();
 
     QTreeView* view;
+    QWidget* viewport;
     // The first column's width as the program, a saved layout or the user set it.
     int wanted = -1;
     bool fitting = false;
