@@ -267,6 +267,7 @@ ApiRequest::Result ApiRequest::send(
         return result;
     }
     if (isError(result.document, result.errorCode, result.errorMessage)) {
+        result.errorReply = true;
         result.title = QStringLiteral("Korvi API Error");
         result.text = QStringLiteral("Code: ") + result.errorCode + QStringLiteral("\nMessage: ") + result.errorMessage;
         if (!silentApiErrors) {

@@ -45,6 +45,8 @@ public:
         QString text;
         // No answer within the time-out: the call may have taken effect all the same.
         bool timedOut = false;
+        // The service answered with status "error": it refused the call.
+        bool errorReply = false;
         // The code and message of an error reply; empty when the service gave none.
         QString errorCode;
         QString errorMessage;
