@@ -27,7 +27,7 @@ void keepRowsInView(QListWidget* list, int rows)
 
 } // namespace
 
-AddRuleDialog::AddRuleDialog(QWidget* parent, const QString& projectsXml)
+AddRuleDialog::AddRuleDialog(QWidget* parent, const QString& xml)
     : QDialog(parent)
     , ui(new Ui_AddRuleDialog)
 {
@@ -40,7 +40,7 @@ AddRuleDialog::AddRuleDialog(QWidget* parent, const QString& projectsXml)
         edit->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
     }
     populateTitleRules();
-    populateData(projectsXml);
+    populateData(xml);
     populateApplications();
     keepRowsInView(ui->listAppsAll, 4);
     keepRowsInView(ui->listAppsSelected, 4);
