@@ -158,6 +158,12 @@ private:
 
     // Database
     void initDatabase();
+    // Opens the connection on `path` with the schema complete and a write known to work;
+    // false, with the driver's words in `failure` and the connection closed, when it fails.
+    bool openDatabaseFile(const QString& path, QString& failure);
+    // Creates what is missing of the schema and checks that a write can succeed; the
+    // driver's words when something fails.
+    QString prepareDatabase();
     // The application's row, added when it is not there yet; 0 on failure.
     int appIdOf(const AppStruct& app);
     int findDbApp(AppStruct app);

@@ -1,8 +1,10 @@
+#include <QDebug>
 #include <QMessageBox>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 
 #include "MainWindow.h"
@@ -56,10 +58,67 @@ bool prepared(QSqlQuery& query, const QString& statement, QString& error)
     return false;
 }
 
+// A file in log mode that cannot be read fails with an I/O or open error; a lock, a damaged
+// file or one that is no database fail alike in either journal mode.
+bool mayBeLogModeWithoutSharedMemory(const QSqlError& error)
+{
+    static const QStringList sameInEitherMode {
+        QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("11"), QStringLiteral("26")};
+    return !sameInEitherMode.contains(error.nativeErrorCode());
+}
+
 // A null text would bind as NULL, which no later lookup matches.
 QString asText(const QString& text)
 {
     return text.isNull() ? QStringLiteral("") : text;
+}
+
+struct JournalRefusal
+{
+    QString why;
+    // Whether the file may be in log mode on a file system without shared memory.
+    bool fileInLogMode = false;
+};
+
+JournalRefusal setJournalMode(const QString& mode)
+{
+    QSqlQuery query;
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode = %1").arg(mode)) || !query.next()) {
+        return JournalRefusal {errorText(query.lastError()), mayBeLogModeWithoutSharedMemory(query.lastError())};
+    }
+    const QString now = query.value(0).toString();
+    query.finish();
+    if (now.compare(mode, Qt::CaseInsensitive) != 0) {
+        return JournalRefusal {QStringLiteral("the journal mode stays \"%1\"").arg(now), false};
+    }
+    // Shared memory is first needed to read.
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
+        return JournalRefusal {errorText(query.lastError()), mayBeLogModeWithoutSharedMemory(query.lastError())};
+    }
+    return JournalRefusal {};
+}
+
+// Each commit appends its pages to one log, synced once, where the rollback journal writes the old
+// pages and then the file, syncing both: a fraction of the disk writes, as durable. Where the file or
+// its file system allows no log, the rollback journal stays, and the debug log says why.
+void useWriteAheadLog()
+{
+    const JournalRefusal refusal = setJournalMode(QStringLiteral("wal"));
+    if (refusal.why.isEmpty()) {
+        // Synced at every commit, as the rollback journal is: a power cut loses no stored period.
+        QSqlQuery().exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        return;
+    }
+    if (refusal.fileInLogMode) {
+        // Without shared memory a file left in log mode opens only under an exclusive
+        // lock, and under it the file goes back to the rollback journal.
+        QSqlQuery().exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+        setJournalMode(QStringLiteral("delete"));
+        QSqlQuery().exec(QStringLiteral("PRAGMA locking_mode = NORMAL"));
+        // The exclusive lock goes at the next read.
+        QSqlQuery().exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+    }
+    qDebug().noquote() << "The database uses the rollback journal, not a write-ahead log:" << refusal.why;
 }
 } // namespace
 
@@ -67,49 +126,59 @@ void MainWindow::initDatabase()
 {
     db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     const QString path = Paths::databaseFile();
-    db.setDatabaseName(path);
     // A lock held by another program may clear within this time; after it the start gives up.
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(openBusyTimeoutMs));
     // The settings step normally made the directory already; the database must not depend on it.
     Paths::ensureDataDir();
     QString failure;
-    if (!db.open()) {
-        failure = errorText(db.lastError());
-    } else {
-        // Without it only a filtered day fails to load, with a warning; recording goes on.
-        TextFolding::install(db);
-        QSqlQuery query;
-        for (const char* statement : schema) {
-            if (!query.exec(QString::fromLatin1(statement))) {
-                failure = errorText(query.lastError());
-                break;
-            }
-        }
-        if (failure.isEmpty() && query.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM entries)")) && query.next()
-            && !query.value(0).toBool() && !query.exec(QString::fromLatin1(titleIndex))) {
-            failure = errorText(query.lastError());
-        }
-        // Creating tables that exist already writes nothing; this shows whether a
-        // write can succeed at all (read-only file, another program's lock).
-        if (failure.isEmpty() && !query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            failure = errorText(query.lastError());
-        } else if (failure.isEmpty()) {
-            query.exec(QStringLiteral("ROLLBACK"));
-        }
-    }
-    if (!failure.isEmpty()) {
-        // Whatever the file holds stays as it is: nothing more goes through this connection.
-        db.close();
+    if (!openDatabaseFile(path, failure)) {
         QMessageBox::warning(this, tr("Database error"),
             tr("Could not open database: ") + path + QStringLiteral("\n") + failure, QMessageBox::Ok);
         close();
-        return;
+    }
+}
+
+bool MainWindow::openDatabaseFile(const QString& path, QString& failure)
+{
+    db.setDatabaseName(path);
+    failure = db.open() ? prepareDatabase() : errorText(db.lastError());
+    if (!failure.isEmpty()) {
+        // Whatever the file holds stays as it is: nothing more goes through this connection.
+        db.close();
+        return false;
     }
     // Window titles and times of a whole working life: for the owner only.
-    Paths::restrictToOwner(path);
+    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        Paths::restrictToOwner(file);
+    }
     // While recording, a lock must never hold the window for long: a period that
     // cannot be written now waits in memory for the next write.
     QSqlQuery().exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(recordingBusyTimeoutMs));
+    return true;
+}
+
+QString MainWindow::prepareDatabase()
+{
+    // Without it only a filtered day fails to load, with a warning; recording goes on.
+    TextFolding::install(db);
+    useWriteAheadLog();
+    QSqlQuery query;
+    for (const char* statement : schema) {
+        if (!query.exec(QString::fromLatin1(statement))) {
+            return errorText(query.lastError());
+        }
+    }
+    if (query.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM entries)")) && query.next() && !query.value(0).toBool()
+        && !query.exec(QString::fromLatin1(titleIndex))) {
+        return errorText(query.lastError());
+    }
+    // Creating tables that exist already writes nothing; this shows whether a
+    // write can succeed at all (read-only file, another program's lock).
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        return errorText(query.lastError());
+    }
+    query.exec(QStringLiteral("ROLLBACK"));
+    return QString();
 }
 
 int MainWindow::appIdOf(const AppStruct& app)

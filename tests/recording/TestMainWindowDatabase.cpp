@@ -10,8 +10,10 @@
 
 #include <memory>
 
+#include "MessageCapture.h"
 #include "RecordingRig.h"
 #include "SqlRows.h"
+#include "SqliteFileSystem.h"
 #include "TestSupport.h"
 #include "core/Paths.h"
 #include "core/Registry.h"
@@ -85,6 +87,47 @@ private:
             byte = char(QRandomGenerator::global()->bounded(256));
         }
         return bytes;
+    }
+
+    static QFileDevice::Permissions otherBits()
+    {
+        return QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+            | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    }
+
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static QString journalMode()
+    {
+        return sqlRows(Paths::databaseFile(), QStringLiteral("PRAGMA journal_mode"))
+            .value(0)
+            .value(QStringLiteral("journal_mode"))
+            .toString();
+    }
+
+    // A database of the program's with one period, in the journal mode given, made by the
+    // program and closed.
+    void makeDatabase(const QString& journal)
+    {
+        openWindow();
+        rig->sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("made before"));
+        tick(0);
+        tick(5);
+        rig->closeWindow();
+        rig->sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("notes.txt"));
+        {
+            QSqlDatabase other = otherProgram();
+            QSqlQuery mode(other);
+            QVERIFY(mode.exec(QStringLiteral("PRAGMA journal_mode = %1").arg(journal)) && mode.next());
+            QCOMPARE(mode.value(0).toString().toUpper(), journal);
+            mode.finish();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
     }
 
     // A second program's connection to the program's database.
@@ -356,20 +399,31 @@ private Q_SLOTS:
 
     void lockAtStartShowsBox_data()
     {
+        QTest::addColumn<QString>("journal");
         QTest::addColumn<QString>("lock");
         // Another program writing: reading still works, writing does not.
-        QTest::newRow("reserved") << "BEGIN IMMEDIATE";
-        // Another program committing a large change: not even reading works.
-        QTest::newRow("exclusive") << "BEGIN EXCLUSIVE";
+        QTest::newRow("reserved, write-ahead log") << "WAL"
+                                                   << "BEGIN IMMEDIATE";
+        QTest::newRow("exclusive, write-ahead log") << "WAL"
+                                                    << "BEGIN EXCLUSIVE";
+        QTest::newRow("reserved, rollback journal") << "DELETE"
+                                                    << "BEGIN IMMEDIATE";
+        // Another program committing a large change: not even reading works, nor a change of journal.
+        QTest::newRow("exclusive, rollback journal") << "DELETE"
+                                                     << "BEGIN EXCLUSIVE";
     }
 
     void lockAtStartShowsBox()
     {
+        QFETCH(QString, journal);
         QFETCH(QString, lock);
         openWindow();
         rig->closeWindow();
         {
             QSqlDatabase other = otherProgram();
+            QSqlQuery mode(other);
+            QVERIFY(mode.exec(QStringLiteral("PRAGMA journal_mode = %1").arg(journal)));
+            mode.finish();
             QVERIFY(QSqlQuery(other).exec(lock));
             const QPair<QString, QString> box = openAnsweringBox();
             QCOMPARE(box.first, QStringLiteral("Database error"));
@@ -380,6 +434,86 @@ private Q_SLOTS:
             other.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    }
+
+    // Commits go to a log synced at each commit, beside the file and as private as it.
+    void writesGoThroughALog()
+    {
+        MessageCapture messages;
+        openWindow();
+        tick(0);
+        QVERIFY(rig->switchTo(QStringLiteral("todo.txt"), 5));
+        QCOMPARE(entries().size(), 1);
+        QCOMPARE(journalMode(), QStringLiteral("wal"));
+        QSqlQuery synchronous;
+        QVERIFY(synchronous.exec(QStringLiteral("PRAGMA synchronous")) && synchronous.next());
+        QCOMPARE(synchronous.value(0).toInt(), 2); // FULL
+        for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            const QString file = Paths::databaseFile() + suffix;
+            QVERIFY2(QFile::exists(file), qPrintable(file));
+            QCOMPARE(QFile::permissions(file) & otherBits(), QFileDevice::Permissions());
+        }
+        QVERIFY(!messages.contains(QStringLiteral("rollback journal")));
+    }
+
+    void fileSystemWithoutSharedMemory_data()
+    {
+        // Made before by a program on a file system that has shared memory.
+        QTest::addColumn<QString>("journalBefore");
+        QTest::newRow("new file") << QString();
+        QTest::newRow("file in rollback mode") << "DELETE";
+        QTest::newRow("file in log mode") << "WAL";
+    }
+
+    // Without shared memory there is no write-ahead log: the rollback journal serves, also for a
+    // file left in log mode, which could otherwise not be read at all.
+    void fileSystemWithoutSharedMemory()
+    {
+        QFETCH(QString, journalBefore);
+        if (!journalBefore.isEmpty()) {
+            makeDatabase(journalBefore);
+        }
+        SqliteFileSystem fileSystem(SqliteFileSystem::Kind::NoSharedMemory);
+        QVERIFY(fileSystem.isValid());
+        MessageCapture messages;
+        const QPair<QString, QString> box = openAnsweringBox();
+        QVERIFY2(box.first.isEmpty(), qPrintable(box.second));
+        QVERIFY(messages.contains(QStringLiteral("The database uses the rollback journal")));
+        tick(0);
+        QVERIFY(rig->switchTo(QStringLiteral("todo.txt"), 5));
+        rig->sources.advance(2);
+        rig->closeWindow();
+        QCOMPARE(journalMode(), QStringLiteral("delete"));
+        QStringList titles;
+        for (const QVariantMap& row : entries()) {
+            titles << row.value("title").toString();
+        }
+        QCOMPARE(titles,
+            journalBefore.isEmpty() ? QStringList({"notes.txt", "todo.txt"})
+                                    : QStringList({"made before", "notes.txt", "todo.txt"}));
+        QVERIFY(!QFile::exists(Paths::databaseFile() + QStringLiteral("-wal")));
+    }
+
+    // A file that opens for reading only cannot take a log either: it opens with the rollback
+    // journal, so that its days can be read, and each write fails, said once. The file stays as it was.
+    void readOnlyFile()
+    {
+        makeDatabase(QStringLiteral("DELETE"));
+        const QByteArray before = fileBytes(Paths::databaseFile());
+        SqliteFileSystem fileSystem(SqliteFileSystem::Kind::ReadOnly, Paths::databaseFile());
+        QVERIFY(fileSystem.isValid());
+        MessageCapture messages;
+        const QPair<QString, QString> box = openAnsweringBox();
+        QVERIFY2(box.first.isEmpty(), qPrintable(box.second));
+        QVERIFY(messages.contains(QStringLiteral("The database uses the rollback journal")));
+        QStringList said;
+        noteSaveFailures(said);
+        tick(0);
+        QVERIFY(rig->switchTo(QStringLiteral("todo.txt"), 5));
+        QCOMPARE(
+            said, QStringList {QStringLiteral("Recorded time cannot be saved: attempt to write a readonly database")});
+        rig->closeWindow();
+        QVERIFY(fileBytes(Paths::databaseFile()) == before);
     }
 
     void failedWritesWaitInOrder()
