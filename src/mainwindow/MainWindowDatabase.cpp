@@ -4,7 +4,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 
 #include "MainWindow.h"
@@ -12,6 +14,7 @@
 #include "core/SqlIds.h"
 #include "core/TextFolding.h"
 #include "core/WallClock.h"
+#include "service/ServiceChange.h"
 
 namespace {
 const char* const schema[] = {
@@ -151,6 +154,7 @@ bool MainWindow::openDatabaseFile(const QString& path, QString& failure)
     for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
         Paths::restrictToOwner(file);
     }
+    dbFile.remember(path);
     // While recording, a lock must never hold the window for long: a period that
     // cannot be written now waits in memory for the next write.
     QSqlQuery().exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(recordingBusyTimeoutMs));
@@ -244,6 +248,9 @@ int MainWindow::addDbEntry(const QDateTime& start, const QDateTime& end, AppStru
 bool MainWindow::storeDbPeriod(RecordedPeriod& period, QList<RecordedPeriod::StoredRow>* dropped)
 {
     using StoredRow = RecordedPeriod::StoredRow;
+    if (!ensureDatabaseFile()) {
+        return false;
+    }
     if (!period.rows.isEmpty()) {
         // A row deleted or booked meanwhile is the user's now: the period goes on after it.
         QList<qint64> ids;
@@ -335,4 +342,153 @@ bool MainWindow::storeDbPeriod(RecordedPeriod& period, QList<RecordedPeriod::Sto
     if (dropped)
         *dropped = gone;
     return true;
+}
+
+bool MainWindow::ensureDatabaseFile()
+{
+    if (dbFile.path().isEmpty()) {
+        // Never opened: what waits goes to a recovery file at the end.
+        lastDbError = tr("the database could not be opened");
+        return false;
+    }
+    const DatabaseFile::State state = dbFile.state();
+    if (db.isOpen() && state == DatabaseFile::State::Same) {
+        return true;
+    }
+    if (ServiceChange::running()) {
+        // A booking under way writes its link into the rows it read, those of the file it began on.
+        lastDbError = tr("the database file was deleted or replaced; recorded time waits for Korvi's answer");
+        return false;
+    }
+    const QString lost = dbFile.path();
+    const QString target = state == DatabaseFile::State::Replaced
+        ? DatabaseFile::recoveryPath(Paths::databaseFile(), QDateTime::currentDateTime())
+        : lost;
+    if (!moveToDatabase(target, true)) {
+        return false;
+    }
+    tellDatabaseMoved(state, lost, target);
+    return true;
+}
+
+bool MainWindow::moveToDatabase(const QString& path, bool lost)
+{
+    const qint64 lastId = highestEntryId();
+    if (db.isOpen() && lost) {
+        // Its log must reach neither the file now at the path nor one put there later.
+        DatabaseFile::closeWithoutCheckpoint(db);
+        dbFile.removeLeftovers();
+    } else if (db.isOpen()) {
+        db.close();
+    }
+    // The whole folder may have gone with the file.
+    Paths::ensureDataDir();
+    QString failure;
+    if (!openDatabaseFile(path, failure)) {
+        lastDbError = failure;
+        return false;
+    }
+    continueEntryIds(lastId);
+    forgetStoredRows();
+    if (!endingWrites) {
+        // The views show rows of the file left behind; booking them would book rows of this one.
+        onCalendarSelectionChanged();
+        initCalendarDaysWithEntries();
+    }
+    return true;
+}
+
+qint64 MainWindow::highestEntryId() const
+{
+    qint64 highest = 0;
+    QSqlQuery query;
+    if (db.isOpen() && query.exec(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'entries'"))
+        && query.next()) {
+        highest = query.value(0).toLongLong();
+    }
+    QList<RecordedPeriod> periods = unsavedPeriods;
+    periods.append(openPeriod);
+    for (const RecordedPeriod& period : std::as_const(periods)) {
+        for (const RecordedPeriod::StoredRow& row : period.rows) {
+            highest = qMax(highest, qint64(row.entryId));
+        }
+    }
+    return highest;
+}
+
+void MainWindow::continueEntryIds(qint64 lastId)
+{
+    if (lastId <= 0) {
+        return;
+    }
+    // Ids of the file left behind may still stand in a drag or a dialog: no new row may answer to
+    // them, and the rows can later be put back beside the old ones.
+    QSqlQuery query;
+    query.prepare(QStringLiteral("UPDATE sqlite_sequence SET seq = :seq WHERE name = 'entries' AND seq < :least"));
+    query.bindValue(QStringLiteral(":seq"), lastId);
+    query.bindValue(QStringLiteral(":least"), lastId);
+    query.exec();
+    query.prepare(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT 'entries', :seq "
+                                 "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'entries')"));
+    query.bindValue(QStringLiteral(":seq"), lastId);
+    query.exec();
+}
+
+void MainWindow::forgetStoredRows()
+{
+    // Those rows went with the file: what a period holds beyond them starts where they ended.
+    const auto forget = [](RecordedPeriod& period) {
+        if (!period.rows.isEmpty()) {
+            period.start = QDateTime::fromMSecsSinceEpoch(period.rows.last().end.toMSecsSinceEpoch());
+            period.rows.clear();
+        }
+    };
+    forget(openPeriod);
+    for (RecordedPeriod& period : unsavedPeriods) {
+        forget(period);
+    }
+}
+
+void MainWindow::tellDatabaseMoved(DatabaseFile::State state, const QString& lost, const QString& now)
+{
+    if (state == DatabaseFile::State::Gone) {
+        qWarning().noquote() << "The database file" << lost << "was deleted; recorded time goes to a new one there";
+        if (!endingWrites) {
+            statusBar()->showMessage(tr("The database file was deleted; recorded time goes to a new one: %1").arg(now));
+        }
+        return;
+    }
+    if (state != DatabaseFile::State::Replaced) {
+        return;
+    }
+    qWarning().noquote() << "The database file" << lost << "was replaced or overwritten and is left as it is;"
+                         << "recorded time goes to" << now;
+    if (endingWrites) {
+        return;
+    }
+    const QString text = tr("The database file\n%1\nwas replaced or overwritten while KorviDesk was recording. It is "
+                            "left as it is: it may be yours to recover.\n\nRecorded time goes to\n%2")
+                             .arg(lost, now);
+    // From the event loop: the write that found the loss is still under way.
+    QTimer::singleShot(0, this, [this, text] { QMessageBox::warning(this, tr("Database error"), text); });
+}
+
+void MainWindow::saveToRecoveryFile()
+{
+    const QString missed = db.databaseName();
+    const QString why = lastDbError;
+    const qsizetype count = unsavedPeriods.size();
+    const QString recovery = DatabaseFile::recoveryPath(Paths::databaseFile(), QDateTime::currentDateTime());
+    if (moveToDatabase(recovery, dbFile.state() != DatabaseFile::State::Same) && writeUnsavedPeriods()) {
+        qWarning().noquote() << QStringLiteral("%1 recorded periods could not be written to %2 (%3); they are in %4")
+                                    .arg(count)
+                                    .arg(missed, why, recovery);
+        return;
+    }
+    // Nowhere to write them: the log keeps what the user needs to enter them again.
+    qWarning() << unsavedPeriods.size() << "recorded periods are lost:" << lastDbError;
+    for (const RecordedPeriod& period : std::as_const(unsavedPeriods)) {
+        qWarning().noquote() << "Lost period:" << WallClock::text(period.start) << "to" << WallClock::text(period.end)
+                             << period.app.appPath << period.app.windowTitle;
+    }
 }
