@@ -21,6 +21,7 @@
 #include "core/CredentialStore.h"
 #include "core/DatabaseFile.h"
 #include "recording/RecordedPeriod.h"
+#include "recording/Sampler.h"
 #include "service/EntryLinker.h"
 
 class ClickableLabel;
@@ -192,7 +193,11 @@ private:
     AppStruct getForegroundApp();
     void startStopRecording(bool on);
     // Writes a finished period and shows it in the unlinked tree once it is stored.
-    void recordPeriod(const QDateTime& start, const QDateTime& end, const AppStruct& app);
+    void recordPeriod(const QDateTime& start, const QDateTime& end, const AppStruct& app, bool mayBecomeAway = false);
+    // Cuts the periods written since away time began back to `from`, removing those that start there or later.
+    void takeBackAwayTime(const QDateTime& from);
+    // Forgets the written periods that away time can no longer reach: those ending by `reach`, all when invalid.
+    void keepRecentAfter(const QDateTime& reach);
     // Writes the open period up to now and closes it: at a pause and where the program ends.
     void flushOpenPeriod();
     // Writes the open period and whatever still waits, where the program ends.
@@ -261,6 +266,7 @@ private:
     AppStruct currentApp;
     bool recording = false;
     bool idle = false;
+    Sampler::Trail samplingTrail;
     QAction* exitAction = nullptr;
     QAction* showAction = nullptr;
     QAction* settingsAction = nullptr;
@@ -289,6 +295,8 @@ private:
     // has been told since the last write that succeeded.
     QList<RecordedPeriod> unsavedPeriods;
     bool unsavedReported = false;
+    // Periods stored since the last input, with their rows: away time may still take them back.
+    QList<RecordedPeriod> recentPeriods;
     // The open period's rows, and when they were last written or tried.
     RecordedPeriod openPeriod;
     QDateTime lastCheckpoint;

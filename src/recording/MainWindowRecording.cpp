@@ -52,18 +52,57 @@ AppStruct MainWindow::getForegroundApp()
 void MainWindow::updateApps()
 {
     const AppStruct sample = getForegroundApp();
-    const Sampler::Tick tick = Sampler(currentApp, periodStart, idle).tick(sample, *SamplingSources::instance());
+    const Sampler::Tick tick
+        = Sampler(currentApp, periodStart, idle, samplingTrail).tick(sample, *SamplingSources::instance());
     if (tick.awayEnded && trayIcon) {
         trayIcon->showMessage(tr("Away time detected"), Sampler::awayMessage(tick.awayStart, tick.awayEnd),
             QSystemTrayIcon::Information, 10000);
     }
-    if (tick.ended) {
-        recordPeriod(tick.period.start, tick.period.end, tick.period.app);
+    if (tick.awayFrom.isValid()) {
+        takeBackAwayTime(tick.awayFrom);
     }
+    for (const Sampler::Period& period : tick.ended) {
+        recordPeriod(period.start, period.end, period.app, tick.awayReach.isValid());
+    }
+    keepRecentAfter(tick.awayReach);
     checkpointOpenPeriod();
 }
 
-void MainWindow::recordPeriod(const QDateTime& start, const QDateTime& end, const AppStruct& app)
+void MainWindow::takeBackAwayTime(const QDateTime& from)
+{
+    for (RecordedPeriod& period : unsavedPeriods) {
+        if (period.mayBecomeAway && period.end > from) {
+            period.end = qMax(period.start, from);
+        }
+    }
+    bool tried = false;
+    bool ok = true;
+    for (RecordedPeriod& period : recentPeriods) {
+        if (period.end <= from) {
+            continue;
+        }
+        period.end = qMax(period.start, from);
+        tried = true;
+        if (!storePeriod(period)) {
+            ok = false;
+            unsavedPeriods.append(period);
+        }
+    }
+    if (tried) {
+        reportWrite(ok);
+    }
+}
+
+void MainWindow::keepRecentAfter(const QDateTime& reach)
+{
+    const auto settled = [&reach](const RecordedPeriod& period) { return !reach.isValid() || period.end <= reach; };
+    recentPeriods.removeIf(settled);
+    for (RecordedPeriod& period : unsavedPeriods) {
+        period.mayBecomeAway = period.mayBecomeAway && !settled(period);
+    }
+}
+
+void MainWindow::recordPeriod(const QDateTime& start, const QDateTime& end, const AppStruct& app, bool mayBecomeAway)
 {
     RecordedPeriod period;
     if (openPeriod.isOpenedBy(start, app)) {
@@ -74,6 +113,7 @@ void MainWindow::recordPeriod(const QDateTime& start, const QDateTime& end, cons
         period.app = app;
     }
     period.end = end < period.start ? period.start : end;
+    period.mayBecomeAway = mayBecomeAway;
     openPeriod = RecordedPeriod();
     unsavedPeriods.append(period);
     reportWrite(writeUnsavedPeriods());
@@ -165,7 +205,10 @@ bool MainWindow::writeUnsavedPeriods()
         if (!storePeriod(unsavedPeriods.first())) {
             return false;
         }
-        unsavedPeriods.removeFirst();
+        const RecordedPeriod stored = unsavedPeriods.takeFirst();
+        if (stored.mayBecomeAway) {
+            recentPeriods.append(stored);
+        }
     }
     return true;
 }
@@ -193,7 +236,7 @@ void MainWindow::refileOpenPeriod()
 void MainWindow::flushOpenPeriod()
 {
     Sampler::Period period;
-    if (Sampler(currentApp, periodStart, idle).stop(SamplingSources::instance()->now(), &period)) {
+    if (Sampler(currentApp, periodStart, idle, samplingTrail).stop(SamplingSources::instance()->now(), &period)) {
         recordPeriod(period.start, period.end, period.app);
     }
 }

@@ -27,6 +27,8 @@ public:
     QDateTime end;
     AppStruct app;
     QList<StoredRow> rows;
+    // Written since the last input: away time found to begin before its end takes that time back.
+    bool mayBecomeAway = false;
 
     bool isOpenedBy(const QDateTime& at, const AppStruct& sample) const;
     QStringList entryIds() const;

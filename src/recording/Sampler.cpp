@@ -9,6 +9,11 @@
 #include "recording/SamplingSources.h"
 
 namespace {
+// Ticks come every second, and a busy desktop holds one back by a few seconds at most. A silence
+// far longer means the program did not run (a suspend, a stopped process) or the clock leapt
+// ahead: nobody worked in the program's sight meanwhile.
+constexpr qint64 longestTickGapSeconds = 30;
+
 // A period never ends before it starts, whatever the wall clock did meanwhile.
 QDateTime notBefore(const QDateTime& start, const QDateTime& end)
 {
@@ -16,70 +21,125 @@ QDateTime notBefore(const QDateTime& start, const QDateTime& end)
 }
 } // namespace
 
-Sampler::Sampler(AppStruct& currentApp, QDateTime& periodStart, bool& idle)
+Sampler::Sampler(AppStruct& currentApp, QDateTime& periodStart, bool& idle, Trail& trail)
     : currentApp(currentApp)
     , periodStart(periodStart)
     , idle(idle)
+    , trail(trail)
 {
 }
 
 Sampler::Tick Sampler::tick(AppStruct sample, SamplingSources& sources)
 {
     Tick result;
-    QDateTime now = sources.now();
+    const QDateTime now = sources.now();
+    const QDateTime previous = trail.lastTick;
+    trail.lastTick = now;
+    const bool open = !currentApp.appPath.isEmpty();
+    const bool gap = open && previous.isValid() && previous.secsTo(now) > longestTickGapSeconds;
+    // Times before a clock set back cannot be matched with the input idle time after it.
+    const bool setBack = open && previous.isValid() && now < previous;
     QMap<QString, QVariant>& values = Registry::instance()->values;
 
-    if (values[RegistryKey::IdleEnabled].toBool()) {
-        const int idleSeconds = sources.idleSeconds();
-        const int limit = values[RegistryKey::IdleLimit].toInt() * 60;
-        if (idleSeconds >= limit && !idle) {
-            idle = true;
-            qDebug() << "Entered IDLE";
-            sample = util::idle_app();
-            sample.windowTitle = QStringLiteral("at ") + now.addSecs(-limit).toString(QStringLiteral("hh:mm:ss"));
-            // The inactivity began limit seconds ago, but not before the open period did.
-            now = notBefore(periodStart, now.addSecs(-limit));
-        } else if (idleSeconds >= limit) {
-            sample = currentApp;
-        } else if (idle) {
+    if (!values[RegistryKey::IdleEnabled].toBool()) {
+        if (idle) {
+            // Detection turned off while away: the away period ends below, as for any
+            // change, and a later away span is detected afresh.
             idle = false;
             qDebug() << "out of idle";
-            result.awayEnded = true;
-            result.awayStart = periodStart;
-            result.awayEnd = notBefore(periodStart, now);
         }
+        follow(sample, gap ? previous : now, now, result);
+        trail.reach = periodStart;
+        return result;
+    }
+    const int idleSeconds = sources.idleSeconds();
+    const int limit = values[RegistryKey::IdleLimit].toInt() * 60;
+    const QDateTime lastInput = now.addSecs(-idleSeconds);
+    if (setBack) {
+        trail.reach = now;
+    }
+    if (!idle && (idleSeconds >= limit || gap)) {
+        // Away from the last input once the limit is reached; the time the program did not run is
+        // away time as well.
+        QDateTime from = lastInput;
+        if (gap) {
+            from = idleSeconds < limit ? previous : qMin(previous, lastInput);
+        }
+        enterAway(from, now, result);
+    }
+    if (idle && idleSeconds >= limit) {
+        sample = currentApp;
     } else if (idle) {
-        // Detection turned off while away: the away period ends below, as for any
-        // change, and a later away span is detected afresh.
         idle = false;
         qDebug() << "out of idle";
+        result.awayEnded = true;
+        result.awayStart = periodStart;
+        result.awayEnd = notBefore(periodStart, now);
     }
+    const bool begun = follow(sample, now, now, result);
+    trail.reach = qMax(trail.reach, lastInput);
+    if (!begun && !setBack) {
+        result.awayReach = trail.reach;
+    }
+    return result;
+}
 
+void Sampler::enterAway(QDateTime from, const QDateTime& now, Tick& result)
+{
+    idle = true;
+    qDebug() << "Entered IDLE";
+    const bool open = !currentApp.appPath.isEmpty();
+    if (!open) {
+        // Nothing recorded before this tick can become away time.
+        from = now;
+    } else if (from < trail.reach) {
+        from = trail.reach;
+    }
+    if (open) {
+        result.ended.append(Period {periodStart, notBefore(periodStart, from), currentApp});
+        result.awayFrom = from;
+    } else {
+        trail.reach = from;
+    }
+    currentApp = util::idle_app();
+    currentApp.windowTitle = QStringLiteral("at ") + from.toString(QStringLiteral("hh:mm:ss"));
+    periodStart = from;
+}
+
+bool Sampler::follow(const AppStruct& sample, const QDateTime& end, const QDateTime& now, Tick& result)
+{
     if (currentApp.appPath.isEmpty()) {
-        periodStart = sources.now();
+        periodStart = now;
         currentApp = sample;
-        return result;
+        trail.reach = now;
+        return true;
     }
-    if (currentApp.appPath == sample.appPath && currentApp.windowTitle == sample.windowTitle) {
-        return result;
+    const bool broken = end != now;
+    if (!broken && currentApp.appPath == sample.appPath && currentApp.windowTitle == sample.windowTitle) {
+        return false;
     }
-    result.ended = true;
-    result.period = Period {periodStart, notBefore(periodStart, now), currentApp};
+    result.ended.append(Period {periodStart, notBefore(periodStart, end), currentApp});
     currentApp = sample;
     periodStart = now;
-    return result;
+    if (broken) {
+        trail.reach = now;
+    }
+    return broken;
 }
 
 bool Sampler::stop(const QDateTime& now, Period* period)
 {
     const bool open = !currentApp.appPath.isEmpty();
     if (open) {
-        *period = Period {periodStart, notBefore(periodStart, now), currentApp};
+        // Away time goes on while the program does not run; work ends at the last tick before such a gap.
+        const bool gap = trail.lastTick.isValid() && trail.lastTick.secsTo(now) > longestTickGapSeconds;
+        *period = Period {periodStart, notBefore(periodStart, gap && !idle ? trail.lastTick : now), currentApp};
     }
     currentApp = AppStruct();
     // The away period, if one was open, has just been written: nothing is left
     // to announce when recording resumes.
     idle = false;
+    trail = Trail();
     return open;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include "core/AppStruct.h"
@@ -20,18 +21,31 @@ public:
         AppStruct app;
     };
 
+    // What the tick remembers between two ticks besides the open period.
+    struct Trail
+    {
+        QDateTime lastTick;
+        // Away time reaches back no further: to where recording began without a break, or to the
+        // last input seen.
+        QDateTime reach;
+    };
+
     struct Tick
     {
-        // A period ended and must be written.
-        bool ended = false;
-        Period period;
+        // Periods that ended, oldest first, to be written.
+        QList<Period> ended;
+        // Away time began here, perhaps before periods written already end: they are cut back to it.
+        QDateTime awayFrom;
+        // A period written that ends after this may still become away time. Invalid when none
+        // can: away detection is off, or recording has just begun anew.
+        QDateTime awayReach;
         // Input came back after away time: the span to announce.
         bool awayEnded = false;
         QDateTime awayStart;
         QDateTime awayEnd;
     };
 
-    Sampler(AppStruct& currentApp, QDateTime& periodStart, bool& idle);
+    Sampler(AppStruct& currentApp, QDateTime& periodStart, bool& idle, Trail& trail);
 
     // One tick with the sampled front application; reads the idle time and the
     // clock from the sources and the away settings from the Registry.
@@ -43,7 +57,14 @@ public:
     static QString awayMessage(const QDateTime& start, const QDateTime& end);
 
 private:
+    // Ends the open period at `from` and opens the away period there.
+    void enterAway(QDateTime from, const QDateTime& now, Tick& result);
+    // Ends the open period at `end` when the sample differs or `end` is not now, and opens the
+    // sample's period at now. True when recording begins anew here.
+    bool follow(const AppStruct& sample, const QDateTime& end, const QDateTime& now, Tick& result);
+
     AppStruct& currentApp;
     QDateTime& periodStart;
     bool& idle;
+    Trail& trail;
 };

@@ -46,7 +46,8 @@ WindowProperties::WindowProperties(const XConnection& x, xcb_window_t window, in
     if (fields & Class)
         m_class = request(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
     if (fields & Title) {
-        m_netName = request(ewmh._NET_WM_NAME, ewmh.UTF8_STRING, titleLongs);
+        // Both names in whatever type they were set: the type says how to read the bytes.
+        m_netName = request(ewmh._NET_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, titleLongs);
         m_name = request(XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, titleLongs);
     }
     if (fields & State)
@@ -107,12 +108,11 @@ XWindowInfo WindowProperties::take()
     if (m_fields & Title) {
         const XReply<xcb_get_property_reply_t> netName = property(m_netName);
         const XReply<xcb_get_property_reply_t> name = property(m_name);
-        info.title = QString::fromUtf8(bytesOf(netName.get()));
-        if (info.title.isEmpty() && name) {
-            const QByteArray bytes = bytesOf(name.get());
-            // ICCCM text is Latin-1 unless typed otherwise.
-            info.title = name->type == ewmh.UTF8_STRING ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
-        }
+        const TitleDecoder& titles = m_x->titles();
+        if (netName)
+            info.title = titles.decode(bytesOf(netName.get()), netName->type);
+        if (info.title.isEmpty() && name)
+            info.title = titles.decode(bytesOf(name.get()), name->type);
     }
     if (m_fields & State) {
         const XReply<xcb_get_property_reply_t> state = property(m_state);

@@ -108,6 +108,7 @@ bool XConnection::open()
     m_stackingChanged = true;
     // The stacking order is a property of the root window.
     watch(m_root);
+    m_titles.open(name, m_ewmh.UTF8_STRING);
     if (m_warned)
         qDebug("X11: the X display \"%s\" is reachable again", name.constData());
     m_warned = false;
@@ -142,6 +143,7 @@ void XConnection::close()
 {
     if (!m_connection)
         return;
+    m_titles.close();
     xcb_ewmh_connection_wipe(&m_ewmh);
     m_ewmh = xcb_ewmh_connection_t {};
     xcb_disconnect(m_connection);

@@ -12,6 +12,7 @@
 #include <xcb/xcb_ewmh.h>
 
 #include "StackingCache.h"
+#include "TitleDecoder.h"
 
 // xcb hands out replies allocated with malloc.
 template<typename T> struct XFree
@@ -59,6 +60,7 @@ public:
     QSet<xcb_window_t> takeChangedWindows();
     bool takeStackingChanged();
     StackingCache& stacking() { return m_stacking; }
+    const TitleDecoder& titles() const { return m_titles; }
 
     // Counters for measuring the cost of the probes.
     quint64 roundTrips() const { return m_roundTrips; }
@@ -90,4 +92,5 @@ private:
     QSet<xcb_window_t> m_changedWindows;
     bool m_stackingChanged = true;
     StackingCache m_stacking;
+    TitleDecoder m_titles;
 };

@@ -381,8 +381,11 @@ private Q_SLOTS:
         Registry::instance()->values[QStringLiteral("IdleLimit")] = 1;
         openWindow();
         tick(0);
+        tick(30); // the last input
+        rig->sources.idle = 30;
+        tick(30);
         rig->sources.idle = 60;
-        tick(90);
+        tick(30);
         rig->sources.idle = 0;
         tick(30); // back: no tray icon here, so no balloon either
         const QList<QVariantMap> rows = entries();

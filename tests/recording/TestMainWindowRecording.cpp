@@ -96,7 +96,9 @@ private Q_SLOTS:
     void exitWritesOpenPeriod()
     {
         tick(0);
-        rig->sources.advance(45);
+        for (int i = 0; i < 45; ++i) {
+            tick();
+        }
         invoke("on_actionExit_triggered");
         QCOMPARE(periods(), QStringList {"notes.txt 10:00:00-10:00:45"});
         rig->sources.advance(10);
@@ -109,7 +111,10 @@ private Q_SLOTS:
         tick(0);
         rig->sources.front(QStringLiteral("Browser"), QStringLiteral("/usr/bin/browser"), QStringLiteral("news"));
         tick(5);
-        rig->sources.advance(7200);
+        // Ticks held back as on a busy desktop, not so long as to look like a suspend.
+        for (int i = 0; i < 240; ++i) {
+            tick(30);
+        }
         rig->window->close(); // no tray here, so the close ends the program
         rig->closeWindow();
         QCOMPARE(periods(), QStringList({"notes.txt 10:00:00-10:00:05", "news 10:00:05-12:00:05"}));
@@ -181,19 +186,108 @@ private Q_SLOTS:
         QVERIFY(rig->switchTo(QStringLiteral("b.txt"), 1));
         if (end == QLatin1String("away")) {
             // The title changed without input: the away limit cuts that period back to its start,
-            // though checkpoints stored it already.
+            // though checkpoints stored it already, and the away period is named after that start.
             for (int second = 31; second <= 60; ++second) {
                 rig->sources.idle = second;
                 tick();
             }
-            QCOMPARE(periods(), QStringList({"notes.txt 10:00:00-10:00:30", "at 10:00:00 10:00:30-10:01:00"}));
+            QCOMPARE(periods(), QStringList({"notes.txt 10:00:00-10:00:30", "at 10:00:30 10:00:30-10:01:00"}));
             rig->sources.idle = 0;
             tick();
-            QCOMPARE(periods(), QStringList({"notes.txt 10:00:00-10:00:30", "at 10:00:00 10:00:30-10:01:01"}));
+            QCOMPARE(periods(), QStringList({"notes.txt 10:00:00-10:00:30", "at 10:00:30 10:00:30-10:01:01"}));
         } else {
             invoke(end.toLatin1().constData());
             QCOMPARE(periods(), QStringList({"notes.txt 10:00:00-10:00:30"}));
         }
+    }
+
+    void awayTakesBackEveryPeriodSinceTheLastInput_data()
+    {
+        QTest::addColumn<int>("retitleEvery");
+        QTest::addColumn<int>("lastInput");
+        QTest::newRow("retitled every 5 s") << 5 << 7;
+        QTest::newRow("retitled every second") << 1 << 3;
+        QTest::newRow("periods stored while open") << 20 << 30;
+        QTest::newRow("one long period cut back") << 60 << 30;
+        QTest::newRow("input at a retitle") << 5 << 10;
+    }
+
+    // A window that renames itself while nobody touches the machine, as a build in a terminal
+    // does: once the away limit is reached, nothing after the last input is work.
+    void awayTakesBackEveryPeriodSinceTheLastInput()
+    {
+        QFETCH(int, retitleEvery);
+        QFETCH(int, lastInput);
+        Registry::instance()->values[QStringLiteral("IdleEnabled")] = true;
+        Registry::instance()->values[QStringLiteral("IdleLimit")] = 1;
+        rig->openWindow();
+        const auto title
+            = [retitleEvery](int second) { return QStringLiteral("Build step %1").arg(second / retitleEvery); };
+        rig->sources.front(QStringLiteral("Terminal"), QStringLiteral("/usr/bin/terminal"), title(0));
+        tick(0);
+        for (int second = 1; second <= 95; ++second) {
+            rig->sources.idle = qMax(0, second - lastInput);
+            QVERIFY(rig->switchTo(title(second)));
+        }
+        rig->sources.idle = 0;
+        QVERIFY(rig->switchTo(title(96)));
+
+        QStringList expected;
+        const auto clock = [](int second) { return QTime(10, 0).addSecs(second).toString(QStringLiteral("hh:mm:ss")); };
+        for (int start = 0; start < lastInput; start += retitleEvery) {
+            expected << title(start) + QLatin1Char(' ') + clock(start) + QLatin1Char('-')
+                    + clock(qMin(start + retitleEvery, lastInput));
+        }
+        expected << QStringLiteral("at %1 %1-%2").arg(clock(lastInput), clock(96));
+        QCOMPARE(periods(), expected);
+    }
+
+    void gapIsNoWork_data()
+    {
+        QTest::addColumn<bool>("detection");
+        QTest::addColumn<int>("lastInput");
+        QTest::addColumn<int>("idleAtResume");
+        QTest::addColumn<QStringList>("stored");
+        // The last tick before the gap at 10:00:25, the first after it at 11:00:25.
+        QTest::newRow("suspended, back at the resume")
+            << true << 25 << 1
+            << QStringList {
+                   "notes.txt 10:00:00-10:00:25", "at 10:00:25 10:00:25-11:00:25", "notes.txt 11:00:25-11:00:31"};
+        QTest::newRow("stopped, the idle time counting on")
+            << true << 15 << 3610
+            << QStringList {
+                   "notes.txt 10:00:00-10:00:15", "at 10:00:15 10:00:15-11:00:26", "notes.txt 11:00:26-11:00:31"};
+        QTest::newRow("suspended, away detection off")
+            << false << 25 << 1 << QStringList {"notes.txt 10:00:00-10:00:25", "notes.txt 11:00:25-11:00:31"};
+        QTest::newRow("stopped, away detection off")
+            << false << 15 << 3610 << QStringList {"notes.txt 10:00:00-10:00:25", "notes.txt 11:00:25-11:00:31"};
+    }
+
+    // An hour between two ticks, as a suspend or a stopped process gives, with the open period
+    // already stored by its checkpoints: no work across it; away time where detection is on.
+    void gapIsNoWork()
+    {
+        QFETCH(bool, detection);
+        QFETCH(int, lastInput);
+        QFETCH(int, idleAtResume);
+        QFETCH(QStringList, stored);
+        Registry::instance()->values[QStringLiteral("IdleEnabled")] = detection;
+        Registry::instance()->values[QStringLiteral("IdleLimit")] = 1;
+        rig->openWindow();
+        tick(0);
+        for (int second = 1; second <= 25; ++second) {
+            rig->sources.idle = qMax(0, second - lastInput);
+            tick();
+        }
+        rig->sources.idle = idleAtResume;
+        tick(3600);
+        rig->sources.idle = 0;
+        tick();
+        for (int i = 0; i < 5; ++i) {
+            tick();
+        }
+        invoke("on_actionExit_triggered");
+        QCOMPARE(periods(), stored);
     }
 
     void sampleFallbacks()

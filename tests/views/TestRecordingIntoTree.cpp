@@ -46,7 +46,9 @@ private Q_SLOTS:
         sources.clock = QDateTime(today, QTime(10, 0, 0));
         tick(rig, QStringLiteral("today.txt"), 0);
         QCOMPARE(model->rowCount(), 0);
-        tick(rig, QStringLiteral("later.txt"), 40);
+        // Ticks held back by a busy desktop, not so long as to look like a suspend.
+        tick(rig, QStringLiteral("today.txt"), 20);
+        tick(rig, QStringLiteral("later.txt"), 20);
         const QStringList live = dumpTree(*model);
         QCOMPARE(live.size(), 2);
         QVERIFY(live.at(0).startsWith(QStringLiteral("app|Editor|40 s|/usr/bin/editor,")));
@@ -107,6 +109,41 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "onStart"));
         QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "onStop"));
         QCOMPARE(dumpTree(*model), reloadedTree(*model));
+    }
+
+    void awayTakesBackShownRows_data()
+    {
+        QTest::addColumn<int>("retitleEvery");
+        QTest::newRow("short periods") << 4;
+        QTest::newRow("periods stored while open") << 25;
+    }
+
+    // Away time found after the window retitled itself takes back rows the tree shows already,
+    // some of them stored while open; the tree keeps what a reload shows.
+    void awayTakesBackShownRows()
+    {
+        QFETCH(int, retitleEvery);
+        DaysWindow rig;
+        QVERIFY(rig.isValid());
+        QVERIFY(rig.open({{QStringLiteral("Application/IdleEnabled"), true},
+            {QStringLiteral("Application/IdleLimit"), 1}, {QStringLiteral("Application/GroupByHour"), false}}));
+        TreeModel* model = rig.unlinked();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        sources.clock = QDateTime(model->getDisplayedDate(), QTime(9, 0, 0, 400));
+        sources.idle = 0;
+        const int lastInput = 17;
+        for (int second = 0; second <= 100; ++second) {
+            sources.idle = second == 100 ? 0 : qMax(0, second - lastInput);
+            tick(rig, QStringLiteral("Build step %1").arg(second / retitleEvery), second == 0 ? 0 : 1);
+            QCOMPARE(dumpTree(*model), reloadedTree(*model));
+        }
+        // Work up to the last input, away time from it.
+        QCOMPARE(model->getTotalTime(), 100);
+        const QModelIndex away
+            = model->findItemIndex(QStringLiteral("entry"), QStringLiteral("title"), QStringLiteral("at 09:00:17"));
+        QVERIFY(away.isValid());
+        QCOMPARE(away.siblingAtColumn(1).data().toString(), QStringLiteral("1 m 23 s"));
+        sources.idle = 0;
     }
 
     void clockChangesCountElapsedSeconds_data()
