@@ -466,6 +466,7 @@ void MainWindow::tellDatabaseMoved(DatabaseFile::State state, const QString& los
     if (endingWrites) {
         return;
     }
+    statusBar()->showMessage(tr("The database file was replaced; recorded time goes to %1").arg(now));
     const QString text = tr("The database file\n%1\nwas replaced or overwritten while KorviDesk was recording. It is "
                             "left as it is: it may be yours to recover.\n\nRecorded time goes to\n%2")
                              .arg(lost, now);

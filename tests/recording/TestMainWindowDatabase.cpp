@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStatusBar>
+#include <QTreeView>
 #include <QtTest>
 
 #include <cstdio>
@@ -16,9 +17,11 @@
 #include "SqlRows.h"
 #include "SqliteFileSystem.h"
 #include "TestSupport.h"
+#include "TreeDump.h"
 #include "core/Paths.h"
 #include "core/Registry.h"
 #include "mainwindow/MainWindow.h"
+#include "views/TreeModel.h"
 
 using TestSupport::sqlRows;
 
@@ -694,6 +697,46 @@ private Q_SLOTS:
             qPrintable(box.second));
         expectLeftAsItWas(garbage);
         expectRecordedAfterTheLoss(recovered.first());
+    }
+
+    void treeShowsTheNewFile_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("deleted") << true;
+        QTest::newRow("overwritten") << false;
+    }
+
+    // After a loss the unlinked tree shows what the file now in use holds: rows of the file left
+    // behind would be booked as rows of this one.
+    void treeShowsTheNewFile()
+    {
+        QFETCH(bool, deleted);
+        rig->sources.clock = QDateTime(QDate::currentDate(), QTime(10, 0, 0));
+        QPair<QString, QString> box;
+        QTimer closer;
+        answerBoxes(closer, box);
+        openWindow();
+        auto* tree = rig->window->findChild<QTreeView*>(QStringLiteral("appList"));
+        QVERIFY(tree);
+        QTRY_VERIFY(qobject_cast<TreeModel*>(tree->model()));
+        auto* model = qobject_cast<TreeModel*>(tree->model());
+        tick(0);
+        QVERIFY(rig->switchTo(QStringLiteral("first"), 5));
+        tick(12);
+        QCOMPARE(model->getTotalTime(), 17);
+        if (deleted) {
+            QVERIFY(QFile::remove(Paths::databaseFile()));
+        } else {
+            putInPlace(randomBytes(8192), true);
+        }
+        // The open period's next store finds the loss.
+        tick(10);
+        QCOMPARE(model->getTotalTime(), 10);
+        QCOMPARE(TestSupport::dumpTree(*model), TestSupport::reloadedTree(*model));
+        QVERIFY(rig->switchTo(QStringLiteral("second"), 3));
+        QCOMPARE(model->getTotalTime(), 13);
+        QCOMPARE(TestSupport::dumpTree(*model), TestSupport::reloadedTree(*model));
+        QTRY_VERIFY(deleted || !box.first.isEmpty());
     }
 
     // Where the program ends, what the database will not take goes to a recovery file beside it.
