@@ -207,6 +207,7 @@ private:
     QModelIndex makeEntryRow(const QModelIndex& app, const QString& title, qint64 seconds, const QStringList& ids);
     void addToEntryRow(const QModelIndex& entry, qint64 seconds, const QStringList& ids);
     QList<TreeItem*> entryRowsOf(const QString& appPath, const QString& title) const;
+    QHash<PathTitle, QList<TreeItem*>> entryRowsOf(const QSet<PathTitle>& titles) const;
     // The day's stored periods of these titles, by title; false when the database cannot say.
     bool weighedPeriods(const QList<PathTitle>& titles, QHash<PathTitle, QList<WeighedPeriod>>* periods);
     // Takes out of an entry row its periods that the load would not show, `byId` indexing `periods`.

@@ -298,7 +298,17 @@ QList<TreeModel::StoredPeriod> TreeModel::periodsWithTitle(
 
 QList<TreeItem*> TreeModel::entryRowsOf(const QString& appPath, const QString& title) const
 {
-    QList<TreeItem*> rows;
+    const PathTitle key(appPath, title);
+    return entryRowsOf(QSet<PathTitle> {key}).value(key);
+}
+
+QHash<TreeModel::PathTitle, QList<TreeItem*>> TreeModel::entryRowsOf(const QSet<PathTitle>& titles) const
+{
+    QSet<QString> paths;
+    for (const PathTitle& title : titles)
+        paths.insert(title.first);
+    // One walk for all titles: a selection of thousands of titles would walk the tree as often.
+    QHash<PathTitle, QList<TreeItem*>> rows;
     QList<TreeItem*> pending {rootItem};
     while (!pending.isEmpty()) {
         TreeItem* item = pending.takeLast();
@@ -307,13 +317,15 @@ QList<TreeItem*> TreeModel::entryRowsOf(const QString& appPath, const QString& t
             TreeItem* child = item->child(i);
             const QString type = child->hiddenData(QStringLiteral("type")).toString();
             if (type == QLatin1String("app")) {
-                if (child->hiddenData(QStringLiteral("app_path")).toString() != appPath)
+                const QString path = child->hiddenData(QStringLiteral("app_path")).toString();
+                if (!paths.contains(path))
                     continue;
                 const int entries = child->childCount();
                 for (int j = 0; j < entries; ++j) {
                     TreeItem* entry = child->child(j);
-                    if (entry->hiddenData(QStringLiteral("title")).toString() == title)
-                        rows.append(entry);
+                    const PathTitle key(path, entry->hiddenData(QStringLiteral("title")).toString());
+                    if (titles.contains(key))
+                        rows[key].append(entry);
                 }
             } else if (type != QLatin1String("entry")) {
                 pending.append(child);

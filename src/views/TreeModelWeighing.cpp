@@ -23,6 +23,9 @@ bool TreeModel::weighTitles(const QList<QPair<QString, QString>>& titles)
     if (!weighedPeriods(titles, &periods))
         return false;
     bool exact = true;
+    const QSet<PathTitle> wanted(titles.cbegin(), titles.cend());
+    // Rows of other hours or tasks are never emptied by taking out this title's rows of one.
+    const QHash<PathTitle, QList<TreeItem*>> shownRows = entryRowsOf(wanted);
     QSet<PathTitle> done;
     for (const PathTitle& title : titles) {
         if (done.contains(title))
@@ -33,8 +36,7 @@ bool TreeModel::weighTitles(const QList<QPair<QString, QString>>& titles)
         for (int i = 0; i < stored.size(); ++i)
             byId.insert(stored.at(i).id, i);
         QSet<QString> listed;
-        // Rows of other hours or tasks are never emptied by taking out this title's rows of one.
-        const QList<TreeItem*> rows = entryRowsOf(title.first, title.second);
+        const QList<TreeItem*> rows = shownRows.value(title);
         for (TreeItem* row : rows)
             exact = dropUnshown(row, stored, byId, &listed) && exact;
         // The linked list only loses rows here; bookings come in through their own path.
