@@ -167,15 +167,27 @@ private:
         QCOMPARE(rows.at(0).value("path").toString(), QStringLiteral("/usr/bin/editor"));
         QVERIFY(rows.at(0).value("id").toInt() > 2);
         QCOMPARE(integrity(file), QStringLiteral("ok"));
-        QStringList tables;
-        for (const QVariantMap& row :
-            sqlRows(file, QStringLiteral("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"))) {
-            tables << row.value("name").toString();
+        QCOMPARE(schemaOf(file), newSchema());
+    }
+
+    // The tables and indexes of a new database file.
+    static QStringList newSchema()
+    {
+        return {"app_start_idx", "applications", "end_idx", "entries", "rules", "rules_apps", "settings", "start_idx",
+            "unconfirmed_bookings"};
+    }
+
+    // The names of the tables and indexes of `file`, in order.
+    static QStringList schemaOf(const QString& file)
+    {
+        QStringList names;
+        for (const QVariantMap& row : sqlRows(file,
+                 QStringLiteral("SELECT name FROM sqlite_master WHERE type IN "
+                                "('table', 'index') AND name NOT LIKE 'sqlite_%'"))) {
+            names << row.value(QStringLiteral("name")).toString();
         }
-        tables.sort();
-        QCOMPARE(tables,
-            QStringList({"app_start_idx", "applications", "end_idx", "entries", "rules", "rules_apps", "settings",
-                "start_idx"}));
+        names.sort();
+        return names;
     }
 
     // The database's path holds `bytes` and nothing of the program lies beside it.
@@ -272,16 +284,7 @@ private Q_SLOTS:
             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
         QCOMPARE(
             QFile::permissions(Paths::databaseFile()) & unixBits, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QStringList names;
-        for (const QVariantMap& row : sqlRows(Paths::databaseFile(),
-                 QStringLiteral("SELECT name FROM sqlite_master WHERE type IN "
-                                "('table', 'index') AND name NOT LIKE 'sqlite_%'"))) {
-            names << row.value(QStringLiteral("name")).toString();
-        }
-        names.sort();
-        QCOMPARE(names,
-            QStringList({"app_start_idx", "applications", "end_idx", "entries", "rules", "rules_apps", "settings",
-                "start_idx", "unconfirmed_bookings"}));
+        QCOMPARE(schemaOf(Paths::databaseFile()), newSchema());
         QVERIFY(entries().isEmpty());
     }
 
