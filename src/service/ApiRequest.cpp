@@ -312,26 +312,9 @@ ApiRequest::Result ApiRequest::signedInCall(const QString& method, bool post,
     return api.send(request, post ? QStringLiteral("post") : QStringLiteral("get"), body, silentApiErrors);
 }
 
-bool ApiRequest::makeRequest(
-    QNetworkRequest& request, const QString& verb, const QByteArray& body, QString& response, bool silentApiErrors)
-{
-    const Result result = send(request, verb, body, silentApiErrors);
-    response = result.reply;
-    return requestOk && !(result.errorReply && !silentApiErrors);
-}
-
 bool ApiRequest::awaitingAnswer()
 {
     return awaiting > 0;
-}
-
-bool ApiRequest::isError(const QString& text, QString& code, QString& message)
-{
-    if (text.isEmpty()) {
-        return false;
-    }
-    QDomDocument document;
-    return parseReply(text, document) && isError(document, code, message);
 }
 
 bool ApiRequest::isError(const QDomDocument& document, QString& code, QString& message)
@@ -467,13 +450,6 @@ bool ApiRequest::parseReply(const QString& response, QDomDocument& document)
         return false;
     }
     return true;
-}
-
-bool ApiRequest::replyOk(const QString& response)
-{
-    QDomDocument document;
-    return parseReply(response, document)
-        && document.documentElement().attribute(QStringLiteral("status")) == QLatin1String("ok");
 }
 
 QString ApiRequest::networkErrorText(int code)

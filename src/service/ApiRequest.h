@@ -84,17 +84,6 @@ public:
     static Result signedInCall(const QString& method, bool post, const QList<QPair<QString, QByteArray>>& fields,
         bool silentApiErrors = false, const QString& lostAnswerNote = QString());
 
-    // True when the reply ended normally; `response` then holds its whole body,
-    // one character per byte. False after a transport failure (a box unless
-    // silentNetwork, and `response` empty) or after an API error shown in a box
-    // (unless silentApiErrors; `response` holds the error reply).
-    bool makeRequest(
-        QNetworkRequest& request, const QString& verb, const QByteArray& body, QString& response, bool silentApiErrors);
-    // Whether `text` is an error reply; fills code and message from its first
-    // "error" element. A text that is not XML in full is no error reply.
-    static bool isError(const QString& text, QString& code, QString& message);
-    // The same for a reply parsed already.
-    static bool isError(const QDomDocument& document, QString& code, QString& message);
     // Whether a call waits for its answer; its boxes do not count, as the answer is in then.
     static bool awaitingAnswer();
     void setTimeout(int ms);
@@ -105,6 +94,8 @@ public:
     void setLostAnswerNote(const QString& note);
     // Whether the last request ended by its time-out.
     bool timedOut() const { return timeoutHit; }
+    // Whether the last request's reply came in and was read to its end, whatever it says.
+    bool replyRead() const { return requestOk; }
 
     // The base address of the web API followed by the method name.
     static QUrl methodUrl(const QString& method);
@@ -126,8 +117,6 @@ public:
     // document type) gives false and leaves `document` empty; the shape is checked
     // before any tree is built.
     static bool parseReply(const QString& response, QDomDocument& document);
-    // Whether the response parses in full and its root's status is exactly "ok".
-    static bool replyOk(const QString& response);
     // The message of a network error code, as the error box shows it.
     static QString networkErrorText(int code);
     // A plain-http address to anywhere but this machine sends keys, tokens and
@@ -149,6 +138,8 @@ private:
     // Sends and reads the reply's bytes; false after a failure, which `failed` then describes.
     bool transfer(
         QNetworkRequest& request, const QString& verb, const QByteArray& body, QByteArray& bytes, Result& failed);
+    // Whether a parsed reply is an error reply; fills code and message from its first "error" element.
+    static bool isError(const QDomDocument& document, QString& code, QString& message);
     // Whether the text keeps within the depth, attribute and weight limits and holds no document type.
     static bool withinShape(const QString& text);
     // A text telling of a lost answer, with the caller's note.
