@@ -34,5 +34,5 @@ private:
     GlintAutoUpdater& operator=(const GlintAutoUpdater&) = delete;
 };
 
-// The one update bridge; null until main() creates it, never freed.
+// The one update bridge, owned by main(); null before main() makes it and after its event loop.
 extern GlintAutoUpdater* updater;
