@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 struct UpdateOutcome;
 
 // Bridge to the update check: holds the feed address and runs the check the
@@ -28,7 +30,7 @@ public:
 
 private:
     class Private;
-    Private* d;
+    std::unique_ptr<Private> d;
 
     GlintAutoUpdater(const GlintAutoUpdater&) = delete;
     GlintAutoUpdater& operator=(const GlintAutoUpdater&) = delete;
