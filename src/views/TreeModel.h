@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 #include "core/AppStruct.h"
 
 class QSqlQuery;
@@ -251,7 +253,7 @@ private:
     // The connection's count of changed rows and the newest application id: what a recorded period moves.
     static QPair<qint64, int> connectionChanges();
 
-    TreeItem* rootItem = nullptr;
+    std::unique_ptr<TreeItem> rootItem;
     bool displayLinked;
     QHash<QString, QIcon> fileIcons;
     qint64 totalTime = 0;

@@ -96,10 +96,8 @@ void TreeModel::initTree(QDate date, int hideUnder)
         beginResetModel();
     else
         emit layoutAboutToBeChanged();
-    TreeItem* old = rootItem;
-    rootItem = new TreeItem(header);
-    delete old;
-    setupModelData(date, hideUnder, rootItem);
+    rootItem = std::make_unique<TreeItem>(header);
+    setupModelData(date, hideUnder, rootItem.get());
     if (first) {
         // The columns appear with the first root: only a reset tells a header so.
         endResetModel();
