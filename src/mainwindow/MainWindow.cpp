@@ -13,6 +13,7 @@
 #include "core/Keys.h"
 #include "core/Registry.h"
 #include "mainwindow/ClickableLabel.h"
+#include "service/ApiRequest.h"
 #include "service/ProjectsTree.h"
 #include "service/ServiceChange.h"
 #include "ui_MainWindow.h"
@@ -128,15 +129,22 @@ void MainWindow::on_actionExit_triggered()
 
 bool MainWindow::waitForServiceChanges()
 {
-    if (!ServiceChange::running())
+    if (!ServiceChange::running()) {
+        ServiceChange::beginEnding(this);
         return false;
-    if (ServiceChange::ending())
+    }
+    if (ServiceChange::waiting())
         return true;
     qDebug("exit waits for the change at Korvi to end");
-    statusBar()->showMessage(tr("Waiting for Korvi to answer before exiting..."), 0);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    ServiceChange::endAfterwards(this, [this] {
-        QApplication::restoreOverrideCursor();
+    // With every answer in, only a box held the change; the end closes it and goes on at once.
+    const bool awaiting = ApiRequest::awaitingAnswer();
+    if (awaiting) {
+        statusBar()->showMessage(ServiceChange::waitingText(), 0);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+    ServiceChange::endAfterwards(this, [this, awaiting] {
+        if (awaiting)
+            QApplication::restoreOverrideCursor();
         on_actionExit_triggered();
     });
     return true;

@@ -14,6 +14,7 @@
 
 #include "core/Keys.h"
 #include "core/Registry.h"
+#include "service/ServiceBox.h"
 #include "service/ServiceChange.h"
 
 namespace {
@@ -29,17 +30,24 @@ ApiRequest::Result failure(bool shown, const QString& title, const QString& text
 // How much of a reply the network thread holds unread.
 constexpr qint64 readChunkBytes = 256 * 1024;
 
-// Service text stays plain: a message holding markup must not render it.
-void showBox(QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButton button)
+// Calls whose answer is not in yet.
+int awaiting = 0;
+
+class Awaiting
 {
-    // The program is about to end and nobody may be there to close a box.
-    if (ServiceChange::ending()) {
-        qDebug() << "not shown while exiting:" << title << text;
-        return;
-    }
-    QMessageBox box(icon, title, text, button);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+public:
+    Awaiting() { ++awaiting; }
+    ~Awaiting() { --awaiting; }
+    Awaiting(const Awaiting&) = delete;
+    Awaiting& operator=(const Awaiting&) = delete;
+};
+
+// A failure's box opens inside the wait, yet the call has ended by then.
+void showEndedCallBox(const QString& title, const QString& text)
+{
+    --awaiting;
+    ServiceBox::show(nullptr, QMessageBox::Warning, title, text, QMessageBox::Close);
+    ++awaiting;
 }
 } // namespace
 
@@ -107,11 +115,14 @@ bool ApiRequest::transfer(
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(&timer, &QTimer::timeout, this, &ApiRequest::onTimeout);
     timer.start(timeoutMs);
-    loop.exec(QEventLoop::AllEvents);
-    // A quit from elsewhere (the session's end) ends every event loop at once; a
-    // change at the service is still waited for, within its time-out.
-    while (ServiceChange::running() && requestOk && !reply->isFinished() && timer.isActive())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    {
+        const Awaiting answer;
+        loop.exec(QEventLoop::AllEvents);
+        // A quit from elsewhere (the session's end) ends every event loop at once; a
+        // change at the service is still waited for, within its time-out.
+        while (ServiceChange::running() && requestOk && !reply->isFinished() && timer.isActive())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 
     if (requestOk && !tooLarge && reply->isFinished()) {
         take();
@@ -122,7 +133,7 @@ bool ApiRequest::transfer(
         failed = failure(!silentNetwork, QStringLiteral("Network error"),
             QStringLiteral("The Korvi service sent an answer too large to read"));
         if (!silentNetwork) {
-            showBox(QMessageBox::Warning, failed.title, failed.text, QMessageBox::Close);
+            ServiceBox::show(nullptr, QMessageBox::Warning, failed.title, failed.text, QMessageBox::Close);
         }
     } else if (requestOk && !reply->isFinished()) {
         // The wait also ends when the program quits; an unfinished reply is no
@@ -171,7 +182,7 @@ ApiRequest::Result ApiRequest::send(
         result.title = QStringLiteral("Korvi API Error");
         result.text = QStringLiteral("Code: ") + result.errorCode + QStringLiteral("\nMessage: ") + result.errorMessage;
         if (!silentApiErrors) {
-            showBox(QMessageBox::Critical, result.title, result.text, QMessageBox::Ok);
+            ServiceBox::show(nullptr, QMessageBox::Critical, result.title, result.text, QMessageBox::Ok);
             result.shown = true;
         }
         return result;
@@ -207,6 +218,11 @@ bool ApiRequest::makeRequest(
     const Result result = send(request, verb, body, silentApiErrors);
     response = result.reply;
     return requestOk && !result.shown;
+}
+
+bool ApiRequest::awaitingAnswer()
+{
+    return awaiting > 0;
 }
 
 bool ApiRequest::isError(const QString& text, QString& code, QString& message)
@@ -464,7 +480,7 @@ void ApiRequest::onError(QNetworkReply::NetworkError code)
     // of a sign-in; only the fixed texts are shown.
     const QString text = networkErrorText(int(code));
     if (!silentNetwork) {
-        showBox(QMessageBox::Warning, QStringLiteral("Network error"), text, QMessageBox::Close);
+        showEndedCallBox(QStringLiteral("Network error"), text);
     }
     qDebug() << "network error: " << text;
 }
@@ -495,7 +511,7 @@ void ApiRequest::onTimeout()
 {
     timeoutHit = true;
     if (!silentNetwork) {
-        showBox(QMessageBox::Warning, QStringLiteral("Network Error"), timeoutText, QMessageBox::Close);
+        showEndedCallBox(QStringLiteral("Network Error"), timeoutText);
     }
     qDebug("on timeout");
     requestOk = false;

@@ -87,6 +87,8 @@ public:
     static bool isError(const QString& text, QString& code, QString& message);
     // The same for a reply parsed already.
     static bool isError(const QDomDocument& document, QString& code, QString& message);
+    // Whether a call waits for its answer; its boxes do not count, as the answer is in then.
+    static bool awaitingAnswer();
     void setTimeout(int ms);
     // The time-out every request starts with (20000 ms); tests shorten it.
     static void setDefaultTimeout(int ms);

@@ -1,7 +1,6 @@
 #include "EntryLinker.h"
 
 #include <QDebug>
-#include <QMessageBox>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -16,6 +15,7 @@
 #include "core/WallClock.h"
 #include "core/util.h"
 #include "service/RemoteEntries.h"
+#include "service/ServiceBox.h"
 #include "service/ServiceChange.h"
 
 namespace {
@@ -127,7 +127,7 @@ bool EntryLinker::signedInOrWarn(QWidget* parent)
     if (signedIn())
         return true;
     const Failure signedOut = signedOutFailure();
-    QMessageBox::warning(parent, signedOut.title, signedOut.text);
+    ServiceBox::warn(parent, signedOut.title, signedOut.text);
     return false;
 }
 

@@ -1,4 +1,3 @@
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QSqlQuery>
 #include <QTimer>
@@ -8,20 +7,16 @@
 #include "mainwindow/MainWindow.h"
 #include "service/EntryLinker.h"
 #include "service/LinkOutcome.h"
+#include "service/ServiceBox.h"
 #include "ui_MainWindow.h"
 #include "views/TreeModel.h"
 
 // Booking entries to a task and taking them back.
 
 namespace {
-// Titles, task names and service texts are shown as they are, never as markup.
 void tell(QWidget* parent, const EntryLinker::Failure& failure)
 {
-    if (failure.text.isEmpty())
-        return;
-    QMessageBox box(QMessageBox::Warning, failure.title, failure.text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ServiceBox::warn(parent, failure.title, failure.text);
 }
 } // namespace
 

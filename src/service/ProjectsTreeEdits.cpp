@@ -13,6 +13,7 @@
 #include "service/AddTaskListDialog.h"
 #include "service/ApiRequest.h"
 #include "service/ProjectsDocument.h"
+#include "service/ServiceBox.h"
 #include "service/ServiceChange.h"
 
 // The context menu's edits of the service's tasks and task lists.
@@ -201,7 +202,7 @@ QString ProjectsTree::postForId(const QString& method, const QList<QPair<QString
     if (isServiceId(id))
         return id;
     qDebug("add %s FAILED", qPrintable(tag));
-    QMessageBox::warning(this, tr("Error"), missingText);
+    ServiceBox::warn(this, tr("Error"), missingText);
     return QString();
 }
 
@@ -237,11 +238,7 @@ ApiRequest::Result ProjectsTree::post(
         const ServiceChange change;
         result = ApiRequest::signedInCall(method, true, fields);
     }
-    // Nobody may be there to close a box when the program is about to end.
-    if (!result.ok && !result.shown && !ServiceChange::ending()) {
-        QMessageBox box(QMessageBox::Warning, tr("Error"), failureText, QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    }
+    if (!result.ok && !result.shown)
+        ServiceBox::warn(this, tr("Error"), failureText);
     return result;
 }

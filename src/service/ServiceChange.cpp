@@ -3,8 +3,11 @@
 #include <QObject>
 #include <QTimer>
 
+#include "service/ServiceBox.h"
+
 int ServiceChange::count = 0;
 QList<ServiceChange::Pending> ServiceChange::pending;
+QPointer<QObject> ServiceChange::endingContext;
 
 ServiceChange::ServiceChange()
 {
@@ -29,8 +32,16 @@ bool ServiceChange::running()
     return count > 0;
 }
 
+void ServiceChange::beginEnding(QObject* context)
+{
+    endingContext = context;
+    // The answers behind the open boxes are in; only the boxes would keep the program.
+    ServiceBox::closeAll();
+}
+
 void ServiceChange::endAfterwards(QObject* context, std::function<void()> end)
 {
+    beginEnding(context);
     if (count == 0) {
         QTimer::singleShot(0, context, std::move(end));
         return;
@@ -40,5 +51,15 @@ void ServiceChange::endAfterwards(QObject* context, std::function<void()> end)
 
 bool ServiceChange::ending()
 {
+    return !endingContext.isNull();
+}
+
+bool ServiceChange::waiting()
+{
     return !pending.isEmpty();
+}
+
+QString ServiceChange::waitingText()
+{
+    return QObject::tr("Waiting for Korvi to answer before exiting...");
 }

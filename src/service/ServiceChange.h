@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 
@@ -9,8 +10,10 @@ class QObject;
 
 // One operation that changes the Korvi service, from its request until its
 // outcome is stored here; made on the stack around it. The program must not
-// end while one runs: the service would keep the change and the database would
-// not know of it, and the same time would be booked again later.
+// end while one waits for its answer: the service would keep the change and
+// the database would not know of it, and the same time would be booked again
+// later. Once the answer is in, nothing but a box can hold the change, and the
+// end closes those (ServiceBox).
 class ServiceChange
 {
 public:
@@ -21,11 +24,17 @@ public:
 
     // Whether a change is under way.
     static bool running();
-    // Runs `end` on the event loop once no change is under way any more;
-    // operations see ending() until then and start no further change.
+    // The program ends, as long as `context` lives: from now on ending() holds,
+    // no further change starts and the open boxes of web calls close.
+    static void beginEnding(QObject* context);
+    // beginEnding(), and `end` runs on the event loop once no change is under way any more.
     static void endAfterwards(QObject* context, std::function<void()> end);
-    // Whether the program waits for the running changes to end.
+    // Whether the program is ending.
     static bool ending();
+    // Whether an end waits for the running changes.
+    static bool waiting();
+    // What a change asked for while the program ends is refused with.
+    static QString waitingText();
 
 private:
     struct Pending
@@ -36,4 +45,5 @@ private:
 
     static int count;
     static QList<Pending> pending;
+    static QPointer<QObject> endingContext;
 };

@@ -13,6 +13,7 @@
 
 #include "DialogAnswerer.h"
 #include "KorviServiceFixture.h"
+#include "MessageBoxes.h"
 #include "MessageCapture.h"
 #include "ProjectsXml.h"
 #include "RecordingRig.h"
@@ -23,6 +24,7 @@
 #include "mainwindow/MainWindow.h"
 #include "service/AddTaskDialog.h"
 #include "service/AddTaskListDialog.h"
+#include "service/ApiRequest.h"
 #include "service/ProjectsTree.h"
 
 namespace {
@@ -96,6 +98,42 @@ private:
     }
     ProjectsTree* tree() const { return rig->window->findChild<ProjectsTree*>(QStringLiteral("projects")); }
 
+    // A signal is handled once per process: such a row runs in a process of its own.
+    // True when this is the parent, which has run the row in a child by then.
+    static bool ranInChild(const char* function)
+    {
+        if (!qEnvironmentVariableIsEmpty("KORVI_EXIT_CHILD"))
+            return false;
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KORVI_EXIT_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+            {QLatin1String(function) + QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag())});
+        const bool finished = child.waitForFinished(60000);
+        const QByteArray output = child.readAll();
+        [&] {
+            QVERIFY2(finished, output.constData());
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        }();
+        return true;
+    }
+
+    // How the program is told to end, as the desktop and the user tell it.
+    std::function<void()> ender(const QString& way, std::unique_ptr<ExitSignals>& exitSignals)
+    {
+        if (way == QLatin1String("Exit"))
+            return [this] { QMetaObject::invokeMethod(rig->window.get(), "on_actionExit_triggered"); };
+        if (way == QLatin1String("close"))
+            return [this] { rig->window->close(); };
+        if (!ExitSignals::installHandlers())
+            return {};
+        exitSignals = std::make_unique<ExitSignals>();
+        KorviApp::endOnRequests(*exitSignals, rig->window.get());
+        return [] { raise(SIGTERM); };
+    }
+
     // Runs the program's event loop: `start` begins the change, `end` asks for
     // the end once the service holds the call. True when the loop ended by the
     // program's own quit; `waitText` and `waitCursor` are what the window showed then.
@@ -120,12 +158,19 @@ private:
             *waitCursor = int(QApplication::overrideCursor()->shape());
         });
         watch.start(5);
+        return runProgram(start) == 0;
+    }
+
+    // Runs the program's event loop from `start` on; 0 when the program itself
+    // quit it, 99 when it was still running after 30 s.
+    int runProgram(const std::function<void()>& start)
+    {
         QTimer::singleShot(0, this, start);
         QTimer safety;
         safety.setSingleShot(true);
         connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(99); });
         safety.start(30000);
-        return QCoreApplication::exec() == 0;
+        return QCoreApplication::exec();
     }
 
 private Q_SLOTS:
@@ -169,20 +214,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, call);
         QFETCH(QString, way);
-        if (way == QLatin1String("SIGTERM") && qEnvironmentVariableIsEmpty("KORVI_EXIT_CHILD")) {
-            // A signal is handled once per process: this row runs in a process of its own.
-            QProcess child;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("KORVI_EXIT_CHILD"), QStringLiteral("1"));
-            child.setProcessEnvironment(environment);
-            child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("endsAfterTheChange:") + QString::fromLatin1(QTest::currentDataTag())});
-            QVERIFY(child.waitForFinished(60000));
-            const QByteArray output = child.readAll();
-            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        if (way == QLatin1String("SIGTERM") && ranInChild("endsAfterTheChange"))
             return;
-        }
 
         const QDateTime from(QDate::currentDate(), QTime(0, 0, 10));
         std::function<void()> start;
@@ -231,18 +264,9 @@ private Q_SLOTS:
         }
         korvi->service().delay(method, 1500);
 
-        std::function<void()> end;
         std::unique_ptr<ExitSignals> exitSignals;
-        if (way == QLatin1String("Exit")) {
-            end = [this] { QMetaObject::invokeMethod(rig->window.get(), "on_actionExit_triggered"); };
-        } else if (way == QLatin1String("close")) {
-            end = [this] { rig->window->close(); };
-        } else {
-            QVERIFY(ExitSignals::installHandlers());
-            exitSignals = std::make_unique<ExitSignals>();
-            KorviApp::endOnRequests(*exitSignals, rig->window.get());
-            end = [] { raise(SIGTERM); };
-        }
+        const std::function<void()> end = ender(way, exitSignals);
+        QVERIFY(end);
 
         MessageCapture log;
         QString waitText;
@@ -278,6 +302,104 @@ private Q_SLOTS:
             QVERIFY(remoteTask(502)["complete"].toBool());
             QVERIFY(!TestSupport::projectsRow(*tree(), "task", "502"));
         }
+    }
+
+    // A box that tells how a change ended holds neither the change nor the
+    // end: the answer is in, so the end closes the box and goes on at once,
+    // with nothing booked and the rows unbooked, as the box says.
+    void endsWithTheBoxOpen_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("way");
+        for (const QString box : {"api error", "network error", "time-out"}) {
+            // A window blocked by a modal box takes no close; the desktop's end comes as a signal.
+            for (const QString way : {"Exit", "SIGTERM"})
+                QTest::newRow(qPrintable(QStringLiteral("addBulk ") + box + QLatin1Char(' ') + way))
+                    << "addBulk" << box << way;
+            QTest::newRow(qPrintable(QStringLiteral("rules ") + box + QStringLiteral(" Exit")))
+                << "rules" << box << "Exit";
+            QTest::newRow(qPrintable(QStringLiteral("tasks.add ") + box + QStringLiteral(" SIGTERM")))
+                << "tasks.add" << box << "SIGTERM";
+        }
+        // A box of the booking's own, shown after the request's answer came.
+        QTest::newRow("rules unreadable answer Exit") << "rules"
+                                                      << "unreadable"
+                                                      << "Exit";
+    }
+
+    void endsWithTheBoxOpen()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, box);
+        QFETCH(QString, way);
+        if (way == QLatin1String("SIGTERM") && ranInChild("endsWithTheBoxOpen"))
+            return;
+
+        const QString method = call == QLatin1String("tasks.add") ? QStringLiteral("korvi.tasks.add")
+                                                                  : QStringLiteral("korvi.entries.addBulk");
+        if (box == QLatin1String("api error")) {
+            korvi->service().failWithApiError(method, QStringLiteral("999"), QStringLiteral("Not today"));
+        } else if (box == QLatin1String("network error")) {
+            korvi->service().fail(method, KorviService::Failure::Http500);
+        } else if (box == QLatin1String("time-out")) {
+            ApiRequest::setDefaultTimeout(300);
+            korvi->service().fail(method, KorviService::Failure::NoReply);
+        } else {
+            korvi->service().fail(method, KorviService::Failure::Garbage);
+        }
+        std::function<void()> start;
+        std::unique_ptr<DialogAnswerer<AddTaskDialog>> taskAnswer;
+        if (call == QLatin1String("addBulk")) {
+            start = [this] {
+                QMetaObject::invokeMethod(rig->window.get(), "connectEntriesWithTask",
+                    Q_ARG(QStringList, {QString::number(entryId)}), Q_ARG(QString, QStringLiteral("500")),
+                    Q_ARG(QString, QString()));
+            };
+        } else if (call == QLatin1String("rules")) {
+            QVERIFY(MainWindow::addDbRule(QStringLiteral("All"), {1}, QStringLiteral("and"), QString(),
+                QStringLiteral("always"), QDate(), QDate(), 42, 500));
+            start = [this] { rig->window->applyRules(QDate::currentDate(), QDate::currentDate()); };
+        } else {
+            TestSupport::projectsRow(*tree(), "tasklist", "100")->setSelected(true);
+            taskAnswer = std::make_unique<DialogAnswerer<AddTaskDialog>>([](AddTaskDialog* dialog) {
+                dialog->findChild<QLineEdit*>("editTaskName")->setText(QStringLiteral("Late task"));
+            });
+            start = [this] { tree()->onMenuAddTask(); };
+        }
+        std::unique_ptr<ExitSignals> exitSignals;
+        const std::function<void()> end = ender(way, exitSignals);
+        QVERIFY(end);
+
+        // Nobody closes the box: only the end may.
+        QString shownTitle;
+        QStringList waitTexts;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (shownTitle.isEmpty()) {
+                if (QMessageBox* shown = TestSupport::shownMessageBox()) {
+                    shownTitle = shown->windowTitle();
+                    end();
+                }
+            } else if (rig->window->statusBar()->currentMessage().startsWith(QStringLiteral("Waiting for Korvi"))) {
+                waitTexts << rig->window->statusBar()->currentMessage();
+            }
+        });
+        watch.start(5);
+        const int status = runProgram(start);
+        ApiRequest::setDefaultTimeout(20000);
+        QVERIFY2(!shownTitle.isEmpty(), "no box was shown");
+        QCOMPARE(status, 0);
+        QVERIFY(!TestSupport::shownMessageBox());
+        QVERIFY(!rig->window->isVisible());
+        // The service had answered: nothing was waited for.
+        QVERIFY(waitTexts.isEmpty());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(korvi->requests(method).size(), 1);
+        QVERIFY(korvi->state()["entries"].toArray().isEmpty());
+        QVERIFY(linkOf(entryId).isNull());
+        if (call == QLatin1String("tasks.add"))
+            QVERIFY(!values()["mapTaskNames"].toMap().values().contains(QStringLiteral("Late task")));
     }
 
     // Without a change under way the program ends at once, as before.
