@@ -81,6 +81,25 @@ private:
             && !TestSupport::findMainWindow(korvi.processId(), 20000).isEmpty();
     }
 
+    // Waits until the X idle time reaches `seconds`; false, at once, when input from elsewhere
+    // (a key left held by another program repeats) starts it again.
+    static bool idleReaches(int seconds)
+    {
+        int last = util::get_idle_time();
+        bool reset = false;
+        const bool reached = QTest::qWaitFor(
+            [&] {
+                const int now = util::get_idle_time();
+                reset = reset || now < last;
+                last = now;
+                return reset || now >= seconds;
+            },
+            (seconds + 60) * 1000);
+        if (reset)
+            qWarning() << "input came from elsewhere: the idle time started again at" << last << "s";
+        return reached && !reset;
+    }
+
     static bool input()
     {
         return TestWindow::xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("1"), QStringLiteral("1")});
@@ -148,13 +167,16 @@ private Q_SLOTS:
         // The stopped program has stored work after the last input that its resume must take back.
         QVERIFY(QTest::qWaitFor([&] { return hasWorkAfter(stopped, lastInput); }, 20000));
         QCOMPARE(::kill(pid_t(second.processId()), SIGSTOP), 0);
-        QVERIFY(QTest::qWaitFor([] { return util::get_idle_time() >= 70; }, 150000));
+        QVERIFY(idleReaches(70));
         QCOMPARE(::kill(pid_t(second.processId()), SIGCONT), 0);
-        QVERIFY(QTest::qWaitFor([] { return util::get_idle_time() >= 95; }, 60000));
+        QVERIFY(idleReaches(95));
 
         QVERIFY(input());
         const QDateTime back = QDateTime::currentDateTime();
-        QVERIFY(QTest::qWaitFor([&] { return awayEndsBy(watching, back) && awayEndsBy(stopped, back); }, 20000));
+        // Stored times are whole seconds: the away row may end in the second the input came.
+        const QDateTime backSecond = back.addMSecs(-back.time().msec());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return awayEndsBy(watching, backSecond) && awayEndsBy(stopped, backSecond); }, 20000));
         for (QProcess* korvi : {&first, &second}) {
             QCOMPARE(::kill(pid_t(korvi->processId()), SIGTERM), 0);
             QVERIFY(korvi->waitForFinished(60000));
