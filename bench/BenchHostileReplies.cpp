@@ -5,10 +5,12 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <malloc.h>
 #include <memory>
 
 #include "BenchFigures.h"
 #include "KorviServiceFixture.h"
+#include "ProjectsXml.h"
 #include "core/Registry.h"
 #include "service/ApiRequest.h"
 #include "service/ProjectsTree.h"
@@ -57,8 +59,9 @@ private:
 // Hostile answers of the service as the program meets them: a 256 MiB answer
 // (peak memory above the size before the call, time to refusal, longest
 // event-loop wait), a 200,000-deep answer and one of 40,000 attributes (time to
-// refusal, longest wait), and the projects tree built from 20 KB documents of
-// projects nested in tasks. Medians and ranges over several runs.
+// refusal, longest wait), the heaviest answers the limits accept beside the
+// same refused, and the projects tree built from 20 KB documents of projects
+// nested in tasks. Medians and ranges over several runs.
 class BenchHostileReplies : public QObject
 {
     Q_OBJECT
@@ -73,7 +76,7 @@ private:
         qint64 gapMs = 0;
     };
 
-    Run call(KorviService::Failure mode, const QByteArray& body = QByteArray())
+    Run call(KorviService::Failure mode, const QByteArray& body = QByteArray(), bool accepted = false)
     {
         if (mode == KorviService::Failure::Canned)
             korvi->service().failWithBody(QStringLiteral("korvi.test.null"), body, 1);
@@ -81,6 +84,8 @@ private:
             korvi->service().fail(QStringLiteral("korvi.test.null"), mode, 1);
         QNetworkRequest request(ApiRequest::methodUrl(QStringLiteral("korvi.test.null")));
         ApiRequest api(Registry::instance()->networkManager, true);
+        // What the last call freed is given back first, or the peak would hide in it.
+        malloc_trim(0);
         const qint64 before = statusKb("VmRSS");
         resetPeak();
         LoopGaps gaps;
@@ -91,9 +96,18 @@ private:
         run.ms = clock.elapsed();
         run.gapMs = gaps.longestMs();
         run.peakMb = (statusKb("VmHWM") - before) / 1024;
-        if (result.ok != (mode == KorviService::Failure::None))
+        if (result.ok != (mode == KorviService::Failure::None || accepted))
             qWarning("the answer was not judged as expected");
         return run;
+    }
+
+    // The same reply five times, read in full or refused as `accepted` says.
+    QList<Run> calls(const QByteArray& body, bool accepted)
+    {
+        QList<Run> runs;
+        for (int i = 0; i < 5; ++i)
+            runs << call(KorviService::Failure::Canned, body, accepted);
+        return runs;
     }
 
     void report(const char* what, const QList<Run>& runs)
@@ -104,7 +118,7 @@ private:
             peak << run.peakMb;
             gap << run.gapMs;
         }
-        qInfo("%s: refused after %lld ms (%s), peak +%lld MB (%s), longest loop wait %lld ms (%s), %lld runs", what,
+        qInfo("%s: answered after %lld ms (%s), peak +%lld MB (%s), longest loop wait %lld ms (%s), %lld runs", what,
             median(ms), qPrintable(range(ms)), median(peak), qPrintable(range(peak)), median(gap),
             qPrintable(range(gap)), qint64(runs.size()));
     }
@@ -147,6 +161,51 @@ private Q_SLOTS:
         report("40,000 attributes", runs);
     }
 
+    // The heaviest replies the limits let through, of each kind of node, beside
+    // the same reply one unit heavier, which is read and scanned but refused
+    // before any tree is built: the floor. The projects document of 50,000
+    // tasks is the largest real answer.
+    void heaviestAccepted()
+    {
+        const qint64 weight = ApiRequest::maxReplyWeight - (1 + 2 + 6);
+        QByteArray element = "<a";
+        for (int i = 0; i < ApiRequest::maxReplyAttributes - 1; ++i)
+            element += " a" + QByteArray::number(i) + "='1'";
+        element += "/>";
+        const struct
+        {
+            const char* what;
+            QByteArray item;
+            qint64 itemWeight;
+        } kinds[] = {
+            {"empty elements", "<a/>", 1},
+            {"elements with text", "x<a/>", 2},
+            {"comments", "<!---->", 1},
+            {"elements of one attribute", "<a b='1'/>", 1 + 2 + 6},
+            {"elements of 63 attributes", element, 1 + 6 + 2 * (ApiRequest::maxReplyAttributes - 1)},
+        };
+        for (const auto& kind : kinds) {
+            const qint64 count = weight / kind.itemWeight;
+            const QByteArray open = "<rsp status=\"ok\">";
+            const QByteArray close = "</rsp>";
+            report(qPrintable(QStringLiteral("%1 to the weight (%2 bytes)")
+                                  .arg(QLatin1String(kind.what))
+                                  .arg(open.size() + kind.item.size() * count + close.size())),
+                calls(open + kind.item.repeated(count) + close, true));
+            report(qPrintable(QStringLiteral("  floor: %1 past the weight, refused").arg(QLatin1String(kind.what))),
+                calls(open + kind.item.repeated(count + 1) + close, false));
+        }
+        const QByteArray projects = TestSupport::largeProjectsDocument(500, 5, 20).toLatin1();
+        report(qPrintable(QStringLiteral("projects document of 50,000 tasks (%1 bytes)").arg(projects.size())),
+            calls(projects, true));
+        // What the limits refused before any tree: the replies of 16 MiB.
+        const QByteArray open = "<rsp status=\"ok\">";
+        report("16 MiB of empty elements, refused",
+            calls(open + QByteArray("<a/>").repeated((ApiRequest::maxReplyBytes - 32) / 4) + "</rsp>", false));
+        report("16 MiB of elements of 63 attributes, refused",
+            calls(open + element.repeated((ApiRequest::maxReplyBytes - 32) / element.size()) + "</rsp>", false));
+    }
+
     void nestedProjectsTree()
     {
         // A project nested in tasks as deep as a reply may go, side by side to 20 KB; and the
@@ -155,6 +214,10 @@ private Q_SLOTS:
             "<project id=\"1\" name=\"A\"><client id=\"7\" name=\"C\"/><task_lists><task_list id=\"10\" name=\"L\">"
             "<tasks><task id=\"100\" name=\"T\" complete=\"0\">");
         const QString close = QStringLiteral("</task></tasks></task_list></task_lists></project>");
+        // One level short of `open`, so that the inner projects' tasks stand at the deepest level.
+        const QString openToTasks
+            = QStringLiteral("<project id=\"3\" name=\"B\"><task_lists><task_list id=\"30\" name=\"M\"><tasks>");
+        const QString closeFromTasks = QStringLiteral("</tasks></task_list></task_lists></project>");
         const QString inner = QStringLiteral(
             "<project id=\"2\" name=\"Inner\"><client id=\"8\" name=\"D\"/><task_lists><task_list id=\"20\" "
             "name=\"IL\"><tasks><task id=\"200\" name=\"IT\" complete=\"0\"/></tasks></task_list></task_lists>"
@@ -163,7 +226,7 @@ private Q_SLOTS:
         while (many.size() < 20 * 1024)
             many += inner;
         const QList<QPair<const char*, QString>> documents = {
-            {"20 KB of projects nested in tasks", open + open + many + close + close},
+            {"20 KB of projects nested in tasks", open + openToTasks + many + closeFromTasks + close},
             {"20 KB of projects side by side", many},
         };
         for (const auto& document : documents) {

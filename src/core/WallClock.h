@@ -17,6 +17,10 @@ public:
         QDateTime end;
     };
 
+    // A moment in the zone in use, as the wall clock shows it. Qt's local time gives the moments of
+    // an hour a zone repeats when its standard offset goes back the offset of the first pass, and
+    // with it another moment; the zone's own data does not.
+    static QDateTime local(const QDateTime& moment);
     // The stored text of a moment, cut to the second.
     static QString text(const QDateTime& moment);
     // Wall-clock seconds since 1970-01-01 00:00:00 of a text in the stored form; false for any other text.

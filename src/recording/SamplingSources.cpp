@@ -1,5 +1,6 @@
 #include "SamplingSources.h"
 
+#include "core/WallClock.h"
 #include "core/util.h"
 #include "recording/Probes.h"
 
@@ -19,7 +20,7 @@ int SamplingSources::idleSeconds()
 
 QDateTime SamplingSources::now()
 {
-    return QDateTime::currentDateTime();
+    return WallClock::local(QDateTime::currentDateTimeUtc());
 }
 
 SamplingSources* SamplingSources::instance()

@@ -177,6 +177,11 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
         qDebug() << "rules are being applied already";
         return;
     }
+    // Bookings started now could outlive the program, which waits to end.
+    if (ServiceChange::ending()) {
+        statusBar()->showMessage(ServiceChange::waitingText(), 0);
+        return;
+    }
     ui->appList->saveExpandedNodes();
     ui->linkedEntries->saveExpandedNodes();
 

@@ -30,6 +30,90 @@ ApiRequest::Result failure(bool shown, const QString& title, const QString& text
 // How much of a reply the network thread holds unread.
 constexpr qint64 readChunkBytes = 256 * 1024;
 
+// What Qt's parser builds of a reply, in units of about 256 bytes of tree each
+// (measured): an element, a run of text, a comment; an attribute is two, and
+// the table in which an element keeps its attributes six more.
+constexpr qint64 attributeWeight = 2;
+constexpr qint64 attributeTableWeight = 6;
+
+// One walk over the tags of a reply, counting what the parser would build of it.
+struct ShapeScan
+{
+    const QChar* at;
+    const QChar* const end;
+    int depth = 0;
+    qint64 weight = 0;
+    bool inText = false;
+
+    bool startsWith(QLatin1String word) const
+    {
+        return end - at >= word.size() && QStringView(at, word.size()) == word;
+    }
+    // Moves past the next `word` after `skip` characters; false when there is none.
+    bool skipPast(qsizetype skip, QLatin1String word)
+    {
+        const qsizetype found = QStringView(at + skip, end - at - skip).indexOf(word);
+        at = found < 0 ? end : at + skip + found + word.size();
+        return found >= 0;
+    }
+    // Blanks between tags build nothing; any other character starts a text node.
+    void text(QChar c)
+    {
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\n') && c != QLatin1Char('\t') && c != QLatin1Char('\r'))
+            inText = true;
+    }
+    void endText()
+    {
+        weight += inText ? 1 : 0;
+        inText = false;
+    }
+    // One tag at `at`; false for one that no reply holds.
+    bool markup()
+    {
+        if (startsWith(QLatin1String("</"))) {
+            --depth;
+            return skipPast(2, QLatin1String(">"));
+        }
+        ++weight;
+        if (startsWith(QLatin1String("<!--")))
+            return skipPast(4, QLatin1String("-->"));
+        if (startsWith(QLatin1String("<![CDATA[")))
+            return skipPast(9, QLatin1String("]]>"));
+        if (startsWith(QLatin1String("<?")))
+            return skipPast(2, QLatin1String("?>"));
+        // A document type could declare entities that nest or grow the tree.
+        return !startsWith(QLatin1String("<!")) && startTag();
+    }
+    // An element's start tag: its attributes and its depth, a self-closed one's too.
+    bool startTag()
+    {
+        int attributes = 0;
+        QChar quote;
+        const QChar* last = at;
+        for (++at; at < end; ++at) {
+            if (!quote.isNull()) {
+                if (*at == quote)
+                    quote = QChar();
+            } else if (*at == QLatin1Char('"') || *at == QLatin1Char('\'')) {
+                quote = *at;
+            } else if (*at == QLatin1Char('=')) {
+                ++attributes;
+            } else if (*at == QLatin1Char('>')) {
+                break;
+            }
+            last = at;
+        }
+        if (at == end || attributes > ApiRequest::maxReplyAttributes || depth + 1 > ApiRequest::maxReplyDepth)
+            return false;
+        if (*last != QLatin1Char('/'))
+            ++depth;
+        if (attributes > 0)
+            weight += attributeTableWeight + attributes * attributeWeight;
+        ++at;
+        return true;
+    }
+};
+
 // Calls whose answer is not in yet.
 int awaiting = 0;
 
@@ -165,6 +249,10 @@ ApiRequest::Result ApiRequest::send(
     if (!transfer(request, verb, body, bytes, result)) {
         return result;
     }
+    // A byte-order mark before the XML is no part of the answer.
+    const QByteArray byteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+    if (bytes.startsWith(byteOrderMark))
+        bytes.remove(0, byteOrderMark.size());
     result.reply = QString::fromLatin1(bytes);
     bytes = QByteArray();
     result.title = QStringLiteral("Error");
@@ -179,6 +267,7 @@ ApiRequest::Result ApiRequest::send(
         return result;
     }
     if (isError(result.document, result.errorCode, result.errorMessage)) {
+        result.errorReply = true;
         result.title = QStringLiteral("Korvi API Error");
         result.text = QStringLiteral("Code: ") + result.errorCode + QStringLiteral("\nMessage: ") + result.errorMessage;
         if (!silentApiErrors) {
@@ -317,62 +406,21 @@ QByteArray ApiRequest::formBody(const QList<QPair<QString, QByteArray>>& fields)
 bool ApiRequest::withinShape(const QString& text)
 {
     // A scan of the tags alone: the parser takes seconds for one element of
-    // tens of thousands of attributes, and minutes for a deep enough tree.
-    const QChar* c = text.constData();
-    const QChar* const end = c + text.size();
-    const auto startsWith = [&end](const QChar* at, QLatin1String word) {
-        return end - at >= word.size() && QStringView(at, word.size()) == word;
-    };
-    const auto skipPast = [&end](const QChar* from, QLatin1String word) -> const QChar* {
-        const QStringView rest(from, end - from);
-        const qsizetype found = rest.indexOf(word);
-        return found < 0 ? nullptr : from + found + word.size();
-    };
-    int depth = 0;
-    while (c < end) {
-        if (*c != QLatin1Char('<')) {
-            ++c;
+    // tens of thousands of attributes, minutes for a deep enough tree, and a
+    // gigabyte for a reply of millions of small elements.
+    ShapeScan scan {text.constData(), text.constData() + text.size()};
+    while (scan.at < scan.end) {
+        if (*scan.at != QLatin1Char('<')) {
+            scan.text(*scan.at);
+            ++scan.at;
             continue;
         }
-        if (startsWith(c, QLatin1String("<!--"))) {
-            c = skipPast(c + 4, QLatin1String("-->"));
-        } else if (startsWith(c, QLatin1String("<![CDATA["))) {
-            c = skipPast(c + 9, QLatin1String("]]>"));
-        } else if (startsWith(c, QLatin1String("<?"))) {
-            c = skipPast(c + 2, QLatin1String("?>"));
-        } else if (startsWith(c, QLatin1String("<!"))) {
-            // A document type could declare entities that nest or grow the tree.
-            return false;
-        } else if (startsWith(c, QLatin1String("</"))) {
-            --depth;
-            c = skipPast(c + 2, QLatin1String(">"));
-        } else {
-            int attributes = 0;
-            QChar quote;
-            const QChar* last = c;
-            for (++c; c < end; ++c) {
-                if (!quote.isNull()) {
-                    if (*c == quote)
-                        quote = QChar();
-                } else if (*c == QLatin1Char('"') || *c == QLatin1Char('\'')) {
-                    quote = *c;
-                } else if (*c == QLatin1Char('=')) {
-                    ++attributes;
-                } else if (*c == QLatin1Char('>')) {
-                    break;
-                }
-                last = c;
-            }
-            if (c == end || attributes > maxReplyAttributes)
-                return false;
-            if (*last != QLatin1Char('/') && ++depth > maxReplyDepth)
-                return false;
-            ++c;
-        }
-        if (!c)
+        scan.endText();
+        if (!scan.markup())
             return false;
     }
-    return true;
+    scan.endText();
+    return scan.weight <= maxReplyWeight;
 }
 
 bool ApiRequest::parseReply(const QString& response, QDomDocument& document)

@@ -45,6 +45,8 @@ public:
         QString text;
         // No answer within the time-out: the call may have taken effect all the same.
         bool timedOut = false;
+        // The service answered with status "error": it refused the call.
+        bool errorReply = false;
         // The code and message of an error reply; empty when the service gave none.
         QString errorCode;
         QString errorMessage;
@@ -62,6 +64,11 @@ public:
     static constexpr qint64 maxReplyBytes = 16 * 1024 * 1024;
     static constexpr int maxReplyDepth = 16;
     static constexpr int maxReplyAttributes = 64;
+    // What a reply may make the parser build, about 256 bytes of tree a unit:
+    // one for each element, run of text or comment, two for each attribute and
+    // six for an element's table of attributes. The largest real answer, a
+    // projects document of 50,000 tasks, weighs 1.15 million.
+    static constexpr qint64 maxReplyWeight = 1400000;
 
     ApiRequest(QNetworkAccessManager* accessManager, bool silentNetwork);
 
@@ -113,8 +120,8 @@ public:
     // "key=value&..." in order; the values are taken as they stand.
     static QByteArray formBody(const QList<QPair<QString, QByteArray>>& fields);
     // Parses a response in full. A text that is empty, not XML in full, or of
-    // a shape no reply has (nested or attributed past the limits, a document
-    // type) gives false and leaves `document` empty; the shape is checked
+    // a shape no reply has (nested, attributed or weighing past the limits, a
+    // document type) gives false and leaves `document` empty; the shape is checked
     // before any tree is built.
     static bool parseReply(const QString& response, QDomDocument& document);
     // Whether the response parses in full and its root's status is exactly "ok".
@@ -140,7 +147,7 @@ private:
     // Sends and reads the reply's bytes; false after a failure, which `failed` then describes.
     bool transfer(
         QNetworkRequest& request, const QString& verb, const QByteArray& body, QByteArray& bytes, Result& failed);
-    // Whether the text keeps within the depth and attribute limits and holds no document type.
+    // Whether the text keeps within the depth, attribute and weight limits and holds no document type.
     static bool withinShape(const QString& text);
 
     QNetworkAccessManager* accessManager = nullptr;

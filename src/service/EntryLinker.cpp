@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <optional>
 
 #include "core/Keys.h"
 #include "core/Registry.h"
@@ -110,6 +111,133 @@ EntryLinker::Failure unchangedFailure(const RemoteEntries::Outcome& outcome, con
 const QString linkColumnsNull = QStringLiteral(
     "ext_entry_id = NULL, ext_task_id = NULL, ext_tasklist_id = NULL, ext_project_id = NULL, ext_task_name = NULL, "
     "ext_tasklist_name = NULL, ext_project_name = NULL");
+
+QString refusalText(const RemoteEntries::Outcome& outcome)
+{
+    return QObject::tr("Korvi refused this booking (Code: %1, Message: %2).")
+        .arg(outcome.errorCode, outcome.errorMessage);
+}
+
+// One unlink, a service entry at a time; what the service answers decides for each.
+class Unlinking
+{
+public:
+    Unlinking(EntryLinker::Unbooking& result, const EntryLinker::Ask& ask)
+        : result(result)
+        , ask(ask)
+    {
+    }
+
+    // Takes `seconds` off the service entry, or the entry itself when nothing
+    // would be left, and clears the links of its `rows` once the service has.
+    void take(qint64 remoteId, qint64 seconds, const QList<qint64>& rows, const std::function<void()>& step);
+
+    // The rows whose links are cleared.
+    QSet<qint64> cleared;
+
+private:
+    // The read or the delete of a service entry got an error reply: whether its rows are unlinked all the same.
+    bool unlinkRefused(const RemoteEntries::Outcome& outcome);
+    // Whether the service still takes the session, asked once an unlink.
+    bool sessionGood(const RemoteEntries::Outcome& refusal);
+    void clear(qint64 remoteId, const QList<qint64>& rows, const QPair<QDateTime, QDateTime>& times, bool deleted);
+
+    EntryLinker::Unbooking& result;
+    const EntryLinker::Ask& ask;
+    std::optional<bool> session;
+};
+
+void Unlinking::take(qint64 remoteId, qint64 seconds, const QList<qint64>& rows, const std::function<void()>& step)
+{
+    RemoteEntries::Outcome outcome;
+    const QPair<QDateTime, QDateTime> times = RemoteEntries::getExtEntryTime(remoteId, &outcome);
+    step();
+    bool changed = false;
+    bool deleted = false;
+    if (!times.first.isValid() || !times.second.isValid()) {
+        // Nothing is shortened or deleted on the strength of a read that failed.
+        if (outcome.errorReply)
+            changed = deleted = unlinkRefused(outcome);
+        else if (!outcome.shown)
+            result.failures.append(unchangedFailure(outcome,
+                QObject::tr("The Korvi service did not give the times of its entry %1; its entries stay linked.")
+                    .arg(remoteId)));
+    } else {
+        const QDateTime newEnd = times.second.addSecs(-seconds);
+        if (times.first < newEnd) {
+            changed = RemoteEntries::updateExtEntryTime(remoteId, times.first, newEnd, &outcome);
+        } else {
+            qDebug() << "WARNING: entry is shorter than duration. Deleting entry";
+            changed = deleted = RemoteEntries::deleteExtEntry(remoteId, &outcome);
+            if (!changed && outcome.errorReply)
+                changed = deleted = unlinkRefused(outcome);
+        }
+        if (!changed && !outcome.shown && !outcome.errorReply)
+            result.failures.append(unchangedFailure(outcome,
+                QObject::tr("The Korvi service did not confirm the change of its entry %1; its entries stay linked.")
+                    .arg(remoteId)));
+    }
+    if (changed)
+        clear(remoteId, rows, times, deleted);
+    step();
+}
+
+bool Unlinking::unlinkRefused(const RemoteEntries::Outcome& outcome)
+{
+    qDebug() << "entry refused by the service:" << outcome.errorCode << outcome.errorMessage;
+    // Nobody may be there to answer; the rows stay linked, and the next unlink asks.
+    if (ServiceChange::ending() || !sessionGood(outcome))
+        return false;
+    // The session is good, so the service refused the entry itself; kept linked, its
+    // time could never be unlinked nor booked again.
+    if (!ask) {
+        result.failures.append(failure(
+            QStringLiteral("Korvi API Error"), refusalText(outcome) + QObject::tr(" Its time stays linked here.")));
+        return false;
+    }
+    return ask(failure(QObject::tr("Confirm unlink"), refusalText(outcome) + QObject::tr(" Unlink its time here?")));
+}
+
+bool Unlinking::sessionGood(const RemoteEntries::Outcome& refusal)
+{
+    if (session)
+        return *session;
+    RemoteEntries::Outcome check;
+    session = RemoteEntries::checkToken(Registry::instance()->values.value(RegistryKey::AuthToken).toString(), &check);
+    // A transport failure of the check has its own box; the rows stay linked either way.
+    if (!*session && !check.shown) {
+        result.failures.append(check.errorReply
+                ? failure(QStringLiteral("Korvi API Error"),
+                    refusalText(refusal)
+                        + QObject::tr(" Korvi no longer accepts your session, so its time stays "
+                                      "linked here.\n\nSign in again"))
+                : unchangedFailure(check,
+                    QObject::tr("The Korvi service did not say whether your session is still valid; the entries "
+                                "stay linked.")));
+    }
+    return *session;
+}
+
+void Unlinking::clear(
+    qint64 remoteId, const QList<qint64>& rows, const QPair<QDateTime, QDateTime>& times, bool deleted)
+{
+    QSqlQuery clear;
+    clear.prepare(QStringLiteral("UPDATE entries SET %1 WHERE ext_entry_id = :entry_id AND id IN (%2)")
+                      .arg(linkColumnsNull, SqlIds::join(rows)));
+    clear.bindValue(QStringLiteral(":entry_id"), remoteId);
+    if (clear.exec()) {
+        for (const qint64 id : rows)
+            cleared.insert(id);
+        return;
+    }
+    // The rows stay linked, so the service entry gets its time back where it can.
+    const bool restored = !deleted && RemoteEntries::updateExtEntryTime(remoteId, times.first, times.second);
+    result.failures.append(failure(QObject::tr("Database error"),
+        driverText(clear) + QStringLiteral("\n\n")
+            + (restored ? QObject::tr("The Korvi service's entry %1 was given its time back.")
+                        : QObject::tr("The Korvi service's entry %1 has changed, while its entries stay linked here."))
+                  .arg(remoteId)));
+}
 } // namespace
 
 bool EntryLinker::signedIn()
@@ -137,6 +265,11 @@ EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString
     Booking booking;
     if (entries.isEmpty())
         return booking;
+    // A booking started now could outlive the program, which waits to end.
+    if (ServiceChange::ending()) {
+        booking.failure = failure(QObject::tr("Korvi"), ServiceChange::waitingText());
+        return booking;
+    }
     // The previous session's projects may still be listed; its key and token are gone.
     if (!signedIn()) {
         booking.failure = signedOutFailure();
@@ -281,7 +414,8 @@ EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString
     return booking;
 }
 
-EntryLinker::Unbooking EntryLinker::unlink(const QStringList& entries, const std::function<void(int, int)>& progress)
+EntryLinker::Unbooking EntryLinker::unlink(
+    const QStringList& entries, const std::function<void(int, int)>& progress, const Ask& ask)
 {
     qDebug() << "unlink entries: " << entries;
     Unbooking result;
@@ -319,77 +453,24 @@ EntryLinker::Unbooking EntryLinker::unlink(const QStringList& entries, const std
         rowsOf[remote.first()].append(read.value(0).toLongLong());
     }
 
+    // Two steps a service entry: its read, then its change.
     const int total = 2 * int(seconds.size());
     int done = 0;
+    const auto step = [&progress, &done, total] {
+        if (progress)
+            progress(++done, total);
+    };
     if (progress)
         progress(done, total);
-    QSet<qint64> cleared;
+    Unlinking unlinking(result, ask);
     for (auto it = seconds.cbegin(); it != seconds.cend(); ++it) {
         // The program is ending: what is not changed yet stays linked, as it is at the service.
         if (ServiceChange::ending())
             break;
-        const qint64 remoteId = it.key();
-        RemoteEntries::Outcome outcome;
-        const QPair<QDateTime, QDateTime> times = RemoteEntries::getExtEntryTime(remoteId, &outcome);
-        bool changed = false;
-        bool deleted = false;
-        if (!times.first.isValid() || !times.second.isValid()) {
-            // Nothing is shortened or deleted on the strength of a read that failed.
-            if (outcome.refusedEntry())
-                changed = deleted = true;
-            else if (!outcome.shown)
-                result.failures.append(unchangedFailure(outcome,
-                    QObject::tr("The Korvi service did not give the times of its entry %1; its entries stay linked.")
-                        .arg(remoteId)));
-        } else {
-            const QDateTime newEnd = times.second.addSecs(-it.value());
-            if (times.first < newEnd) {
-                changed = RemoteEntries::updateExtEntryTime(remoteId, times.first, newEnd, &outcome);
-            } else {
-                qDebug() << "WARNING: entry is shorter than duration. Deleting entry";
-                changed = deleted = RemoteEntries::deleteExtEntry(remoteId, &outcome);
-                if (!changed && outcome.refusedEntry())
-                    changed = true;
-            }
-            if (!changed && !outcome.shown)
-                result.failures.append(unchangedFailure(outcome,
-                    QObject::tr("The Korvi service did not confirm the change of its entry %1; its entries stay "
-                                "linked.")
-                        .arg(remoteId)));
-        }
-        if (changed && outcome.refusedEntry()) {
-            // Kept linked, the time could never be unlinked nor booked again.
-            qDebug() << "entry" << remoteId << "refused by the service:" << outcome.errorCode << outcome.errorMessage;
-            const Failure gone = failure(QObject::tr("Information"),
-                QObject::tr("This booking no longer exists at Korvi; the time was unlinked here."));
-            if (!result.failures.contains(gone))
-                result.failures.append(gone);
-        }
-        if (changed) {
-            QSqlQuery clear;
-            clear.prepare(QStringLiteral("UPDATE entries SET %1 WHERE ext_entry_id = :entry_id AND id IN (%2)")
-                              .arg(linkColumnsNull, SqlIds::join(rowsOf.value(remoteId))));
-            clear.bindValue(QStringLiteral(":entry_id"), remoteId);
-            if (clear.exec()) {
-                for (const qint64 id : rowsOf.value(remoteId))
-                    cleared.insert(id);
-            } else {
-                // The rows stay linked, so the service entry gets its time back where it can.
-                const bool restored
-                    = !deleted && RemoteEntries::updateExtEntryTime(remoteId, times.first, times.second);
-                result.failures.append(failure(QObject::tr("Database error"),
-                    driverText(clear) + QStringLiteral("\n\n")
-                        + (restored ? QObject::tr("The Korvi service's entry %1 was given its time back.")
-                                    : QObject::tr("The Korvi service's entry %1 has changed, while its entries stay "
-                                                  "linked here."))
-                              .arg(remoteId)));
-            }
-        }
-        if (progress)
-            progress(++done, total);
+        unlinking.take(it.key(), it.value(), rowsOf.value(it.key()), step);
     }
     for (const qint64 id : ids) {
-        if (cleared.contains(id))
+        if (unlinking.cleared.contains(id))
             result.unlinked.append(QString::number(id));
     }
     return result;

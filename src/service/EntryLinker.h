@@ -55,7 +55,14 @@ public:
     // false once that answer is shown in a box over `parent`.
     static bool signedInOrWarn(QWidget* parent);
 
+    // Asks the user a question about the outcome of a web call; true for Yes.
+    using Ask = std::function<bool(const Failure& question)>;
+
     // Takes the listed entries' time off their service entries and clears their
     // links, one service entry at a time. `progress` gets (done, total) steps.
-    static Unbooking unlink(const QStringList& entries, const std::function<void(int, int)>& progress = {});
+    // When the service refuses the read or the delete of its entry while the
+    // session is good, `ask` decides whether that entry's rows are unlinked
+    // here all the same; without it they stay linked.
+    static Unbooking unlink(
+        const QStringList& entries, const std::function<void(int, int)>& progress = {}, const Ask& ask = {});
 };

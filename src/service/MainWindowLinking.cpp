@@ -1,5 +1,6 @@
 #include <QProgressBar>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVariant>
 
@@ -8,6 +9,7 @@
 #include "service/EntryLinker.h"
 #include "service/LinkOutcome.h"
 #include "service/ServiceBox.h"
+#include "service/ServiceChange.h"
 #include "ui_MainWindow.h"
 #include "views/TreeModel.h"
 
@@ -51,6 +53,9 @@ std::optional<EntryLinker::Booking> MainWindow::bookEntries(
     if (closed.isEmpty())
         return std::nullopt;
     const EntryLinker::Booking booking = EntryLinker::link(closed, taskId, notes);
+    // No box is shown while the program ends; the status bar says why nothing is booked.
+    if (!booking.linked && ServiceChange::ending())
+        statusBar()->showMessage(ServiceChange::waitingText(), 0);
     tell(this, booking.failure);
     if (!booking.linked)
         return booking;
@@ -70,7 +75,12 @@ void MainWindow::unlinkEntries(const QStringList& entries)
         progressBar->setValue(value);
         progressBar->show();
     };
-    const EntryLinker::Unbooking result = EntryLinker::unlink(entries, progress);
+    const auto ask = [this](const EntryLinker::Failure& question) {
+        return ServiceBox::show(this, QMessageBox::Question, question.title, question.text,
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+            == QMessageBox::Yes;
+    };
+    const EntryLinker::Unbooking result = EntryLinker::unlink(entries, progress, ask);
     progressBar->hide();
     for (const EntryLinker::Failure& failure : result.failures)
         tell(this, failure);

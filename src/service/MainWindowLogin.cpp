@@ -12,6 +12,7 @@
 #include "service/LoginDialog.h"
 #include "service/ProjectsDocument.h"
 #include "service/ProjectsTree.h"
+#include "service/RemoteEntries.h"
 #include "ui_MainWindow.h"
 
 // Sign-in at start and on demand, the session check and sign-out.
@@ -161,12 +162,8 @@ bool MainWindow::checkToken(const QString& token, QMap<QString, QVariant>& userI
 {
     statusBar()->showMessage(tr("Verifying session..."), 0);
     qDebug("check token");
-    QUrl url = ApiRequest::methodUrl(QStringLiteral("korvi.auth.checkToken"));
-    ApiRequest::setQuery(url, {{QStringLiteral("auth_token"), token}});
-    QNetworkRequest request(url);
-    ApiRequest api(Registry::instance()->networkManager, false);
-    const ApiRequest::Result result = api.send(request, QStringLiteral("get"), QByteArray(), true);
-    const bool ok = result.ok;
+    RemoteEntries::Outcome result;
+    const bool ok = RemoteEntries::checkToken(token, &result);
     if (ok) {
         takeSignedInUser(result.root(), userInfo);
     }

@@ -2,8 +2,10 @@
 #include <QContextMenuEvent>
 #include <QDebug>
 #include <QEventLoop>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "ProjectsTree.h"
@@ -233,6 +235,14 @@ ApiRequest::Result ProjectsTree::post(
         fields.append({param.first, ApiRequest::percentEncoded(param.second)});
     }
     ApiRequest::Result result;
+    // An edit started now could outlive the program, which waits to end.
+    if (ServiceChange::ending()) {
+        result.title = tr("Korvi");
+        result.text = ServiceChange::waitingText();
+        if (auto* main = qobject_cast<QMainWindow*>(window()))
+            main->statusBar()->showMessage(result.text, 0);
+        return result;
+    }
     {
         // The caller stores the outcome before the event loop runs again, so an exit waits for it too.
         const ServiceChange change;

@@ -4,8 +4,10 @@
 #include <QDomElement>
 #include <QDomNodeList>
 #include <QList>
+#include <QNetworkRequest>
 #include <QObject>
 
+#include "core/Registry.h"
 #include "core/SqlIds.h"
 #include "service/ApiRequest.h"
 
@@ -37,9 +39,16 @@ QByteArray number(qint64 id)
 }
 } // namespace
 
-bool RemoteEntries::Outcome::refusedEntry() const
+bool RemoteEntries::checkToken(const QString& token, Outcome* outcome)
 {
-    return errorCode == QLatin1String("104") || errorCode == QLatin1String("105");
+    Outcome local;
+    Outcome& result = outcome ? *outcome : local;
+    QUrl url = ApiRequest::methodUrl(QStringLiteral("korvi.auth.checkToken"));
+    ApiRequest::setQuery(url, {{QStringLiteral("auth_token"), token}});
+    QNetworkRequest request(url);
+    ApiRequest api(Registry::instance()->networkManager, false);
+    static_cast<ApiRequest::Result&>(result) = api.send(request, QStringLiteral("get"), QByteArray(), true);
+    return result.ok;
 }
 
 QDateTime RemoteEntries::parseTime(const QString& text)

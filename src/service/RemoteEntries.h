@@ -7,8 +7,9 @@
 
 #include "service/ApiRequest.h"
 
-// The time entries held by the Korvi service, one synchronous call each. None
-// of them touches local data; the caller decides what a result means for it.
+// The time entries held by the Korvi service and the session they are reached
+// by, one synchronous call each. None of them touches local data; the caller
+// decides what a result means for it.
 class RemoteEntries
 {
 public:
@@ -17,9 +18,6 @@ public:
     // caller does not box it twice.
     struct Outcome : ApiRequest::Result
     {
-        // The service answered and refused the entry itself: it holds no such
-        // entry (104) or none of this user's (105). Not a refused key or session.
-        bool refusedEntry() const;
     };
 
     // "korvi.entries.addBulk": books `duration` seconds on `date` to the task.
@@ -36,6 +34,10 @@ public:
     // "korvi.entries.delete"; true when the service confirmed it. An error reply
     // is not shown but left in `outcome` to the caller.
     static bool deleteExtEntry(qint64 entryId, Outcome* outcome = nullptr);
+
+    // "korvi.auth.checkToken": whether the service takes `token` as a session.
+    // Its time-out and network error are shown, an error reply is not.
+    static bool checkToken(const QString& token, Outcome* outcome = nullptr);
 
     // Service times are read strictly; anything but "yyyy-MM-dd hh:mm:ss" is no time.
     static QDateTime parseTime(const QString& text);

@@ -21,6 +21,7 @@ CapturedRows::CapturedRows(TreeModel* model, const QList<QModelIndex>& rows)
     totalSeconds = model->getTimeForSelection(rows);
     entryIds = model->getEntriesIdsForSelection(rows);
     QSet<QModelIndex> seen;
+    QSet<QPair<QString, QString>> seenTitles;
     for (const QModelIndex& index : rows) {
         // A row taken out twice would be freed twice.
         if (seen.contains(index))
@@ -31,6 +32,12 @@ CapturedRows::CapturedRows(TreeModel* model, const QList<QModelIndex>& rows)
         row.time = model->hiddenData(index, timeKey).toLongLong();
         row.ids = model->hiddenData(index, entriesKey).toStringList();
         this->rows.append(row);
+        const QPair<QString, QString> title(model->hiddenData(index.parent(), QStringLiteral("app_path")).toString(),
+            model->hiddenData(index, QStringLiteral("title")).toString());
+        if (!seenTitles.contains(title)) {
+            seenTitles.insert(title);
+            cutTitles.append(title);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QModelIndex>
+#include <QPair>
 #include <QPersistentModelIndex>
 #include <QStringList>
 
@@ -21,6 +22,8 @@ public:
     bool isEmpty() const { return rows.isEmpty(); }
     qint64 seconds() const { return totalSeconds; }
     QStringList ids() const { return entryIds; }
+    // The application path and title of every captured row, each once.
+    QList<QPair<QString, QString>> titles() const { return cutTitles; }
 
     // Keeps only the rows all of whose ids are in `ids`. A row of which only
     // some are counts as lost: its time cannot be split, so the tree must be
@@ -47,5 +50,6 @@ private:
     QList<Row> rows;
     qint64 totalSeconds = 0;
     QStringList entryIds;
+    QList<QPair<QString, QString>> cutTitles;
     bool lost = false;
 };

@@ -92,7 +92,10 @@ bool EntryViewHelper::takeOut(QTreeView* view, CapturedRows& rows)
     if (!model)
         return false;
     model->updateTotalTime(-rows.remove());
-    return rows.lostRows();
+    if (rows.lostRows())
+        return true;
+    // What is left of a title that lost rows may have fallen under the threshold.
+    return !model->weighTitles(rows.titles());
 }
 
 void EntryViewHelper::removeSelection(TreeModel* model, const QList<QModelIndex>& indexes)

@@ -26,9 +26,10 @@ public:
     // Widens the selection, then keeps its entry rows, bottom of the tree first.
     // `selected` gives the view's selected indexes, read before and after.
     static QList<QModelIndex> selectedEntryRows(QTreeView* view, const std::function<QModelIndexList()>& selected);
-    // Takes handed-over rows out of the tree and their time off the day total.
-    // True when the tree was rebuilt meanwhile and must be rebuilt again to show
-    // what the database holds now.
+    // Takes handed-over rows out of the tree and their time off the day total,
+    // and the rest of their titles where a reload would no longer show it. True
+    // when the tree was rebuilt meanwhile and must be rebuilt again to show what
+    // the database holds now.
     static bool takeOut(QTreeView* view, CapturedRows& rows);
     static void removeSelection(TreeModel* model, const QList<QModelIndex>& indexes);
 

@@ -228,6 +228,14 @@ void MainWindow::initLinkedEntriesList()
     connect(model, &TreeModel::expandNode, ui->linkedEntries, &QTreeView::expand);
     connect(model, &TreeModel::expandAll, ui->linkedEntries, &QTreeView::expandAll);
     connect(model, &TreeModel::expandToDepth, ui->linkedEntries, &QTreeView::expandToDepth);
+    // An application excluded in the unlinked tree leaves this list too, as after the View menu's command.
+    connect(ui->appList, &TimeTree::applicationsExcluded, this, [this] {
+        ui->linkedEntries->saveExpandedNodes();
+        if (TreeModel* linked = modelOf(ui->linkedEntries)) {
+            linked->refreshTree();
+        }
+        ui->linkedEntries->restoreExpandedNodes();
+    });
 }
 
 void MainWindow::onCalendarDateChanged(const QDate& date)

@@ -332,6 +332,7 @@ void TimeTree::onMenuExclude()
     model->refreshTree();
     emit datesWithZeroTimeChanged();
     restoreExpandedNodes();
+    emit applicationsExcluded();
 }
 
 void TimeTree::onCopyTitle()
@@ -411,15 +412,12 @@ void TimeTree::onEditAwayEntry()
             this, tr("Could not change the description.") + QStringLiteral("\n") + model->lastDbError());
         return;
     }
-    if (!row.isValid()) {
-        // Rebuilt while the dialog was open, perhaps from the old titles.
+    // Rebuilt while the dialog was open, perhaps from the old titles, or changed where only a load tells the time.
+    if (!row.isValid() || !model->retitleEntryRow(row, dialog.awayDescription)) {
         saveExpandedNodes();
         model->refreshTree();
         restoreExpandedNodes();
-        return;
     }
-    model->setHiddenData(row, QStringLiteral("title"), dialog.awayDescription);
-    model->setData(row, dialog.awayDescription, Qt::EditRole);
 }
 
 void TimeTree::onCreateRuleFromEntry()

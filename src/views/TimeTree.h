@@ -42,6 +42,8 @@ public:
 Q_SIGNALS:
     void signalConnectEntriesWithTask(const QStringList& entries, const QString& task_id, const QString& notes);
     void datesWithZeroTimeChanged();
+    // Applications were added to the excluded ones; this tree is reloaded already.
+    void applicationsExcluded();
     void signalCreateRuleFromEntry(int app_id, const QString& title);
     void signalCreateRuleFromApp(int app_id);
 

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QMap>
 #include <QModelIndex>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -74,6 +76,15 @@ public:
     // from the end it was shown with; an invalid end takes it out. Filed afresh when no row lists it.
     void changeTime(QDateTime start, QDateTime shownEnd, QDateTime end, AppStruct app, int appId, int entryId);
     QModelIndex appendRow(const QModelIndex& parent, const QList<QVariant>& values);
+    // The rows of these titles (application path, title) after some of their rows left or changed,
+    // weighed against the threshold again as the load of the day weighs them: a title that fell
+    // under it leaves with all its rows, and one that reached it comes into the unlinked tree with
+    // all of its periods. Nothing moves without a threshold. False when a row lost a period whose
+    // time it cannot tell: only a reload shows the day then.
+    bool weighTitles(const QList<QPair<QString, QString>>& titles);
+    // A row retitled in the database: it takes the title, merged into the row that already has it
+    // under the same application, and both titles are weighed again. False as for weighTitles.
+    bool retitleEntryRow(const QModelIndex& row, const QString& title);
     qint64 getTotalTimeForTitle(QDate date, const QString& title, int appId, bool linked);
     QStringList getEntriesWithTitle(QDate date, const QString& title, int appId, bool linked);
 
@@ -149,6 +160,18 @@ private:
         ProjectName
     };
 
+    // One stored period of a title being weighed, and whether a load of the day shows it.
+    struct WeighedPeriod
+    {
+        QString id;
+        qint64 seconds = 0;
+        int hour = 0;
+        int appId = 0;
+        QString appName;
+        bool shown = false;
+    };
+    using PathTitle = QPair<QString, QString>;
+
     struct StoredPeriod
     {
         QString id;
@@ -184,6 +207,15 @@ private:
     QModelIndex makeEntryRow(const QModelIndex& app, const QString& title, qint64 seconds, const QStringList& ids);
     void addToEntryRow(const QModelIndex& entry, qint64 seconds, const QStringList& ids);
     QList<TreeItem*> entryRowsOf(const QString& appPath, const QString& title) const;
+    QHash<PathTitle, QList<TreeItem*>> entryRowsOf(const QSet<PathTitle>& titles) const;
+    // The day's stored periods of these titles, by title; false when the database cannot say.
+    bool weighedPeriods(const QList<PathTitle>& titles, QHash<PathTitle, QList<WeighedPeriod>>* periods);
+    // Takes out of an entry row its periods that the load would not show, `byId` indexing `periods`.
+    // False when one of them is no longer stored and the row keeps others.
+    bool dropUnshown(
+        TreeItem* row, const QList<WeighedPeriod>& periods, const QHash<QString, int>& byId, QSet<QString>* listed);
+    // Files the shown periods that no row lists, under their hours when grouping, as the load does.
+    void fileUnlisted(const PathTitle& title, const QList<WeighedPeriod>& periods, const QSet<QString>& listed);
     QList<StoredPeriod> periodsWithTitle(
         QDate date, const QString& title, int appId, bool linked, const QString& taskId = QString());
     static QMap<QString, QVariant> registryMap(QLatin1String key);
@@ -209,8 +241,8 @@ private:
     // Adds a period just recorded to the day totals the load made, or gives them up when the
     // connection changed more than recording does.
     void countRecorded(const QString& title, int appId, int entryId, qint64 wallSeconds);
-    // The same for a stored period whose end changed by `wallSeconds`.
-    void countChanged(const QString& title, int appId, qint64 wallSeconds);
+    // The same for a stored period whose end changed by `wallSeconds` in `writes` changed rows.
+    void countChanged(const QString& title, int appId, qint64 wallSeconds, int writes);
     // A title's day total as the database sums it, from the kept totals where they can be trusted.
     qint64 dayTotalOf(const QString& title, int appId);
     bool matchesFilter(const AppStruct& app) const;

@@ -127,7 +127,9 @@ void TreeModel::changeTime(QDateTime start, QDateTime shownEnd, QDateTime end, A
         return;
     const bool counted = start.date() == displayedDate && matchesFilter(app);
     const qint64 wallChange = (end.isValid() ? wallSeconds(start, end) : 0) - wallSeconds(start, shownEnd);
-    countChanged(app.windowTitle, appId, counted ? wallChange : 0);
+    // Filed again as it stands (the open period after a booking), the row was not written.
+    const bool written = !end.isValid() || WallClock::text(end) != WallClock::text(shownEnd);
+    countChanged(app.windowTitle, appId, counted ? wallChange : 0, written ? 1 : 0);
     const QString id = QString::number(entryId);
     QModelIndex listed;
     const QList<TreeItem*> rows = entryRowsOf(app.appPath, app.windowTitle);
@@ -151,22 +153,20 @@ void TreeModel::changeTime(QDateTime start, QDateTime shownEnd, QDateTime end, A
         propagateRemoveRow(row);
         updateTotalTime(-time);
     };
-    if (!end.isValid()) {
-        QStringList ids = hiddenData(listed, QStringLiteral("entries")).toStringList();
+    QStringList ids = hiddenData(listed, QStringLiteral("entries")).toStringList();
+    if (!end.isValid())
         ids.removeAll(id);
-        if (ids.isEmpty()) {
-            takeOut(listed);
-            return;
-        }
-        setHiddenData(listed, QStringLiteral("entries"), ids);
+    if (ids.isEmpty()) {
+        takeOut(listed);
+    } else {
+        if (!end.isValid())
+            setHiddenData(listed, QStringLiteral("entries"), ids);
+        if (seconds != shown)
+            addToEntryRow(listed, seconds - shown, QStringList());
     }
-    if (seconds != shown)
-        addToEntryRow(listed, seconds - shown, QStringList());
-    // Cut back, the title may have fallen under the threshold again, and a reload would leave it out.
-    if (hideUnder > 0 && seconds < shown && dayTotalOf(app.windowTitle, appId) < hideUnder) {
-        for (TreeItem* row : entryRowsOf(app.appPath, app.windowTitle))
-            takeOut(indexOfItem(row));
-    }
+    // Cut back or gone, the title may have fallen under the threshold again, and a reload would leave it out.
+    if (!end.isValid() || seconds < shown)
+        weighTitles({{app.appPath, app.windowTitle}});
 }
 
 QModelIndex TreeModel::appendRow(const QModelIndex& parent, const QList<QVariant>& values)
@@ -229,13 +229,14 @@ void TreeModel::countRecorded(const QString& title, int appId, int entryId, qint
         titleTotals[qMakePair(appId, title.isNull() ? QStringLiteral("") : title)] += seconds;
 }
 
-void TreeModel::countChanged(const QString& title, int appId, qint64 seconds)
+void TreeModel::countChanged(const QString& title, int appId, qint64 seconds, int writes)
 {
     if (!titleTotalsKnown)
         return;
-    // A stored period brought up to date is one changed row, and no new application.
+    // A stored period brought up to date is one changed row, and no new application; any other
+    // change meanwhile may have moved a total.
     const QPair<qint64, int> now = connectionChanges();
-    if (now.first < 0 || now.first - knownChanges.first != 1 || now.second != knownChanges.second) {
+    if (now.first < 0 || now.first - knownChanges.first != writes || now.second != knownChanges.second) {
         titleTotalsKnown = false;
         return;
     }
@@ -297,7 +298,17 @@ QList<TreeModel::StoredPeriod> TreeModel::periodsWithTitle(
 
 QList<TreeItem*> TreeModel::entryRowsOf(const QString& appPath, const QString& title) const
 {
-    QList<TreeItem*> rows;
+    const PathTitle key(appPath, title);
+    return entryRowsOf(QSet<PathTitle> {key}).value(key);
+}
+
+QHash<TreeModel::PathTitle, QList<TreeItem*>> TreeModel::entryRowsOf(const QSet<PathTitle>& titles) const
+{
+    QSet<QString> paths;
+    for (const PathTitle& title : titles)
+        paths.insert(title.first);
+    // One walk for all titles: a selection of thousands of titles would walk the tree as often.
+    QHash<PathTitle, QList<TreeItem*>> rows;
     QList<TreeItem*> pending {rootItem};
     while (!pending.isEmpty()) {
         TreeItem* item = pending.takeLast();
@@ -306,13 +317,15 @@ QList<TreeItem*> TreeModel::entryRowsOf(const QString& appPath, const QString& t
             TreeItem* child = item->child(i);
             const QString type = child->hiddenData(QStringLiteral("type")).toString();
             if (type == QLatin1String("app")) {
-                if (child->hiddenData(QStringLiteral("app_path")).toString() != appPath)
+                const QString path = child->hiddenData(QStringLiteral("app_path")).toString();
+                if (!paths.contains(path))
                     continue;
                 const int entries = child->childCount();
                 for (int j = 0; j < entries; ++j) {
                     TreeItem* entry = child->child(j);
-                    if (entry->hiddenData(QStringLiteral("title")).toString() == title)
-                        rows.append(entry);
+                    const PathTitle key(path, entry->hiddenData(QStringLiteral("title")).toString());
+                    if (titles.contains(key))
+                        rows[key].append(entry);
                 }
             } else if (type != QLatin1String("entry")) {
                 pending.append(child);

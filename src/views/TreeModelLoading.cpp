@@ -336,6 +336,10 @@ void TreeModel::DayBuilder::readRow(DayRow& row)
     if (steadyClock && row.wallKnown && startWall >= steadyFrom && endWall <= steadyTo && startWall <= endWall) {
         row.seconds = row.wallSeconds;
         row.hour = int((startWall - steadyFrom) % 86400 / 3600);
+    } else if (row.wallKnown) {
+        // The texts are read once; local date-times of them would cost a zone lookup each.
+        row.seconds = WallClock::seconds(startText, endText);
+        row.hour = int((startWall % 86400 + 86400) % 86400 / 3600);
     } else {
         const QDateTime start = util::sql_to_datetime(startText);
         const QDateTime end = util::sql_to_datetime(endText);

@@ -1,4 +1,7 @@
+#include <QTimeZone>
 #include <QtTest>
+
+#include <random>
 
 #include "core/WallClock.h"
 
@@ -49,6 +52,28 @@ private Q_SLOTS:
         // Stored in one row before such periods were split.
         QTest::newRow("autumn: one row across the change") << QByteArray("Europe/Berlin") << "2026-10-25 02:59:50"
                                                            << "2026-10-25 02:01:10" << qint64(80);
+        QTest::newRow("spring: Thursday evening to Monday morning")
+            << QByteArray("Europe/Berlin") << "2026-03-26 20:00:00"
+            << "2026-03-30 08:00:00" << qint64(298800);
+        QTest::newRow("spring: a week") << QByteArray("Europe/Berlin") << "2026-03-25 09:00:00"
+                                        << "2026-04-01 09:00:00" << qint64(601200);
+        QTest::newRow("spring: New York, Thursday to Monday") << QByteArray("America/New_York") << "2026-03-05 20:00:00"
+                                                              << "2026-03-09 08:00:00" << qint64(298800);
+        QTest::newRow("autumn: Thursday evening to Monday morning")
+            << QByteArray("Europe/Berlin") << "2026-10-22 20:00:00"
+            << "2026-10-26 08:00:00" << qint64(306000);
+        QTest::newRow("spring and autumn: half a year") << QByteArray("Europe/Berlin") << "2026-03-20 12:00:00"
+                                                        << "2026-11-20 12:00:00" << qint64(245 * 86400);
+        QTest::newRow("spring: a zone given by its rule")
+            << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << "2026-03-26 20:00:00"
+            << "2026-03-30 08:00:00" << qint64(298800);
+        // Standard offsets that went back once, without daylight saving time.
+        QTest::newRow("Almaty: over the repeated hour") << QByteArray("Asia/Almaty") << "2024-02-29 22:00:00"
+                                                        << "2024-03-01 02:00:00" << qint64(18000);
+        QTest::newRow("Almaty: long row over the change") << QByteArray("Asia/Almaty") << "2024-02-26 12:00:00"
+                                                          << "2024-03-04 12:00:00" << qint64(7 * 86400 + 3600);
+        QTest::newRow("Volgograd: long row over the change") << QByteArray("Europe/Volgograd") << "2020-12-24 12:00:00"
+                                                             << "2020-12-29 12:00:00" << qint64(5 * 86400 + 3600);
         QTest::newRow("clock set back by hand") << QByteArray("UTC") << "2026-10-20 10:00:00"
                                                 << "2026-10-20 09:59:00" << qint64(0);
         QTest::newRow("no time") << QByteArray("UTC") << "2026-10-20 10:00:00"
@@ -67,6 +92,40 @@ private Q_SLOTS:
         QFETCH(qint64, seconds);
         qputenv("TZ", zone);
         QCOMPARE(WallClock::seconds(start, end), seconds);
+    }
+
+    void localMoment_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("utc");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << QByteArray("Europe/Berlin") << "2026-07-01 10:00:00"
+                               << "2026-07-01 12:00:00";
+        QTest::newRow("autumn, first pass") << QByteArray("Europe/Berlin") << "2026-10-25 00:30:00"
+                                            << "2026-10-25 02:30:00";
+        QTest::newRow("autumn, second pass") << QByteArray("Europe/Berlin") << "2026-10-25 01:30:00"
+                                             << "2026-10-25 02:30:00";
+        QTest::newRow("Almaty, first pass") << QByteArray("Asia/Almaty") << "2024-02-29 17:30:00"
+                                            << "2024-02-29 23:30:00";
+        QTest::newRow("Almaty, second pass") << QByteArray("Asia/Almaty") << "2024-02-29 18:30:00"
+                                             << "2024-02-29 23:30:00";
+        QTest::newRow("Volgograd, second pass") << QByteArray("Europe/Volgograd") << "2020-12-26 22:30:00"
+                                                << "2020-12-27 01:30:00";
+    }
+
+    // The moment stays the same and shows the wall clock's text.
+    void localMoment()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, utc);
+        QFETCH(QString, text);
+        qputenv("TZ", zone);
+        QDateTime moment = QDateTime::fromString(utc, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        moment.setTimeSpec(Qt::UTC);
+        const QDateTime local = WallClock::local(moment);
+        QCOMPARE(WallClock::text(local), text);
+        QCOMPARE(local.toSecsSinceEpoch(), moment.toSecsSinceEpoch());
+        QCOMPARE(local, moment);
     }
 
     void rowsOfAPeriod_data()
@@ -117,6 +176,67 @@ private Q_SLOTS:
         // Together the rows hold the elapsed time, to the second of the stored texts.
         if (!rows.isEmpty())
             QCOMPARE(total, end.toSecsSinceEpoch() - start.toSecsSinceEpoch());
+    }
+
+    // Every zone of the system's zone data, periods of up to 8 days around each of its changes of
+    // 2020 to 2030: the rows follow on from each other, none runs backwards or holds no time, and
+    // together they hold the elapsed seconds. The moments are the zone's own, not Qt's local time.
+    void periodsAroundEveryChange()
+    {
+        std::mt19937 random(20260329);
+        const QDateTime from(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
+        const QDateTime to(QDate(2031, 1, 1), QTime(0, 0), Qt::UTC);
+        QStringList failures;
+        int periods = 0;
+        for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) {
+            const QTimeZone zone(id);
+            if (!zone.isValid())
+                continue;
+            qputenv("TZ", id);
+            for (const QTimeZone::OffsetData& change : zone.transitions(from, to)) {
+                for (int i = 0; i < 4; ++i) {
+                    const qint64 length = 1 + qint64(random() % (8 * 86400));
+                    const qint64 first = change.atUtc.toSecsSinceEpoch() - qint64(random() % (length + 1));
+                    const QString problem = periodProblem(QDateTime::fromSecsSinceEpoch(first, zone),
+                        QDateTime::fromSecsSinceEpoch(first + length, zone));
+                    ++periods;
+                    if (!problem.isEmpty())
+                        failures << QString::fromLatin1(id) + QLatin1Char(' ') + problem;
+                }
+            }
+        }
+        QVERIFY(periods > 1000);
+        QVERIFY2(failures.isEmpty(),
+            qPrintable(QStringLiteral("%1 of %2 periods: ").arg(failures.size()).arg(periods)
+                + failures.mid(0, 8).join(QStringLiteral("; "))));
+    }
+
+private:
+    // What is wrong with the rows of a period; empty when nothing is.
+    static QString periodProblem(const QDateTime& start, const QDateTime& end)
+    {
+        const QList<WallClock::Row> rows = WallClock::rows(start, end);
+        const QString period = WallClock::text(start) + QStringLiteral(" to ") + WallClock::text(end);
+        if (rows.isEmpty() || rows.first().start != start || rows.last().end != end)
+            return period + QStringLiteral(": the rows do not span the period");
+        qint64 total = 0;
+        for (int i = 0; i < rows.size(); ++i) {
+            const QString startText = WallClock::text(rows.at(i).start);
+            const QString endText = WallClock::text(rows.at(i).end);
+            const qint64 seconds = WallClock::seconds(startText, endText);
+            if (i > 0 && rows.at(i - 1).end != rows.at(i).start)
+                return period + QStringLiteral(": a gap before ") + startText;
+            if (endText < startText)
+                return period + QStringLiteral(": a row runs backwards, ") + startText + QStringLiteral(" to ")
+                    + endText;
+            if (seconds <= 0)
+                return period + QStringLiteral(": a row of no time, ") + startText + QStringLiteral(" to ") + endText;
+            total += seconds;
+        }
+        const qint64 elapsed = start.secsTo(end);
+        if (total != elapsed)
+            return period + QStringLiteral(": %1 s counted of %2 s").arg(total).arg(elapsed);
+        return QString();
     }
 };
 

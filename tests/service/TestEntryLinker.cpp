@@ -14,6 +14,7 @@
 #include "core/Registry.h"
 #include "service/ApiRequest.h"
 #include "service/EntryLinker.h"
+#include "service/ServiceChange.h"
 
 using TestSupport::sqlRows;
 
@@ -197,6 +198,33 @@ private Q_SLOTS:
         expectUnchanged(before, 0);
     }
 
+    // While the program ends no booking or unlink starts at the service.
+    void nothingStartsWhileEnding_data()
+    {
+        QTest::addColumn<bool>("booking");
+        QTest::newRow("booking") << true;
+        QTest::newRow("unlink") << false;
+    }
+    void nothingStartsWhileEnding()
+    {
+        QFETCH(bool, booking);
+        const qint64 remote = book({"1", "2"});
+        QVERIFY(remote > 0);
+        korvi->service().clearRequests();
+        const QList<QVariantMap> before = rows();
+        QObject window;
+        ServiceChange::beginEnding(&window);
+        if (booking) {
+            const EntryLinker::Booking refused = EntryLinker::link({"3"}, QStringLiteral("500"), QString());
+            QVERIFY(!refused.linked);
+            QCOMPARE(refused.failure.text, QStringLiteral("Waiting for Korvi to answer before exiting..."));
+        } else {
+            QVERIFY(EntryLinker::unlink({"1", "2"}).unlinked.isEmpty());
+        }
+        QCOMPARE(korvi->requests().size(), 0);
+        expectUnchanged(before, 1);
+    }
+
     void nothingToBook()
     {
         const EntryLinker::Booking booking = EntryLinker::link({}, QStringLiteral("500"), QString());
@@ -365,7 +393,7 @@ private Q_SLOTS:
         QVERIFY(row(1).value("ext_task_name").isNull());
         QCOMPARE(row(2).value("ext_entry_id").toLongLong(), remote);
         QCOMPARE(row(3).value("ext_entry_id").toLongLong(), remote);
-        const QList<QPair<int, int>> expected({{0, 2}, {1, 2}});
+        const QList<QPair<int, int>> expected({{0, 2}, {1, 2}, {2, 2}});
         QCOMPARE(steps, expected);
     }
 
@@ -399,7 +427,8 @@ private Q_SLOTS:
         QCOMPARE(order,
             QStringList({"getInfo " + QString::number(first), "delete " + QString::number(first),
                 "getInfo " + QString::number(second), "delete " + QString::number(second)}));
-        const QList<QPair<int, int>> expected({{0, 4}, {1, 4}, {2, 4}});
+        // The bar reaches its end.
+        const QList<QPair<int, int>> expected({{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}});
         QCOMPARE(steps, expected);
         QCOMPARE(serviceEntries().size(), 0);
     }
@@ -461,59 +490,139 @@ private Q_SLOTS:
         QTRY_VERIFY(!boxes->boxes().isEmpty() || !result.failures.isEmpty());
     }
 
-    // The service answered and refused the entry itself: the rows could never be
-    // unlinked otherwise. A refused key or session leaves them linked.
+    // An error reply to the read or the delete of an entry is judged by the
+    // session, never by its code: with the session good the user is asked
+    // whether to unlink the time here; otherwise the rows stay linked.
     void entryRefusedByTheService_data()
     {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<bool>("yes");
         QTest::addColumn<bool>("unlinked");
-        QTest::newRow("read: deleted at the service") << "korvi.entries.getInfo" << QString() << true;
-        QTest::newRow("read: not the user's") << "korvi.entries.getInfo"
-                                              << "105" << true;
-        QTest::newRow("delete: no such entry") << "korvi.entries.delete"
-                                               << "104" << true;
-        QTest::newRow("read: session refused") << "korvi.entries.getInfo"
-                                               << "103" << false;
-        QTest::newRow("delete: key refused") << "korvi.entries.delete"
-                                             << "102" << false;
+        QTest::addColumn<QString>("told");
+        QTest::newRow("read: forgotten, Yes") << "korvi.entries.getInfo" << QString() << "good" << true << true << "";
+        QTest::newRow("read: forgotten, No") << "korvi.entries.getInfo" << QString() << "good" << false << false << "";
+        QTest::newRow("read: a code never seen, Yes") << "korvi.entries.getInfo"
+                                                      << "E-77"
+                                                      << "good" << true << true << "";
+        QTest::newRow("read: the session's code, session good") << "korvi.entries.getInfo"
+                                                                << "103"
+                                                                << "good" << true << true << "";
+        QTest::newRow("delete: a code never seen, Yes") << "korvi.entries.delete"
+                                                        << "777"
+                                                        << "good" << true << true << "";
+        QTest::newRow("delete: a code never seen, No") << "korvi.entries.delete"
+                                                       << "777"
+                                                       << "good" << false << false << "";
+        QTest::newRow("read: session gone")
+            << "korvi.entries.getInfo" << QString() << "gone" << true << false << "Korvi API Error";
+        QTest::newRow("read: session check unanswered") << "korvi.entries.getInfo"
+                                                        << "777"
+                                                        << "unreachable" << true << false << "Network error";
     }
     void entryRefusedByTheService()
     {
         QFETCH(QString, method);
         QFETCH(QString, code);
+        QFETCH(QString, session);
+        QFETCH(bool, yes);
         QFETCH(bool, unlinked);
+        QFETCH(QString, told);
         const qint64 remote = book({"1", "2", "3"});
         QVERIFY(remote > 0);
         const QList<QVariantMap> before = rows();
+        QJsonObject data = korvi->state();
         if (code.isEmpty()) {
-            QJsonObject data = korvi->state();
+            // The service no longer holds the entry, or the session either.
             data[QStringLiteral("entries")] = QJsonArray();
+            if (session == QLatin1String("gone"))
+                data[QStringLiteral("tokens")] = QJsonObject();
             korvi->load(data);
         } else {
-            korvi->service().failWithApiError(method, code, QStringLiteral("No such entry"));
+            korvi->service().failWithApiError(method, code, QStringLiteral("Gone <b>elsewhere</b>"));
         }
-        const EntryLinker::Unbooking result = EntryLinker::unlink({"1", "2", "3"});
-        const EntryLinker::Failure notice {QStringLiteral("Information"),
-            QStringLiteral("This booking no longer exists at Korvi; the time was unlinked here.")};
+        if (session == QLatin1String("unreachable"))
+            korvi->service().fail(QStringLiteral("korvi.auth.checkToken"), KorviService::Failure::Http500);
+        korvi->service().clearRequests();
+        QList<EntryLinker::Failure> questions;
+        const EntryLinker::Unbooking result
+            = EntryLinker::unlink({"1", "2", "3"}, {}, [&questions, yes](const EntryLinker::Failure& question) {
+                  questions << question;
+                  return yes;
+              });
+        QCOMPARE(count(QStringLiteral("korvi.auth.checkToken")), 1);
+        if (session == QLatin1String("good")) {
+            const QString expected = code.isEmpty()
+                ? QStringLiteral("Korvi refused this booking (Code: 104, Message: No such entry). Unlink its time "
+                                 "here?")
+                : QStringLiteral("Korvi refused this booking (Code: %1, Message: Gone <b>elsewhere</b>). Unlink its "
+                                 "time here?")
+                      .arg(code);
+            QCOMPARE(questions, QList<EntryLinker::Failure>({{QStringLiteral("Confirm unlink"), expected}}));
+        } else {
+            QVERIFY(questions.isEmpty());
+        }
         if (unlinked) {
             QCOMPARE(result.unlinked, QStringList({"1", "2", "3"}));
             for (int id : {1, 2, 3}) {
                 QVERIFY(row(id)[QStringLiteral("ext_entry_id")].isNull());
                 QVERIFY(row(id)[QStringLiteral("ext_task_id")].isNull());
             }
-            QCOMPARE(result.failures.size(), 1);
-            QCOMPARE(result.failures.first(), notice);
         } else {
             QVERIFY(result.unlinked.isEmpty());
             QCOMPARE(rows(), before);
-            QVERIFY(!result.failures.contains(notice));
-            QTRY_VERIFY(!boxes->boxes().isEmpty() || !result.failures.isEmpty());
         }
-        // Another user's entry or one refused for the session is left as it is at the service.
+        // Told once, by the request's own box or by a failure to show.
+        if (told.isEmpty()) {
+            QVERIFY(result.failures.isEmpty());
+        } else if (told == QLatin1String("Korvi API Error")) {
+            QCOMPARE(result.failures.size(), 1);
+            QCOMPARE(result.failures.first().title, told);
+            QVERIFY(result.failures.first().text.endsWith(QStringLiteral("Sign in again")));
+        } else {
+            QVERIFY(result.failures.isEmpty());
+            QTRY_COMPARE(boxes->titles(), QStringList({told}));
+        }
+        // What the service still holds is left as it is there.
         if (!code.isEmpty())
             QCOMPARE(serviceEntry(remote)[QStringLiteral("duration")].toInt(), 155);
         QCOMPARE(row(4)[QStringLiteral("ext_entry_id")], before.at(3)[QStringLiteral("ext_entry_id")]);
+    }
+
+    // The session is asked once an unlink, however many of its entries are refused.
+    void sessionCheckedOnceForSeveralRefusals()
+    {
+        const qint64 first = book({"1"});
+        const qint64 second = book({"2", "3"}, QStringLiteral("502"));
+        QVERIFY(first > 0 && second > first);
+        korvi->service().failWithApiError(
+            QStringLiteral("korvi.entries.getInfo"), QStringLiteral("418"), QStringLiteral("Teapot"));
+        korvi->service().clearRequests();
+        int asked = 0;
+        const EntryLinker::Unbooking result
+            = EntryLinker::unlink({"1", "2", "3"}, {}, [&asked](const EntryLinker::Failure&) { return ++asked == 1; });
+        QCOMPARE(asked, 2);
+        QCOMPARE(count(QStringLiteral("korvi.auth.checkToken")), 1);
+        QCOMPARE(result.unlinked, QStringList({"1"}));
+        QCOMPARE(row(2).value("ext_entry_id").toLongLong(), second);
+    }
+
+    // Without anybody to ask, a refused entry stays linked, and the refusal is told.
+    void refusalWithoutAQuestionKeepsTheLinks()
+    {
+        QVERIFY(book({"1", "2", "3"}) > 0);
+        QJsonObject data = korvi->state();
+        data[QStringLiteral("entries")] = QJsonArray();
+        korvi->load(data);
+        const QList<QVariantMap> before = rows();
+        const EntryLinker::Unbooking result = EntryLinker::unlink({"1", "2", "3"});
+        QVERIFY(result.unlinked.isEmpty());
+        QCOMPARE(result.failures,
+            QList<EntryLinker::Failure>({{QStringLiteral("Korvi API Error"),
+                QStringLiteral("Korvi refused this booking (Code: 104, Message: No such entry). Its time stays "
+                               "linked here.")}}));
+        QCOMPARE(rows(), before);
     }
 
     void rowsWithoutServiceEntryAreSkipped()

@@ -402,6 +402,135 @@ private Q_SLOTS:
             QVERIFY(!values()["mapTaskNames"].toMap().values().contains(QStringLiteral("Late task")));
     }
 
+    // The question about a booking Korvi refused is closed by the end as well;
+    // nobody answered it, so the rows stay linked and the next unlink asks again.
+    void endsWithTheRefusalQuestionOpen_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Exit") << "Exit";
+        QTest::newRow("SIGTERM") << "SIGTERM";
+    }
+    void endsWithTheRefusalQuestionOpen()
+    {
+        QFETCH(QString, way);
+        if (way == QLatin1String("SIGTERM") && ranInChild("endsWithTheRefusalQuestionOpen"))
+            return;
+        const QDateTime from(QDate::currentDate(), QTime(0, 0, 10));
+        QCOMPARE(linkToRemote(entryId, from, 600), 900);
+        korvi->service().failWithApiError(
+            QStringLiteral("korvi.entries.getInfo"), QStringLiteral("E-4711"), QStringLiteral("Booking archived"));
+        std::unique_ptr<ExitSignals> exitSignals;
+        const std::function<void()> end = ender(way, exitSignals);
+        QVERIFY(end);
+        QString question;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QMessageBox* shown = TestSupport::shownMessageBox();
+            if (question.isEmpty() && shown) {
+                question = shown->windowTitle();
+                end();
+            }
+        });
+        watch.start(5);
+        QCOMPARE(runProgram([this] {
+            QMetaObject::invokeMethod(
+                rig->window.get(), "unlinkEntries", Q_ARG(QStringList, {QString::number(entryId)}));
+        }),
+            0);
+        QCOMPARE(question, QStringLiteral("Confirm unlink"));
+        QVERIFY(!TestSupport::shownMessageBox());
+        QCOMPARE(linkOf(entryId).toInt(), 900);
+        QVERIFY(korvi->requests(QStringLiteral("korvi.entries.delete")).isEmpty());
+    }
+
+    // While the program waits for a change to end, no further change starts:
+    // a booking or a task edit asked for then is refused with the waiting text.
+    void changesAskedForWhileEndingAreRefused_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("booking") << "booking"
+                                 << "korvi.entries.addBulk";
+        QTest::newRow("rules") << "rules"
+                               << "korvi.entries.addBulk";
+        QTest::newRow("new task") << "tasks.add"
+                                  << "korvi.tasks.add";
+        QTest::newRow("new task list") << "tasklists.add"
+                                       << "korvi.tasklists.add";
+        QTest::newRow("task completed") << "tasks.update"
+                                        << "korvi.tasks.update";
+    }
+
+    void changesAskedForWhileEndingAreRefused()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, method);
+        const int other = addEntry(QDateTime(QDate::currentDate(), QTime(1, 0, 0)), 300);
+        QVERIFY(other > 0);
+        std::unique_ptr<DialogAnswerer<AddTaskDialog>> taskAnswer;
+        std::unique_ptr<DialogAnswerer<AddTaskListDialog>> listAnswer;
+        std::unique_ptr<DialogAnswerer<QMessageBox>> yes;
+        std::function<void()> ask;
+        if (call == QLatin1String("booking")) {
+            ask = [this, other] {
+                QMetaObject::invokeMethod(rig->window.get(), "connectEntriesWithTask",
+                    Q_ARG(QStringList, {QString::number(other)}), Q_ARG(QString, QStringLiteral("500")),
+                    Q_ARG(QString, QString()));
+            };
+        } else if (call == QLatin1String("rules")) {
+            QVERIFY(MainWindow::addDbRule(QStringLiteral("All"), {1}, QStringLiteral("and"), QString(),
+                QStringLiteral("always"), QDate(), QDate(), 42, 500));
+            ask = [this] { rig->window->applyRules(QDate::currentDate(), QDate::currentDate()); };
+        } else if (call == QLatin1String("tasks.add")) {
+            TestSupport::projectsRow(*tree(), "tasklist", "100")->setSelected(true);
+            taskAnswer = std::make_unique<DialogAnswerer<AddTaskDialog>>([](AddTaskDialog* dialog) {
+                dialog->findChild<QLineEdit*>("editTaskName")->setText(QStringLiteral("Late task"));
+            });
+            ask = [this] { tree()->onMenuAddTask(); };
+        } else if (call == QLatin1String("tasklists.add")) {
+            TestSupport::projectsRow(*tree(), "project", "42")->setSelected(true);
+            listAnswer = std::make_unique<DialogAnswerer<AddTaskListDialog>>([](AddTaskListDialog* dialog) {
+                dialog->findChild<QLineEdit*>("editTaskListName")->setText(QStringLiteral("Late list"));
+            });
+            ask = [this] { tree()->onMenuAddTaskList(); };
+        } else {
+            TestSupport::projectsRow(*tree(), "task", "502")->setSelected(true);
+            yes = std::make_unique<DialogAnswerer<QMessageBox>>();
+            ask = [this] { tree()->onMenuComplete(); };
+        }
+        korvi->service().delay(QStringLiteral("korvi.entries.addBulk"), 1500);
+        const QList<KorviService::Request> before = korvi->requests(method);
+
+        // The booking of the first entry waits for its answer, the end for the booking.
+        QString refusedWith;
+        bool asked = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (korvi->requests(QStringLiteral("korvi.entries.addBulk")).isEmpty() || asked)
+                return;
+            asked = true;
+            QMetaObject::invokeMethod(rig->window.get(), "on_actionExit_triggered");
+            rig->window->statusBar()->clearMessage();
+            ask();
+            refusedWith = rig->window->statusBar()->currentMessage();
+        });
+        watch.start(5);
+        QCOMPARE(runProgram([this] {
+            QMetaObject::invokeMethod(rig->window.get(), "connectEntriesWithTask",
+                Q_ARG(QStringList, {QString::number(entryId)}), Q_ARG(QString, QStringLiteral("500")),
+                Q_ARG(QString, QString()));
+        }),
+            0);
+        QVERIFY(asked);
+        QCOMPARE(refusedWith, QStringLiteral("Waiting for Korvi to answer before exiting..."));
+        const int sent = int(korvi->requests(method).size() - before.size());
+        QCOMPARE(sent, method == QLatin1String("korvi.entries.addBulk") ? 1 : 0);
+        QCOMPARE(korvi->state()["entries"].toArray().size(), 1);
+        QVERIFY(!linkOf(entryId).isNull());
+        QVERIFY(linkOf(other).isNull());
+        QVERIFY(!remoteTask(502)["complete"].toBool());
+    }
+
     // Without a change under way the program ends at once, as before.
     void endsAtOnceWithoutAChange()
     {

@@ -244,6 +244,59 @@ private Q_SLOTS:
         QCOMPARE(program.exitCode(), 2);
     }
 
+    // An error reply of any code, for a client that must not rely on the stand-in's own.
+    void failRuleNamesTheErrorCode_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("a code") << "korvi.test.null=api-error/777" << QStringList({"777", "777"});
+        QTest::newRow("no code") << "korvi.test.null=api-error" << QStringList({"999", "999"});
+        QTest::newRow("a code, once") << "korvi.test.null=api-error/E-12:1" << QStringList({"E-12", ""});
+    }
+    void failRuleNamesTheErrorCode()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QStringList, codes);
+        QProcess program;
+        program.start(TestSupport::toolBinary(QStringLiteral("korvi-service")),
+            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fail"), rule});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return program.canReadLine(); }, 10000));
+        const QString line = QString::fromUtf8(program.readLine()).trimmed();
+        const QString base = line.mid(line.indexOf(QLatin1String("http://")));
+        QNetworkAccessManager manager;
+        QStringList seen;
+        for (int i = 0; i < codes.size(); ++i) {
+            QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(base + QStringLiteral("korvi.test.null"))));
+            QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000));
+            QDomDocument document;
+            QVERIFY(document.setContent(reply->readAll()));
+            seen << document.documentElement()
+                        .firstChildElement(QStringLiteral("error"))
+                        .attribute(QStringLiteral("code"));
+            delete reply;
+        }
+        QCOMPARE(seen, codes);
+        ::kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(10000));
+    }
+
+    void badFailRuleIsRefused_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::newRow("code of another mode") << "korvi.test.null=http500/7";
+        QTest::newRow("empty code") << "korvi.test.null=api-error/";
+        QTest::newRow("two codes") << "korvi.test.null=api-error/7/8";
+    }
+    void badFailRuleIsRefused()
+    {
+        QFETCH(QString, rule);
+        QProcess program;
+        program.start(TestSupport::toolBinary(QStringLiteral("korvi-service")), {QStringLiteral("--fail"), rule});
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), 2);
+    }
+
     void programRunsAsTheReadmeSays()
     {
         QTemporaryDir dir;

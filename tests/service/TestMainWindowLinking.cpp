@@ -4,12 +4,14 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QtTest>
 
 #include <memory>
 
+#include "BoxAnswer.h"
 #include "BoxRecorder.h"
 #include "KorviServiceFixture.h"
 #include "RecordingRig.h"
@@ -189,6 +191,78 @@ private Q_SLOTS:
         QCOMPARE(unlinkedModel()->getTotalTime(), before);
         QVERIFY(!linkOf(ids.at(0)).isNull());
         QTRY_VERIFY(!boxes.boxes().isEmpty());
+    }
+
+    // Korvi refuses the read of a booking with a code the program has never
+    // seen: the session is good, so the user is asked, Yes being the default.
+    void refusedBookingIsAskedAbout_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("unlinked");
+        QTest::newRow("Yes") << "Yes" << true;
+        QTest::newRow("No") << "No" << false;
+        QTest::newRow("Return takes the default") << "Return" << true;
+    }
+    void refusedBookingIsAskedAbout()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, unlinked);
+        Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
+        QVERIFY(LinkOutcome::takeLinked(&handover));
+        unlinkedModel()->refreshTree();
+        const int before = unlinkedModel()->getTotalTime();
+        // The service has forgotten the booking and says so in words of its own.
+        QJsonObject data = korvi->state();
+        data[QStringLiteral("entries")] = QJsonArray();
+        korvi->load(data);
+        korvi->service().failWithApiError(
+            QStringLiteral("korvi.entries.getInfo"), QStringLiteral("E-4711"), QStringLiteral("Booking archived"));
+        TestSupport::BoxAnswer seen;
+        ModalAnswerer answerer([&seen, answer](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            QVERIFY(box);
+            seen.title = box->windowTitle();
+            seen.text = box->text();
+            seen.format = box->textFormat();
+            seen.defaultButton = box->standardButton(box->defaultButton());
+            QAbstractButton* button = box->button(answer == QLatin1String("Yes") ? QMessageBox::Yes : QMessageBox::No);
+            if (answer == QLatin1String("Return"))
+                QTest::keyClick(box, Qt::Key_Return);
+            else if (button)
+                button->click();
+            else
+                box->close();
+        });
+        Q_EMIT handover.unlink(idTexts());
+        QVERIFY(answerer.answered());
+        QCOMPARE(seen.title, QStringLiteral("Confirm unlink"));
+        QCOMPARE(seen.text,
+            QStringLiteral(
+                "Korvi refused this booking (Code: E-4711, Message: Booking archived). Unlink its time here?"));
+        QCOMPARE(seen.format, Qt::PlainText);
+        QCOMPARE(seen.defaultButton, QMessageBox::Yes);
+        QCOMPARE(LinkOutcome::takeUnlinked(&handover).size(), unlinked ? 2 : 0);
+        QCOMPARE(linkOf(ids.at(0)).isNull(), unlinked);
+        QCOMPARE(linkOf(ids.at(1)).isNull(), unlinked);
+        QCOMPARE(unlinkedModel()->getTotalTime(), before + (unlinked ? 90 : 0));
+    }
+
+    // A refusal while the session is gone keeps the links and asks for a sign-in.
+    void refusalWithTheSessionGoneAsksForASignIn()
+    {
+        Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
+        QVERIFY(LinkOutcome::takeLinked(&handover));
+        QJsonObject data = korvi->state();
+        data[QStringLiteral("tokens")] = QJsonObject();
+        korvi->load(data);
+        BoxRecorder boxes;
+        Q_EMIT handover.unlink(idTexts());
+        QVERIFY(LinkOutcome::takeUnlinked(&handover).isEmpty());
+        QTRY_COMPARE(boxes.titles(), QStringList({"Korvi API Error"}));
+        QVERIFY2(boxes.boxes().first().text.endsWith(QStringLiteral("Sign in again")),
+            qPrintable(boxes.boxes().first().text));
+        QVERIFY(!linkOf(ids.at(0)).isNull());
+        QCOMPARE(korvi->state()[QStringLiteral("entries")].toArray().size(), 1);
     }
 
     // Signed out, every booking path says why, and nothing reaches the service.

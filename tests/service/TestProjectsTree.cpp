@@ -266,11 +266,14 @@ void TestProjectsTree::nestedShapesBuildWhatTheFormatHolds_data()
                           "<task_lists><task_list id=\"11\" name=\"M\"><tasks><task id=\"110\" name=\"U\" "
                           "complete=\"0\"/></tasks></task_list></task_lists></task_list></task_lists></project>")
         << shown << QStringList {"100"};
-    // Projects in tasks as deep as a reply may nest, side by side until the document holds 20 KB.
+    // Projects in tasks as deep as a reply may nest, side by side until the document holds 20 KB: below a
+    // second project's tasks, their own self-closed tasks stand at the deepest level.
     QString many;
     while (many.size() < 20 * 1024)
         many += inner;
-    const QString wide = open + open + many + close + close;
+    const QString wide = open
+        + QStringLiteral("<project id=\"3\" name=\"B\"><task_lists><task_list id=\"30\" name=\"M\"><tasks>") + many
+        + QStringLiteral("</tasks></task_list></task_lists></project>") + close;
     QTest::newRow("20 KB of projects nested in tasks") << wide << shown << QStringList {"100"};
 }
 

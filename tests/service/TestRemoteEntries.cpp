@@ -149,30 +149,35 @@ private Q_SLOTS:
         QTRY_COMPARE(boxes->titles(), QStringList({"Korvi API Error"}));
     }
 
-    // The read and the delete leave an error reply to the caller, which tells
-    // an entry the service refused from a refused key or session.
+    // The read and the delete leave an error reply to the caller, whatever its
+    // code: the service's codes are its own, and the caller asks the session.
     void readAndDeleteLeaveTheErrorToTheCaller_data()
     {
         QTest::addColumn<QString>("method");
+        QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("code");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("delete, no such entry") << "korvi.entries.delete"
-                                               << "104" << true;
-        QTest::newRow("delete, not the user's") << "korvi.entries.delete"
-                                                << "105" << true;
-        QTest::newRow("delete, session") << "korvi.entries.delete"
-                                         << "103" << false;
-        QTest::newRow("read, no such entry") << "korvi.entries.getInfo"
-                                             << "104" << true;
-        QTest::newRow("read, key") << "korvi.entries.getInfo"
-                                   << "102" << false;
+        QTest::addColumn<bool>("errorReply");
+        const QByteArray refusal("<rsp status=\"error\"><error code=\"%1\" message=\"No such entry\"/></rsp>");
+        QTest::newRow("delete, 104") << "korvi.entries.delete" << QByteArray(refusal).replace("%1", "104") << "104"
+                                     << true;
+        QTest::newRow("delete, session") << "korvi.entries.delete" << QByteArray(refusal).replace("%1", "103") << "103"
+                                         << true;
+        QTest::newRow("read, a code never seen")
+            << "korvi.entries.getInfo" << QByteArray(refusal).replace("%1", "E-77") << "E-77" << true;
+        QTest::newRow("read, no error element")
+            << "korvi.entries.getInfo" << QByteArray("<rsp status=\"error\"/>") << QString() << true;
+        QTest::newRow("read, not xml") << "korvi.entries.getInfo" << QByteArray("<rsp status=\"error\">") << QString()
+                                       << false;
+        QTest::newRow("delete, another status")
+            << "korvi.entries.delete" << QByteArray("<rsp status=\"fail\"/>") << QString() << false;
     }
     void readAndDeleteLeaveTheErrorToTheCaller()
     {
         QFETCH(QString, method);
+        QFETCH(QByteArray, reply);
         QFETCH(QString, code);
-        QFETCH(bool, refused);
-        korvi->service().failWithApiError(method, code, QStringLiteral("No such entry"));
+        QFETCH(bool, errorReply);
+        korvi->service().failWithBody(method, reply);
         RemoteEntries::Outcome outcome;
         if (method == QLatin1String("korvi.entries.delete"))
             QVERIFY(!RemoteEntries::deleteExtEntry(7, &outcome));
@@ -180,9 +185,34 @@ private Q_SLOTS:
             QVERIFY(!RemoteEntries::getExtEntryTime(7, &outcome).first.isValid());
         QVERIFY(!outcome.ok);
         QVERIFY(!outcome.shown);
+        QCOMPARE(outcome.errorReply, errorReply);
         QCOMPARE(outcome.errorCode, code);
-        QCOMPARE(outcome.errorMessage, QStringLiteral("No such entry"));
-        QCOMPARE(outcome.refusedEntry(), refused);
+        QVERIFY(boxes->boxes().isEmpty());
+    }
+
+    // The session check sends the token alone; an error reply is left to the caller.
+    void sessionCheck_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("good");
+        QTest::newRow("the session's token") << "signed in" << true;
+        QTest::newRow("another token") << "a+b&c" << false;
+    }
+    void sessionCheck()
+    {
+        QFETCH(QString, token);
+        QFETCH(bool, good);
+        const QString signedIn = korvi->signIn();
+        RemoteEntries::Outcome outcome;
+        const QString sent = token == QLatin1String("signed in") ? signedIn : token;
+        QCOMPARE(RemoteEntries::checkToken(sent, &outcome), good);
+        QCOMPARE(outcome.errorReply, !good);
+        QVERIFY(!outcome.shown);
+        const KorviService::Request request = korvi->lastRequest();
+        QCOMPARE(request.method, QStringLiteral("korvi.auth.checkToken"));
+        QCOMPARE(request.verb, QByteArray("GET"));
+        QCOMPARE(request.keys(), QStringList({"auth_token"}));
+        QCOMPARE(request.value(QStringLiteral("auth_token")), sent);
         QVERIFY(boxes->boxes().isEmpty());
     }
 };

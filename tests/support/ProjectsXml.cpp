@@ -11,6 +11,30 @@ QString serviceText(const QString& text)
     return QString::fromLatin1(text.toUtf8());
 }
 
+QString largeProjectsDocument(int projects, int listsPerProject, int tasksPerList)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rsp status=\"ok\"><projects>";
+    const auto number = [](int n) { return QByteArray::number(n); };
+    int list = 100;
+    int task = 1000;
+    for (int project = 1; project <= projects; ++project) {
+        xml += "<project id=\"" + number(project) + "\" name=\"Project " + number(project) + "\"><client id=\""
+            + number(project % 40 + 1) + "\" name=\"Client " + number(project % 40 + 1) + "\"/><task_lists>";
+        for (int l = 0; l < listsPerProject; ++l, ++list) {
+            xml += "<task_list id=\"" + number(list) + "\" name=\"List " + number(list) + "\"><tasks>";
+            for (int t = 0; t < tasksPerList; ++t, ++task) {
+                xml += "<task id=\"" + number(task) + "\" name=\"Task " + number(task) + "\" complete=\""
+                    + number(task % 7 == 0 ? 1 : 0) + "\" tasklist_id=\"" + number(list)
+                    + "\" billable=\"1\"><description>What task " + number(task)
+                    + " is about</description><price_per_hour>0</price_per_hour><due_date></due_date></task>";
+            }
+            xml += "</tasks></task_list>";
+        }
+        xml += "</task_lists></project>";
+    }
+    return QString::fromLatin1(xml + "</projects></rsp>");
+}
+
 QString projectsDocument()
 {
     return serviceText(QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>

@@ -23,6 +23,12 @@ QString serviceText(const QString& text);
 //   ACME (7)       Done (46):    Closed (104): Archive (505, complete); Void (105): no tasks element
 QString projectsDocument();
 
+// A projects document as the service writes one: every task with its
+// attributes, a description, a price and a due date, one in seven of them
+// completed; tasks numbered from 1000, task lists from 100, projects from 1,
+// each named after its kind and number.
+QString largeProjectsDocument(int projects, int listsPerProject, int tasksPerList);
+
 // The projects-tree row of that kind ("client", "project", "tasklist", "task") and id text; null when none.
 QTreeWidgetItem* projectsRow(QTreeWidget& tree, const QString& type, const QString& id);
 } // namespace TestSupport

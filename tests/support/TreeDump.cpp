@@ -58,7 +58,7 @@ QStringList dumpTree(const TreeModel& model, const QModelIndex& parent, int dept
 
 QStringList reloadedTree(const TreeModel& live)
 {
-    TreeModel other(false);
+    TreeModel other(live.getDisplayLinked());
     other.groupByHour = live.groupByHour;
     other.filter = live.filter;
     other.initTree(live.getDisplayedDate(), live.hideUnder);

@@ -18,12 +18,14 @@ using TestSupport::sqlRows;
 // Periods the recorder never writes, from a foreign or damaged database: the
 // day's tree, its total, a selection and a booking sum them without wrapping,
 // count a period that ends before it starts as none, and book no time of 0 s.
+// A long period across a change of the clock counts its real length.
 class TestDurationSums : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase() { qputenv("TZ", "UTC"); }
+    void cleanup() { qputenv("TZ", "UTC"); }
 
     void summedWithoutWrapping_data()
     {
@@ -50,7 +52,45 @@ private Q_SLOTS:
         QFETCH(int, hideUnder);
         QFETCH(qint64, seconds);
         QFETCH(QString, text);
+        treeAndBookingCount(periods, QDate(2024, 3, 5), hideUnder, seconds, text);
+    }
 
+    void longRowAcrossAClockChange_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QStringList>("periods");
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("spring, Berlin") << QByteArray("Europe/Berlin")
+                                        << QStringList {"2026-03-26 20:00:00|2026-03-30 08:00:00"} << qint64(298800)
+                                        << "83 h 0 m 0 s";
+        QTest::newRow("spring, New York")
+            << QByteArray("America/New_York") << QStringList {"2026-03-05 20:00:00|2026-03-09 08:00:00"}
+            << qint64(298800) << "83 h 0 m 0 s";
+        QTest::newRow("spring, a week") << QByteArray("Europe/Berlin")
+                                        << QStringList {"2026-03-25 09:00:00|2026-04-01 09:00:00"} << qint64(601200)
+                                        << "167 h 0 m 0 s";
+        QTest::newRow("autumn, Berlin") << QByteArray("Europe/Berlin")
+                                        << QStringList {"2026-10-22 20:00:00|2026-10-26 08:00:00"} << qint64(306000)
+                                        << "85 h 0 m 0 s";
+    }
+
+    void longRowAcrossAClockChange()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QStringList, periods);
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        qputenv("TZ", zone);
+        const QDate day = QDate::fromString(periods.first().left(10), Qt::ISODate);
+        treeAndBookingCount(periods, day, 0, seconds, text);
+    }
+
+private:
+    // The day's tree, its total, a selection of its one entry row and a booking of it all count these seconds.
+    static void treeAndBookingCount(
+        const QStringList& periods, QDate day, int hideUnder, qint64 seconds, const QString& text)
+    {
         DayDatabase db;
         QVERIFY(db.isOpen());
         const int app = db.addApp(QStringLiteral("/usr/bin/editor"), QStringLiteral("Editor"));
@@ -62,7 +102,7 @@ private Q_SLOTS:
 
         TreeModel model(false);
         QSignalSpy totals(&model, &TreeModel::setTotalTimeText);
-        model.initTree(QDate(2024, 3, 5), hideUnder);
+        model.initTree(day, hideUnder);
         QCOMPARE(dumpTree(model),
             (QStringList {"app|Editor|" + text + "|/usr/bin/editor," + QString::number(app),
                 "  entry|Report|" + text + "|" + ids.join(QLatin1Char(','))}));

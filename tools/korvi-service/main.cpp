@@ -21,7 +21,8 @@ void onSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
-bool parseFailure(const QString& text, QString& method, KorviService::Failure& mode, int& times)
+// METHOD=MODE[:TIMES]; the mode api-error may name the error's code as api-error/CODE.
+bool parseFailure(const QString& text, QString& method, KorviService::Failure& mode, QString& code, int& times)
 {
     static const QMap<QString, KorviService::Failure> modes = {
         {QStringLiteral("api-error"), KorviService::Failure::ApiError},
@@ -44,10 +45,15 @@ bool parseFailure(const QString& text, QString& method, KorviService::Failure& m
         method.clear();
     }
     const QStringList rest = text.mid(equals + 1).split(QLatin1Char(':'));
-    if (!modes.contains(rest.first())) {
+    const QStringList modeAndCode = rest.first().split(QLatin1Char('/'));
+    if (!modes.contains(modeAndCode.first()) || modeAndCode.size() > 2) {
         return false;
     }
-    mode = modes.value(rest.first());
+    mode = modes.value(modeAndCode.first());
+    code = modeAndCode.value(1, QStringLiteral("999"));
+    if (code.isEmpty() || (modeAndCode.size() > 1 && mode != KorviService::Failure::ApiError)) {
+        return false;
+    }
     bool ok = true;
     times = rest.size() > 1 ? rest.at(1).toInt(&ok) : -1;
     return ok;
@@ -82,7 +88,8 @@ int main(int argc, char** argv)
         QStringLiteral("Write the state as JSON to this file after every call and at the end."),
         QStringLiteral("file"));
     const QCommandLineOption failOption(QStringLiteral("fail"),
-        QStringLiteral("Fail a method: METHOD=MODE[:TIMES], METHOD \"*\" for all; modes api-error, http404, http500, "
+        QStringLiteral("Fail a method: METHOD=MODE[:TIMES], METHOD \"*\" for all; modes api-error (api-error/CODE "
+                       "answers with that code, 999 otherwise), http404, http500, "
                        "redirect, no-reply, close, garbage, truncated, huge, deep."),
         QStringLiteral("rule"));
     const QCommandLineOption delayOption(QStringLiteral("delay"),
@@ -106,13 +113,14 @@ int main(int argc, char** argv)
     for (const QString& rule : parser.values(failOption)) {
         QString method;
         KorviService::Failure mode = KorviService::Failure::None;
+        QString code;
         int times = -1;
-        if (!parseFailure(rule, method, mode, times)) {
+        if (!parseFailure(rule, method, mode, code, times)) {
             std::fprintf(stderr, "korvi-service: bad --fail rule %s\n", qPrintable(rule));
             return 2;
         }
         if (mode == KorviService::Failure::ApiError) {
-            service.failWithApiError(method, QStringLiteral("999"), QStringLiteral("Failure asked for"), times);
+            service.failWithApiError(method, code, QStringLiteral("Failure asked for"), times);
         } else {
             service.fail(method, mode, times);
         }
