@@ -7,11 +7,11 @@
 #include "app/UpdateFeed.h"
 
 UpdateCheck::UpdateCheck(
-    QNetworkAccessManager* manager, const QUrl& feedUrl, const QString& currentVersion, int timeoutMs, QObject* parent)
+    QNetworkAccessManager* network, const QUrl& feed, const QString& runningVersion, int timeoutMs, QObject* parent)
     : QObject(parent)
-    , manager(manager)
-    , feedUrl(feedUrl)
-    , currentVersion(currentVersion)
+    , manager(network)
+    , feedUrl(feed)
+    , currentVersion(runningVersion)
 {
     timer.setSingleShot(true);
     timer.setInterval(timeoutMs);

@@ -20,7 +20,7 @@ public:
     // The feed is small; anything bigger is not our feed.
     static constexpr qint64 MaxFeedSize = 1024 * 1024;
 
-    UpdateCheck(QNetworkAccessManager* manager, const QUrl& feedUrl, const QString& currentVersion, int timeoutMs,
+    UpdateCheck(QNetworkAccessManager* network, const QUrl& feed, const QString& runningVersion, int timeoutMs,
         QObject* parent = nullptr);
     ~UpdateCheck() override;
 

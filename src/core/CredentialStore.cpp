@@ -6,9 +6,9 @@
 
 #include <qt6keychain/keychain.h>
 
-CredentialStore::CredentialStore(const QString& service, int timeoutMs)
-    : service(service)
-    , timeoutMs(timeoutMs)
+CredentialStore::CredentialStore(const QString& serviceName, int waitMs)
+    : service(serviceName)
+    , timeoutMs(waitMs)
 {
 }
 

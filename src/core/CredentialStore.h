@@ -18,7 +18,7 @@ class Job;
 class CredentialStore
 {
 public:
-    explicit CredentialStore(const QString& service = QStringLiteral("KorviDesk"), int timeoutMs = 20000);
+    explicit CredentialStore(const QString& serviceName = QStringLiteral("KorviDesk"), int waitMs = 20000);
 
     // The item's text; empty when the item is missing or the store fails.
     QString read(const QString& key);

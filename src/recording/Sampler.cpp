@@ -21,11 +21,11 @@ QDateTime notBefore(const QDateTime& start, const QDateTime& end)
 }
 } // namespace
 
-Sampler::Sampler(AppStruct& currentApp, QDateTime& periodStart, bool& idle, Trail& trail)
-    : currentApp(currentApp)
-    , periodStart(periodStart)
-    , idle(idle)
-    , trail(trail)
+Sampler::Sampler(AppStruct& recordedApp, QDateTime& recordedStart, bool& idleFlag, Trail& idleTrail)
+    : currentApp(recordedApp)
+    , periodStart(recordedStart)
+    , idle(idleFlag)
+    , trail(idleTrail)
 {
 }
 

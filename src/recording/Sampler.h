@@ -46,7 +46,7 @@ public:
         QDateTime awayEnd;
     };
 
-    Sampler(AppStruct& currentApp, QDateTime& periodStart, bool& idle, Trail& trail);
+    Sampler(AppStruct& recordedApp, QDateTime& recordedStart, bool& idleFlag, Trail& idleTrail);
 
     // One tick with the sampled front application; reads the idle time and the
     // clock from the sources and the away settings from the Registry.

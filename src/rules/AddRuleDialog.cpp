@@ -11,7 +11,7 @@
 #include "service/ProjectChoice.h"
 #include "ui_AddRuleDialog.h"
 
-AddRuleDialog::AddRuleDialog(QWidget* parent, const QString& projectsXml)
+AddRuleDialog::AddRuleDialog(QWidget* parent, const QString& xml)
     : QDialog(parent)
     , ui(new Ui_AddRuleDialog)
 {
@@ -24,7 +24,7 @@ AddRuleDialog::AddRuleDialog(QWidget* parent, const QString& projectsXml)
         edit->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
     }
     populateTitleRules();
-    populateData(projectsXml);
+    populateData(xml);
     populateApplications();
     // Only a choice made by the user counts as changing the target; the fills do not raise this.
     connect(ui->cbTasks, &QComboBox::activated, this, [this] { targetChosen = true; });

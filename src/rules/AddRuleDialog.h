@@ -18,7 +18,7 @@ class AddRuleDialog : public QDialog
     Q_OBJECT
 
 public:
-    AddRuleDialog(QWidget* parent, const QString& projectsXml);
+    AddRuleDialog(QWidget* parent, const QString& xml);
     ~AddRuleDialog() override;
 
     void putData();

@@ -15,15 +15,15 @@ AddTaskDialog::AddTaskDialog(QWidget* parent)
 
 AddTaskDialog::~AddTaskDialog() = default;
 
-void AddTaskDialog::populateData(const QString& xml)
+void AddTaskDialog::populateData(const QString& projectsXml)
 {
-    this->xml = xml;
+    xml = projectsXml;
     if (ProjectChoice::fill(ui->cbProjects, xml)) {
         populateTaskLists(ProjectChoice::currentId(ui->cbProjects));
     }
 }
 
-void AddTaskDialog::populateTaskLists(int projectId)
+void AddTaskDialog::populateTaskLists(int chosenProjectId)
 {
     QDomDocument doc;
     if (!ProjectsDocument::parse(xml, doc)) {
@@ -34,7 +34,7 @@ void AddTaskDialog::populateTaskLists(int projectId)
     box->clear();
     const QList<QDomElement> projects = ProjectsDocument::projects(doc);
     for (const QDomElement& project : projects) {
-        if (project.attribute(QStringLiteral("id")).toInt() != projectId) {
+        if (project.attribute(QStringLiteral("id")).toInt() != chosenProjectId) {
             continue;
         }
         const QList<QDomElement> lists = ProjectsDocument::all(

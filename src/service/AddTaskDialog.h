@@ -22,9 +22,9 @@ public:
     int taskListId = 0;
     bool billable = true;
 
-    void populateData(const QString& xml);
+    void populateData(const QString& projectsXml);
     // Refills the task-list box with the task lists of that project.
-    void populateTaskLists(int projectId);
+    void populateTaskLists(int chosenProjectId);
     void putData();
     void getData();
 

@@ -14,9 +14,9 @@ AddTaskListDialog::AddTaskListDialog(QWidget* parent)
 
 AddTaskListDialog::~AddTaskListDialog() = default;
 
-void AddTaskListDialog::populateData(const QString& xml)
+void AddTaskListDialog::populateData(const QString& projectsXml)
 {
-    this->xml = xml;
+    xml = projectsXml;
     ProjectChoice::fill(ui->cbProjects, xml);
 }
 

@@ -19,7 +19,7 @@ public:
     QString name;
     int projectId = 0;
 
-    void populateData(const QString& xml);
+    void populateData(const QString& projectsXml);
     void putData();
     void getData();
 

@@ -137,9 +137,9 @@ void showEndedCallBox(const QString& title, const QString& text)
 
 int ApiRequest::defaultTimeoutMs = 20000;
 
-ApiRequest::ApiRequest(QNetworkAccessManager* accessManager, bool silentNetwork)
-    : accessManager(accessManager)
-    , silentNetwork(silentNetwork)
+ApiRequest::ApiRequest(QNetworkAccessManager* network, bool silent)
+    : accessManager(network)
+    , silentNetwork(silent)
 {
 }
 

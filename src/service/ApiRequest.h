@@ -70,7 +70,7 @@ public:
     // projects document of 50,000 tasks, weighs 1.15 million.
     static constexpr qint64 maxReplyWeight = 1400000;
 
-    ApiRequest(QNetworkAccessManager* accessManager, bool silentNetwork);
+    ApiRequest(QNetworkAccessManager* network, bool silent);
 
     // Ok when the reply parsed and its root's status is exactly "ok". A
     // transport failure, a time-out and a reply too large to read are shown

@@ -14,8 +14,8 @@ namespace {
 class StrictReader
 {
 public:
-    explicit StrictReader(const QByteArray& bytes)
-        : bytes(bytes)
+    explicit StrictReader(const QByteArray& data)
+        : bytes(data)
     {
     }
 

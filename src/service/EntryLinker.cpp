@@ -122,9 +122,9 @@ QString refusalText(const RemoteEntries::Outcome& outcome)
 class Unlinking
 {
 public:
-    Unlinking(EntryLinker::Unbooking& result, const EntryLinker::Ask& ask)
-        : result(result)
-        , ask(ask)
+    Unlinking(EntryLinker::Unbooking& unbooking, const EntryLinker::Ask& asking)
+        : result(unbooking)
+        , ask(asking)
     {
     }
 

@@ -16,16 +16,16 @@ LinkTimeDialog::LinkTimeDialog(QWidget* parent)
 
 LinkTimeDialog::~LinkTimeDialog() = default;
 
-void LinkTimeDialog::populateData(const QString& xml)
+void LinkTimeDialog::populateData(const QString& projectsXml)
 {
-    this->xml = xml;
+    xml = projectsXml;
     if (ProjectChoice::fill(ui->cbProjects, xml))
         populateTasks(ProjectChoice::currentId(ui->cbProjects));
 }
 
-void LinkTimeDialog::populateTasks(int projectId)
+void LinkTimeDialog::populateTasks(int chosenProjectId)
 {
-    ProjectChoice::fillTasks(ui->cbTasks, xml, projectId);
+    ProjectChoice::fillTasks(ui->cbTasks, xml, chosenProjectId);
 }
 
 void LinkTimeDialog::on_cbTasks_currentIndexChanged(int index)

@@ -23,8 +23,8 @@ public:
     int taskId = 0;
     qint64 time = 0;
 
-    void populateData(const QString& xml);
-    void populateTasks(int projectId);
+    void populateData(const QString& projectsXml);
+    void populateTasks(int chosenProjectId);
     void putData();
     void getData();
 

@@ -75,7 +75,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     Qt::DropActions supportedDropActions() const override;
     QStringList mimeTypes() const override;
-    bool dropMimeData(QTreeWidgetItem* parent, int index, const QMimeData* data, Qt::DropAction action) override;
+    bool dropMimeData(QTreeWidgetItem* parent, int index, const QMimeData* mime, Qt::DropAction action) override;
 
 private:
     static constexpr QLatin1String ClientType {"client"};

@@ -109,12 +109,12 @@ void ProjectsTree::dropEvent(QDropEvent* event)
     QTreeWidget::dropEvent(event);
 }
 
-bool ProjectsTree::dropMimeData(QTreeWidgetItem* parent, int index, const QMimeData* data, Qt::DropAction action)
+bool ProjectsTree::dropMimeData(QTreeWidgetItem* parent, int index, const QMimeData* mime, Qt::DropAction action)
 {
     Q_UNUSED(index)
     Q_UNUSED(action)
     EntryDragPayload payload;
-    if (!payload.read(data))
+    if (!payload.read(mime))
         return false;
     QString taskId;
     QString notes = payload.notes;

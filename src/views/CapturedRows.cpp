@@ -13,27 +13,27 @@ const QString entriesKey = QStringLiteral("entries");
 
 } // namespace
 
-CapturedRows::CapturedRows(TreeModel* model, const QList<QModelIndex>& rows)
-    : model(model)
+CapturedRows::CapturedRows(TreeModel* source, const QList<QModelIndex>& picked)
+    : model(source)
 {
-    if (!model)
+    if (!source)
         return;
-    totalSeconds = model->getTimeForSelection(rows);
-    entryIds = model->getEntriesIdsForSelection(rows);
+    totalSeconds = source->getTimeForSelection(picked);
+    entryIds = source->getEntriesIdsForSelection(picked);
     QSet<QModelIndex> seen;
     QSet<QPair<QString, QString>> seenTitles;
-    for (const QModelIndex& index : rows) {
+    for (const QModelIndex& index : picked) {
         // A row taken out twice would be freed twice.
         if (seen.contains(index))
             continue;
         seen.insert(index);
         Row row;
         row.index = QPersistentModelIndex(index);
-        row.time = model->hiddenData(index, timeKey).toLongLong();
-        row.ids = model->hiddenData(index, entriesKey).toStringList();
-        this->rows.append(row);
-        const QPair<QString, QString> title(model->hiddenData(index.parent(), QStringLiteral("app_path")).toString(),
-            model->hiddenData(index, QStringLiteral("title")).toString());
+        row.time = source->hiddenData(index, timeKey).toLongLong();
+        row.ids = source->hiddenData(index, entriesKey).toStringList();
+        rows.append(row);
+        const QPair<QString, QString> title(source->hiddenData(index.parent(), QStringLiteral("app_path")).toString(),
+            source->hiddenData(index, QStringLiteral("title")).toString());
         if (!seenTitles.contains(title)) {
             seenTitles.insert(title);
             cutTitles.append(title);

@@ -16,8 +16,8 @@ class TreeModel;
 class CapturedRows
 {
 public:
-    // `rows`: column-0 entry rows, bottom of the tree first.
-    CapturedRows(TreeModel* model, const QList<QModelIndex>& rows);
+    // `picked`: column-0 entry rows, bottom of the tree first.
+    CapturedRows(TreeModel* source, const QList<QModelIndex>& picked);
 
     bool isEmpty() const { return rows.isEmpty(); }
     qint64 seconds() const { return totalSeconds; }

@@ -217,17 +217,17 @@ QByteArray TimeTree::dragPayload(const QStringList& ids, qint64 seconds)
 QMimeData* TimeTree::mimeDataForRows(const QList<QModelIndex>& rows)
 {
     TreeModel* model = treeModel();
-    auto* data = new QMimeData;
+    auto* mime = new QMimeData;
     if (model)
-        data->setData(EntryDragPayload::mimeType,
+        mime->setData(EntryDragPayload::mimeType,
             dragPayload(model->getEntriesIdsForSelection(rows), model->getTimeForSelection(rows)));
-    return data;
+    return mime;
 }
 
-Qt::DropAction TimeTree::execDrag(QMimeData* data)
+Qt::DropAction TimeTree::execDrag(QMimeData* mime)
 {
     auto* drag = new QDrag(this);
-    drag->setMimeData(data);
+    drag->setMimeData(mime);
     QPointer<QDrag> guard(drag);
     const Qt::DropAction action = drag->exec(Qt::MoveAction);
     if (guard)

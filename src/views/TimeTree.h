@@ -67,7 +67,7 @@ protected:
 
     // Runs the move drag in its own event loop and returns the action the
     // target took.
-    virtual Qt::DropAction execDrag(QMimeData* data);
+    virtual Qt::DropAction execDrag(QMimeData* mime);
 
 private:
     QList<QPair<QString, QString>> getExpandedNodesList(const QModelIndex& parent, const QString& prefix);

@@ -29,9 +29,9 @@ template<typename Match> TreeItem* findKind(TreeItem* parent, const QString& typ
 }
 } // namespace
 
-TreeModel::TreeModel(bool displayLinked, QObject* parent)
+TreeModel::TreeModel(bool linked, QObject* parent)
     : QAbstractItemModel(parent)
-    , displayLinked(displayLinked)
+    , displayLinked(linked)
 {
 }
 

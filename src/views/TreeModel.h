@@ -32,7 +32,7 @@ class TreeModel : public QAbstractItemModel
     Q_OBJECT
 
 public:
-    explicit TreeModel(bool displayLinked, QObject* parent = nullptr);
+    explicit TreeModel(bool linked, QObject* parent = nullptr);
     ~TreeModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
@@ -58,10 +58,10 @@ public:
     void setDisplayLinked(bool linked);
 
     // Loading a day.
-    void initTree(QDate date, int hideUnder);
+    void initTree(QDate date, int hideUnderSeconds);
     void refreshTree();
     void clearAll();
-    void setupModelData(QDate date, int hideUnder, TreeItem* parent);
+    void setupModelData(QDate date, int hideUnderSeconds, TreeItem* parent);
     TreeItem* findProjectItem(const QString& id, TreeItem* parent);
     TreeItem* findTasklistItem(const QString& id, TreeItem* parent);
     TreeItem* findTaskItem(const QString& id, TreeItem* parent);

@@ -83,7 +83,7 @@ void TreeModel::bindFilter(QSqlQuery& query, const QStringList& words, const QSt
     }
 }
 
-void TreeModel::initTree(QDate date, int hideUnder)
+void TreeModel::initTree(QDate date, int hideUnderSeconds)
 {
     const QList<QVariant> header {
         displayLinked ? QStringLiteral("Entries linked with Korvi") : QStringLiteral("Entries not linked with Korvi"),
@@ -99,7 +99,7 @@ void TreeModel::initTree(QDate date, int hideUnder)
     TreeItem* old = rootItem;
     rootItem = new TreeItem(header);
     delete old;
-    setupModelData(date, hideUnder, rootItem);
+    setupModelData(date, hideUnderSeconds, rootItem);
     if (first) {
         // The columns appear with the first root: only a reset tells a header so.
         endResetModel();
@@ -128,7 +128,7 @@ void TreeModel::clearAll()
 class TreeModel::DayBuilder
 {
 public:
-    DayBuilder(TreeModel* model, QDate date, int hideUnder, TreeItem* parent);
+    DayBuilder(TreeModel* owner, QDate date, int hideUnderSeconds, TreeItem* root);
 
     bool readRows();
     bool readThresholdSums();
@@ -213,10 +213,10 @@ private:
     QList<TreeItem*> pathRows;
 };
 
-TreeModel::DayBuilder::DayBuilder(TreeModel* model, QDate date, int hideUnder, TreeItem* parent)
-    : model(model)
-    , hideUnder(hideUnder)
-    , parent(parent)
+TreeModel::DayBuilder::DayBuilder(TreeModel* owner, QDate date, int hideUnderSeconds, TreeItem* root)
+    : model(owner)
+    , hideUnder(hideUnderSeconds)
+    , parent(root)
 {
     Registry* registry = Registry::instance();
     projectNames = registry->values.value(RegistryKey::mapProjectNames).toMap();
@@ -224,7 +224,7 @@ TreeModel::DayBuilder::DayBuilder(TreeModel* model, QDate date, int hideUnder, T
     taskNames = registry->values.value(RegistryKey::mapTaskNames).toMap();
     ignoredApps = registry->values.value(RegistryKey::IgnoredApps).toStringList();
 
-    words = model->filter.isEmpty() ? QStringList() : util::extractWords(model->filter);
+    words = owner->filter.isEmpty() ? QStringList() : util::extractWords(owner->filter);
     const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
     dayStart = day + QStringLiteral(" 00:00:00");
     dayEnd = day + QStringLiteral(" 23:59:59");
@@ -542,12 +542,12 @@ void TreeModel::DayBuilder::settleTimes()
     }
 }
 
-void TreeModel::setupModelData(QDate date, int hideUnder, TreeItem* parent)
+void TreeModel::setupModelData(QDate date, int hideUnderSeconds, TreeItem* parent)
 {
     titleTotalsKnown = false;
     displayedDate = date;
-    this->hideUnder = hideUnder;
-    DayBuilder builder(this, date, hideUnder, parent);
+    hideUnder = hideUnderSeconds;
+    DayBuilder builder(this, date, hideUnderSeconds, parent);
     if (!builder.readRows() || !builder.readThresholdSums())
         return;
     builder.fileRows();

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-BoxRecorder::BoxRecorder(int holdMs, QObject* parent)
+BoxRecorder::BoxRecorder(int holdFor, QObject* parent)
     : QObject(parent)
-    , holdMs(holdMs)
+    , holdMs(holdFor)
 {
     connect(&timer, &QTimer::timeout, this, &BoxRecorder::poll);
     timer.start(10);

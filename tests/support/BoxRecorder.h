@@ -9,7 +9,7 @@
 #include <QTimer>
 
 // Notes every message box the code under test shows and closes it, after
-// `holdMs` when a test needs a box to stay open for a while. Boxes opened over
+// `holdFor` ms when a test needs a box to stay open for a while. Boxes opened over
 // other boxes are answered as well, innermost first.
 class BoxRecorder : public QObject
 {
@@ -25,7 +25,7 @@ public:
         QMessageBox::StandardButtons buttons;
     };
 
-    explicit BoxRecorder(int holdMs = 0, QObject* parent = nullptr);
+    explicit BoxRecorder(int holdFor = 0, QObject* parent = nullptr);
 
     const QList<Box>& boxes() const { return seen; }
     QStringList titles() const;

@@ -2,10 +2,10 @@
 
 #include <QMimeData>
 
-Qt::DropAction DragTree::execDrag(QMimeData* data)
+Qt::DropAction DragTree::execDrag(QMimeData* mime)
 {
     ++drags;
-    payload = data->data(QStringLiteral("application/x-korvi"));
-    delete data;
+    payload = mime->data(QStringLiteral("application/x-korvi"));
+    delete mime;
     return drop ? drop() : Qt::IgnoreAction;
 }

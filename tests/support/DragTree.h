@@ -17,5 +17,5 @@ public:
     int drags = 0;
 
 protected:
-    Qt::DropAction execDrag(QMimeData* data) override;
+    Qt::DropAction execDrag(QMimeData* mime) override;
 };

@@ -13,12 +13,12 @@ QSqlDatabase database(const QString& connection)
 }
 } // namespace
 
-EntriesDatabase::EntriesDatabase(const QString& file, const QString& connection)
+EntriesDatabase::EntriesDatabase(const QString& file, const QString& connectionName)
     : path(file.isEmpty() ? dir.filePath(QStringLiteral("entries.sqlite")) : file)
-    , connection(connection)
+    , connection(connectionName)
 {
-    QSqlDatabase db = connection.isEmpty() ? QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"))
-                                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    QSqlDatabase db = connectionName.isEmpty() ? QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"))
+                                               : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(path);
     opened = db.open() && TextFolding::install(db)
         && exec(QStringLiteral("CREATE TABLE IF NOT EXISTS entries (id INTEGER PRIMARY KEY AUTOINCREMENT, "

@@ -9,7 +9,7 @@
 class EntriesDatabase
 {
 public:
-    explicit EntriesDatabase(const QString& file = QString(), const QString& connection = QString());
+    explicit EntriesDatabase(const QString& file = QString(), const QString& connectionName = QString());
     ~EntriesDatabase();
     EntriesDatabase(const EntriesDatabase&) = delete;
     EntriesDatabase& operator=(const EntriesDatabase&) = delete;

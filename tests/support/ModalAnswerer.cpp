@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QWidget>
 
-ModalAnswerer::ModalAnswerer(std::function<void(QWidget*)> handler, QObject* parent)
+ModalAnswerer::ModalAnswerer(std::function<void(QWidget*)> answer, QObject* parent)
     : QObject(parent)
-    , handler(std::move(handler))
+    , handler(std::move(answer))
 {
     connect(&timer, &QTimer::timeout, this, &ModalAnswerer::poll);
     timer.start(10);

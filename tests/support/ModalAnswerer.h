@@ -15,7 +15,7 @@ class ModalAnswerer : public QObject
     Q_OBJECT
 
 public:
-    explicit ModalAnswerer(std::function<void(QWidget*)> handler, QObject* parent = nullptr);
+    explicit ModalAnswerer(std::function<void(QWidget*)> answer, QObject* parent = nullptr);
 
     bool answered() const { return done; }
 

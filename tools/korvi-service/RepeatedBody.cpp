@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-RepeatedBody::RepeatedBody(const QByteArray& head, const QByteArray& unit, qint64 size, QObject* parent)
+RepeatedBody::RepeatedBody(const QByteArray& start, const QByteArray& repeated, qint64 total, QObject* parent)
     : QIODevice(parent)
-    , head(head)
-    , unit(unit.isEmpty() ? QByteArray(" ") : unit)
-    , size(size)
+    , head(start)
+    , unit(repeated.isEmpty() ? QByteArray(" ") : repeated)
+    , size(total)
 {
 }
 

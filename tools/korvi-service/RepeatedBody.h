@@ -3,13 +3,13 @@
 #include <QByteArray>
 #include <QIODevice>
 
-// A reply body made as it is read: `head`, then `unit` again and again until
-// `size` bytes, so that a huge answer costs the stand-in no memory. Sequential,
+// A reply body made as it is read: `start`, then `repeated` again and again until
+// `total` bytes, so that a huge answer costs the stand-in no memory. Sequential,
 // so the reply declares no length and the client has to count.
 class RepeatedBody : public QIODevice
 {
 public:
-    RepeatedBody(const QByteArray& head, const QByteArray& unit, qint64 size, QObject* parent = nullptr);
+    RepeatedBody(const QByteArray& start, const QByteArray& repeated, qint64 total, QObject* parent = nullptr);
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
