@@ -135,9 +135,9 @@ bool MainWindow::waitForServiceChanges()
     }
     if (ServiceChange::waiting())
         return true;
-    qDebug("exit waits for the change at Korvi to end");
     // With every answer in, only a box held the change; the end closes it and goes on at once.
     const bool awaiting = ApiRequest::awaitingAnswer();
+    qDebug() << "exit waits for the change at Korvi to end; an answer is awaited:" << awaiting;
     if (awaiting) {
         statusBar()->showMessage(ServiceChange::waitingText(), 0);
         QApplication::setOverrideCursor(Qt::BusyCursor);

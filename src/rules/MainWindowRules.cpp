@@ -179,6 +179,7 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
     }
     // Bookings started now could outlive the program, which waits to end.
     if (ServiceChange::ending()) {
+        qDebug("rules refused while exiting");
         statusBar()->showMessage(ServiceChange::waitingText(), 0);
         return;
     }

@@ -267,6 +267,7 @@ EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString
         return booking;
     // A booking started now could outlive the program, which waits to end.
     if (ServiceChange::ending()) {
+        qDebug("booking refused while exiting");
         booking.failure = failure(QObject::tr("Korvi"), ServiceChange::waitingText());
         return booking;
     }

@@ -52,10 +52,10 @@ std::optional<EntryLinker::Booking> MainWindow::bookEntries(
         closed.removeAll(id);
     if (closed.isEmpty())
         return std::nullopt;
-    const EntryLinker::Booking booking = EntryLinker::link(closed, taskId, notes);
-    // No box is shown while the program ends; the status bar says why nothing is booked.
-    if (!booking.linked && ServiceChange::ending())
+    // While the program ends the booking is refused, and no box could say why: the status bar does.
+    if (ServiceChange::ending())
         statusBar()->showMessage(ServiceChange::waitingText(), 0);
+    const EntryLinker::Booking booking = EntryLinker::link(closed, taskId, notes);
     tell(this, booking.failure);
     if (!booking.linked)
         return booking;

@@ -237,6 +237,7 @@ ApiRequest::Result ProjectsTree::post(
     ApiRequest::Result result;
     // An edit started now could outlive the program, which waits to end.
     if (ServiceChange::ending()) {
+        qDebug() << method << "refused while exiting";
         result.title = tr("Korvi");
         result.text = ServiceChange::waitingText();
         if (auto* main = qobject_cast<QMainWindow*>(window()))

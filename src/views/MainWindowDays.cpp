@@ -137,8 +137,8 @@ void MainWindow::initCalendarDaysWithEntries()
     QStringList appIds;
     if (!paths.isEmpty()) {
         QSqlQuery apps;
-        apps.prepare(
-            QStringLiteral("SELECT id FROM applications WHERE path IN (%1)").arg(placeholders("p", paths.size())));
+        apps.prepare(QStringLiteral("SELECT id FROM applications WHERE path IN (%1)")
+                         .arg(placeholders(QStringLiteral("p"), paths.size())));
         bindAll(apps, QStringLiteral("p"), paths);
         if (apps.exec()) {
             while (apps.next()) {
@@ -152,8 +152,10 @@ void MainWindow::initCalendarDaysWithEntries()
     QString unbooked = QStringLiteral("ext_task_id IS NULL");
     QString nextUnbooked = unbooked;
     if (!appIds.isEmpty()) {
-        unbooked += QStringLiteral(" AND application_id NOT IN (%1)").arg(placeholders("a", appIds.size()));
-        nextUnbooked += QStringLiteral(" AND application_id NOT IN (%1)").arg(placeholders("b", appIds.size()));
+        unbooked
+            += QStringLiteral(" AND application_id NOT IN (%1)").arg(placeholders(QStringLiteral("a"), appIds.size()));
+        nextUnbooked
+            += QStringLiteral(" AND application_id NOT IN (%1)").arg(placeholders(QStringLiteral("b"), appIds.size()));
     }
     QSqlQuery days;
     days.prepare(

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "TreeItem.h"
 #include "core/util.h"
@@ -173,7 +174,7 @@ void TreeModel::sort(int column, Qt::SortOrder order)
     rootItem->sortChildItems(column, order);
     QModelIndexList after;
     after.reserve(before.size());
-    for (const auto& node : qAsConst(nodes))
+    for (const auto& node : std::as_const(nodes))
         after.append(node.first ? createIndex(node.first->row(), node.second, node.first) : QModelIndex());
     changePersistentIndexList(before, after);
     emit collapseAll();
