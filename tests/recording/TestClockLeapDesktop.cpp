@@ -111,6 +111,12 @@ private:
         // Timers keep their pace: only the wall clock leaps, as after a suspend.
         env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
         env.remove(QStringLiteral("FAKETIME"));
+        // A sanitizer build wants its runtime first among the preloaded libraries; the clock library
+        // comes first here, and nothing of the sanitizer's depends on that order.
+        const QString sanitizer = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+            (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':'))
+                + QStringLiteral("verify_asan_link_order=0"));
         korvi.setProcessEnvironment(env);
         korvi.setProcessChannelMode(QProcess::ForwardedChannels);
         korvi.start(TestSupport::korvideskBinary(), {});
