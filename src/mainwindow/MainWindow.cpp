@@ -54,6 +54,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(ui->calendar, &QCalendarWidget::selectionChanged, this, &MainWindow::onCalendarSelectionChanged);
     connect(ui->projects, &ProjectsTree::signalConnectEntriesWithTask, this, &MainWindow::connectEntriesWithTask);
     connect(ui->appList, &TimeTree::signalConnectEntriesWithTask, this, &MainWindow::connectEntriesWithTask);
+    connect(ui->appList, &TimeTree::signalClearUnconfirmedBooking, this, &MainWindow::clearUnconfirmedBooking);
     connect(ui->linkedEntries, &EntriesList::signalUnlinkEntries, this, &MainWindow::unlinkEntries);
     connect(ui->editFilter, &QLineEdit::returnPressed, this, &MainWindow::filterApply);
     connect(ui->editFilterProjects, &QLineEdit::returnPressed, this, &MainWindow::filterProjectsApply);
@@ -109,6 +110,7 @@ void MainWindow::onInitialUpdate()
     statusBar()->showMessage(tr("Loading linked entries..."));
     initLinkedEntriesList();
     ui->linkedEntries->adjustColumnWidth();
+    tellUnconfirmedBookings();
     statusBar()->showMessage(tr("Initializing network..."));
     initNetwork();
     if (online) {

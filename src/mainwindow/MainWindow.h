@@ -133,8 +133,10 @@ private Q_SLOTS:
     // The same, with what came of it for a caller that reports a whole run; nothing when every
     // row is still being recorded, so nothing was tried.
     std::optional<EntryLinker::Booking> bookEntries(
-        const QStringList& entries, const QString& taskId, const QString& notes);
+        const QStringList& entries, const QString& taskId, const QString& notes, bool rebookUnconfirmed = false);
     void unlinkEntries(const QStringList& entries);
+    // The user's word that the time of these rows is not at Korvi, after a booking without a readable answer.
+    void clearUnconfirmedBooking(const QStringList& entries);
 
     // Rules
     void on_btnApplyRules_clicked();
@@ -194,6 +196,12 @@ private:
     // Puts the open period's rows back into the unlinked tree where a view took them out with
     // the rows booked beside them.
     void refileOpenPeriod();
+
+    // Linking
+    // The unlinked tree shows the marks of bookings without a readable answer as they stand.
+    void showUnconfirmedBookings();
+    // Tells of such bookings that nobody was told of, as when the program was ending.
+    void tellUnconfirmedBookings();
 
     // Tray
     void createActions();

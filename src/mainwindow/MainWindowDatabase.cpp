@@ -28,6 +28,9 @@ const char* const schema[] = {
     "DEFAULT \"after\", `date_from` DATETIME, `date_to` DATETIME, `project_id` INTEGER, `task_id` INTEGER, `seq` "
     "INTEGER NOT NULL DEFAULT 0, `active` INTEGER NOT NULL DEFAULT 1 ) ",
     "CREATE TABLE IF NOT EXISTS `rules_apps`( `rule_id` INTEGER NOT NULL, `app_id` INTEGER NOT NULL ) ",
+    // Rows whose booking got no readable answer: Korvi may hold their time.
+    "CREATE TABLE IF NOT EXISTS `unconfirmed_bookings` ( `entry_id` INTEGER PRIMARY KEY, `task_id` INTEGER, "
+    "`task_name` VARCHAR, `sent_at` DATETIME, `told` INTEGER NOT NULL DEFAULT 0 ) ",
 };
 
 // Finds one title's periods of a day without reading the whole day. Made with a new file only: on years of

@@ -126,7 +126,7 @@ private Q_SLOTS:
         names.sort();
         QCOMPARE(names,
             QStringList({"app_start_idx", "applications", "end_idx", "entries", "rules", "rules_apps", "settings",
-                "start_idx"}));
+                "start_idx", "unconfirmed_bookings"}));
         QVERIFY(entries().isEmpty());
     }
 
@@ -150,6 +150,30 @@ private Q_SLOTS:
             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'app_start_idx'"));
         QVERIFY(indexes.isEmpty());
         QCOMPARE(entries().size(), 2);
+    }
+
+    // A database of an earlier version gains the table of bookings without a readable answer; its rows stay.
+    void olderDatabaseGainsTheBookingMarks()
+    {
+        openWindow();
+        tick(0);
+        rig->sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("todo.txt"));
+        tick(10);
+        rig->sources.advance(3);
+        rig->closeWindow();
+        {
+            QSqlDatabase other = otherProgram();
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("DROP TABLE unconfirmed_bookings")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        const QList<QVariantMap> before = entries();
+        openWindow();
+        QCOMPARE(entries(), before);
+        QVERIFY(QSqlQuery().exec(QStringLiteral("INSERT INTO unconfirmed_bookings (entry_id, task_id, task_name, "
+                                                "sent_at) VALUES (1, 500, 'Mockups', '2026-03-09 10:00:00')")));
+        const QList<QVariantMap> marks
+            = sqlRows(Paths::databaseFile(), QStringLiteral("SELECT entry_id, told FROM unconfirmed_bookings"));
+        QCOMPARE(marks, QList<QVariantMap>({QVariantMap({{"entry_id", 1}, {"told", 0}})}));
     }
 
     void laterStartKeepsRows()
