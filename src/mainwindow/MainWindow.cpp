@@ -52,6 +52,8 @@ MainWindow::MainWindow(QWidget* parent)
 
     connect(ui->calendar, &QCalendarWidget::activated, this, &MainWindow::onCalendarDateChanged);
     connect(ui->calendar, &QCalendarWidget::selectionChanged, this, &MainWindow::onCalendarSelectionChanged);
+    // The calendar holds the marks of the page it shows.
+    connect(ui->calendar, &QCalendarWidget::currentPageChanged, this, &MainWindow::initCalendarDaysWithEntries);
     connect(ui->projects, &ProjectsTree::signalConnectEntriesWithTask, this, &MainWindow::connectEntriesWithTask);
     connect(ui->appList, &TimeTree::signalConnectEntriesWithTask, this, &MainWindow::connectEntriesWithTask);
     connect(ui->appList, &TimeTree::signalClearUnconfirmedBooking, this, &MainWindow::clearUnconfirmedBooking);

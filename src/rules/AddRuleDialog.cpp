@@ -215,14 +215,14 @@ void AddRuleDialog::getData()
 
 void AddRuleDialog::populateData(const QString& xml)
 {
-    projectsXml = xml;
-    if (ProjectChoice::fill(ui->cbProjects, projectsXml))
+    projects = ProjectChoice::parse(xml);
+    if (ProjectChoice::fill(ui->cbProjects, projects))
         populateTasks(ProjectChoice::currentId(ui->cbProjects));
 }
 
 void AddRuleDialog::populateTasks(int projectId)
 {
-    ProjectChoice::fillTasks(ui->cbTasks, projectsXml, projectId);
+    ProjectChoice::fillTasks(ui->cbTasks, projects, projectId);
 }
 
 void AddRuleDialog::on_cbTasks_currentIndexChanged(int index)
