@@ -73,10 +73,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     setHeaderDate(ui->calendar->selectedDate());
 
-    if (iniSettings) {
-        restoreState(iniSettings->value(SettingsKey::WindowState).toByteArray(), 0);
-        restoreGeometry(iniSettings->value(SettingsKey::WindowGeometry).toByteArray());
-    }
+    restoreWindowLayout();
 
     appTimer = new QTimer(this);
     connect(appTimer, &QTimer::timeout, this, &MainWindow::updateApps);

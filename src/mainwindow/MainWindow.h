@@ -230,6 +230,8 @@ private:
 
     // Form
     void initDockedWidgets();
+    // The saved layout and geometry, with the window fitted to the screen it opens on.
+    void restoreWindowLayout();
 
     // Days and view options
     void setHeaderDate(const QDate& date);
