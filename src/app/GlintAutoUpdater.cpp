@@ -53,7 +53,7 @@ void GlintAutoUpdater::Private::onFinished(const UpdateOutcome& outcome)
         show(outcome);
     } else {
         qDebug() << "background update check:"
-                 << (outcome.kind == UpdateOutcome::UpToDate ? "up to date" : outcome.error);
+                 << (outcome.kind == UpdateOutcome::UpToDate ? QStringLiteral("up to date") : outcome.error);
     }
 }
 

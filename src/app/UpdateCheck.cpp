@@ -137,7 +137,8 @@ QString UpdateCheck::messageText(const UpdateOutcome& outcome)
             text += QStringLiteral("<br><br><a href=\"%1\">%2</a>").arg(href, tr("Go to the download page"));
         }
         if (!outcome.notes.isEmpty()) {
-            text += QStringLiteral("<br><br>") + outcome.notes.toHtmlEscaped().replace(QLatin1Char('\n'), "<br>");
+            text += QStringLiteral("<br><br>")
+                + outcome.notes.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
         }
         return text;
     }

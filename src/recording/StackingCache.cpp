@@ -48,7 +48,7 @@ bool StackingCache::topFirst(XConnection& x, QVector<StackedWindow>* windows)
 
     // Told first, so that a change after the read below is reported; one before it is in the read.
     std::vector<std::pair<xcb_window_t, WindowProperties>> requests;
-    for (xcb_window_t window : qAsConst(m_bottomFirst)) {
+    for (xcb_window_t window : std::as_const(m_bottomFirst)) {
         if (m_known.contains(window))
             continue;
         x.watch(window);

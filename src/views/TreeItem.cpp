@@ -1,6 +1,7 @@
 #include "TreeItem.h"
 
 #include <algorithm>
+#include <utility>
 
 TreeItem::TreeItem(const QList<QVariant>& data, TreeItem* parent)
     : itemData(data)
@@ -119,7 +120,7 @@ void TreeItem::sortChildItems(int column, Qt::SortOrder order)
     else
         lessThan = order == Qt::AscendingOrder ? column1LessThan : column1GreaterThan;
     std::stable_sort(childItems.begin(), childItems.end(), lessThan);
-    for (TreeItem* child : qAsConst(childItems))
+    for (TreeItem* child : std::as_const(childItems))
         child->sortChildItems(column, order);
 }
 

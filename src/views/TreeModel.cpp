@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "TreeItem.h"
 #include "core/util.h"
@@ -80,6 +81,11 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || !index.internalPointer())
         return QVariant();
     const TreeItem* item = static_cast<TreeItem*>(index.internalPointer());
+    if (index.column() == 0 && isUnconfirmed(item)) {
+        const QVariant marked = unconfirmedData(item, role);
+        if (marked.isValid())
+            return marked;
+    }
     switch (role) {
     case Qt::DisplayRole:
         return item->data(index.column());
@@ -173,7 +179,7 @@ void TreeModel::sort(int column, Qt::SortOrder order)
     rootItem->sortChildItems(column, order);
     QModelIndexList after;
     after.reserve(before.size());
-    for (const auto& node : qAsConst(nodes))
+    for (const auto& node : std::as_const(nodes))
         after.append(node.first ? createIndex(node.first->row(), node.second, node.first) : QModelIndex());
     changePersistentIndexList(before, after);
     emit collapseAll();

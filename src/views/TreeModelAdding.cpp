@@ -3,6 +3,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <utility>
+
 #include "TreeItem.h"
 #include "TreeModel.h"
 #include "core/Keys.h"
@@ -93,7 +95,7 @@ void TreeModel::fileTime(const QDateTime& start, const QDateTime& end, const App
             if (!hours.contains(period.hour))
                 hours.append(period.hour);
         }
-        for (int hour : qAsConst(hours)) {
+        for (int hour : std::as_const(hours)) {
             qint64 sum = 0;
             QStringList ids;
             for (const StoredPeriod& period : periods) {
@@ -428,7 +430,7 @@ bool TreeModel::addLinkedGroup(const BookedGroup& group, const QString& taskId)
             if (period.link.at(TaskId) != taskId && !otherTasks.contains(period.link.at(TaskId)))
                 otherTasks.append(period.link.at(TaskId));
         }
-        for (const QString& other : qAsConst(otherTasks)) {
+        for (const QString& other : std::as_const(otherTasks)) {
             qint64 sum = 0;
             QStringList otherIds;
             QStringList link;

@@ -7,12 +7,15 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <utility>
+
 #include "TreeItem.h"
 #include "TreeModel.h"
 #include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/WallClock.h"
 #include "core/util.h"
+#include "service/UnconfirmedBookings.h"
 
 namespace {
 struct EntryRow
@@ -413,7 +416,7 @@ bool TreeModel::DayBuilder::reachesThreshold(const DayRow& row) const
 
 void TreeModel::DayBuilder::fileRows()
 {
-    for (const DayRow& row : qAsConst(rows)) {
+    for (const DayRow& row : std::as_const(rows)) {
         if (reachesThreshold(row))
             addRow(row);
     }
@@ -514,14 +517,14 @@ void TreeModel::DayBuilder::settleTimes()
 {
     QHash<TreeItem*, qint64> sums;
     sums.reserve(pathRows.size());
-    for (const EntryRow& row : qAsConst(entryRows)) {
+    for (const EntryRow& row : std::as_const(entryRows)) {
         row.item->setHiddenData(QStringLiteral("time"), row.seconds);
         row.item->setHiddenData(QStringLiteral("entries"), row.ids);
         row.item->setData(1, util::format_time(row.seconds));
         for (TreeItem* above = row.item->parent(); above && above != parent; above = above->parent())
             sums[above] += row.seconds;
     }
-    for (TreeItem* row : qAsConst(pathRows)) {
+    for (TreeItem* row : std::as_const(pathRows)) {
         const qint64 seconds = sums.value(row);
         row->setHiddenData(QStringLiteral("time"), seconds);
         row->setData(1, util::format_time(seconds));
@@ -535,7 +538,7 @@ void TreeModel::DayBuilder::settleTimes()
         return;
     model->knownChanges = connectionChanges();
     model->lastEntryId = lastEntryId;
-    for (const DayRow& row : qAsConst(rows)) {
+    for (const DayRow& row : std::as_const(rows)) {
         // A NULL title equals no title in the database's sums.
         if (!row.titleIsNull)
             model->titleTotals[qMakePair(dayApps.at(row.app).appId.toInt(), titles.at(row.title))] += row.wallSeconds;
@@ -545,6 +548,7 @@ void TreeModel::DayBuilder::settleTimes()
 void TreeModel::setupModelData(QDate date, int hideUnderSeconds, TreeItem* parent)
 {
     titleTotalsKnown = false;
+    unconfirmed = displayLinked ? QSet<qint64>() : UnconfirmedBookings::all();
     displayedDate = date;
     hideUnder = hideUnderSeconds;
     DayBuilder builder(this, date, hideUnderSeconds, parent);

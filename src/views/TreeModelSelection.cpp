@@ -141,7 +141,8 @@ bool TreeModel::deleteDbEntries(const QStringList& ids)
     QStringList quoted;
     for (const QString& id : ids)
         quoted.append(QLatin1Char('"') + id + QLatin1Char('"'));
-    qDebug().noquote() << "deleting db entries: " << QStringLiteral("(") + quoted.join(QStringLiteral(", ")) + ")";
+    qDebug().noquote() << "deleting db entries: "
+                       << QStringLiteral("(") + quoted.join(QStringLiteral(", ")) + QLatin1Char(')');
     dbError.clear();
     const QString list = SqlIds::inList(ids);
     if (list.isEmpty()) {

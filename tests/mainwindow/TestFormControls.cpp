@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "DaysWindow.h"
 #include "RulesDatabase.h"
@@ -107,7 +108,7 @@ private Q_SLOTS:
             if (!edit->isReadOnly())
                 fields << edit;
         }
-        for (QWidget* field : qAsConst(fields)) {
+        for (QWidget* field : std::as_const(fields)) {
             field->setFocus(Qt::TabFocusReason);
             QTRY_COMPARE(QApplication::focusWidget(), field);
             QTest::keyClicks(field, QStringLiteral("first draft"));

@@ -1,6 +1,7 @@
 #include "TreeDump.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/util.h"
 #include "views/TreeModel.h"
@@ -51,7 +52,7 @@ QStringList dumpTree(const TreeModel& model, const QModelIndex& parent, int dept
         return a.first().section(QLatin1Char('|'), 1, 1) < b.first().section(QLatin1Char('|'), 1, 1);
     });
     QStringList result;
-    for (const QStringList& lines : qAsConst(rows))
+    for (const QStringList& lines : std::as_const(rows))
         result += lines;
     return result;
 }

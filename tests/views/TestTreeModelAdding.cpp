@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 #include "DayDatabase.h"
 #include "TreeDump.h"
@@ -195,7 +196,7 @@ private Q_SLOTS:
         }
         show(hideUnder, byHour);
         QCOMPARE(live->rowCount(), 0);
-        for (int id : qAsConst(ids))
+        for (int id : std::as_const(ids))
             QVERIFY(db->unlink(id));
         for (int i = 0; i < ids.size(); ++i)
             file(editor, "report", starts.at(i), at(starts.at(i)).addSecs(12).toString("yyyy-MM-dd hh:mm:ss"),

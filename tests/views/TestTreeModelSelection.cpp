@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "DayDatabase.h"
 #include "views/TreeModel.h"
@@ -105,7 +106,7 @@ private Q_SLOTS:
     {
         const QModelIndex report = entry("Report", "/usr/bin/editor");
         QStringList expected;
-        for (int id : qAsConst(reportIds))
+        for (int id : std::as_const(reportIds))
             expected << QString::number(id);
         QCOMPARE(model->getEntriesIdsForSelection({report}), expected);
     }
@@ -186,7 +187,7 @@ private Q_SLOTS:
             QVERIFY(!TreeModel::modelIndexGreaterThan(entries.at(i), entries.at(i - 1)));
         // Read before the rows go: the removed indexes point at freed nodes.
         const int seconds = model->getTimeForSelection(entries);
-        for (const QModelIndex& row : qAsConst(entries)) {
+        for (const QModelIndex& row : std::as_const(entries)) {
             model->updateTimeInParentNodes(row, -model->hiddenData(row, "time").toInt());
             model->propagateRemoveRow(row);
         }
