@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include "MainWindow.h"
+#include "core/DatabaseFailure.h"
 #include "core/Paths.h"
 #include "core/SqlIds.h"
 #include "core/TextFolding.h"
@@ -47,11 +48,8 @@ const QString sqlTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 constexpr int openBusyTimeoutMs = 3000;
 constexpr int recordingBusyTimeoutMs = 200;
 
-// The driver's own words, or Qt's when the driver said nothing (a closed connection).
-QString errorText(const QSqlError& error)
-{
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
-}
+// The program's one wording of a database failure, under the short name this file uses.
+constexpr auto errorText = &DatabaseFailure::errorText;
 
 // A statement that cannot be prepared (a table gone) must say so: its values would otherwise
 // fail to bind with words that tell nothing.
@@ -162,7 +160,7 @@ void MainWindow::initDatabase()
     Paths::ensureDataDir();
     QString failure;
     if (!openDatabaseFile(path, failure)) {
-        QMessageBox::warning(this, tr("Database error"),
+        QMessageBox::warning(this, DatabaseFailure::title(),
             tr("Could not open database: ") + path + QStringLiteral("\n") + failure, QMessageBox::Ok);
         close();
     }
@@ -489,7 +487,7 @@ void MainWindow::tellDatabaseMoved(DatabaseFile::State state, const QString& los
                             "left as it is: it may be yours to recover.\n\nRecorded time goes to\n%2")
                              .arg(lost, now);
     // From the event loop: the write that found the loss is still under way.
-    QTimer::singleShot(0, this, [this, text] { QMessageBox::warning(this, tr("Database error"), text); });
+    QTimer::singleShot(0, this, [this, text] { QMessageBox::warning(this, DatabaseFailure::title(), text); });
 }
 
 void MainWindow::saveToRecoveryFile()

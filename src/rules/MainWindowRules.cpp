@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 
+#include "core/DatabaseFailure.h"
 #include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/util.h"
@@ -195,7 +196,7 @@ QString matchRules(const QDate& from, const QDate& to, const QList<Rule>& rules,
     query.bindValue(QStringLiteral(":hi"), to.toString(QStringLiteral("yyyy-MM-dd 23:59:59")));
     if (!query.exec()) {
         qDebug() << "rules grouping err: " << query.lastError().databaseText();
-        return query.lastError().databaseText();
+        return DatabaseFailure::errorText(query.lastError());
     }
     while (query.next()) {
         const QString title = query.value(QStringLiteral("title")).toString();

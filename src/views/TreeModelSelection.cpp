@@ -143,16 +143,16 @@ bool TreeModel::deleteDbEntries(const QStringList& ids)
         quoted.append(QLatin1Char('"') + id + QLatin1Char('"'));
     qDebug().noquote() << "deleting db entries: "
                        << QStringLiteral("(") + quoted.join(QStringLiteral(", ")) + QLatin1Char(')');
-    dbError.clear();
+    dbError = DatabaseFailure();
     const QString list = SqlIds::inList(ids);
     if (list.isEmpty()) {
-        dbError = tr("No valid entry id.");
+        dbError = DatabaseFailure(tr("No valid entry id."));
         return false;
     }
     QSqlQuery query;
     if (!query.exec(QStringLiteral("DELETE FROM entries WHERE id IN (") + list + QStringLiteral(")"))) {
-        dbError = query.lastError().text();
-        qWarning() << "could not delete entries:" << dbError;
+        dbError = DatabaseFailure(query.lastError());
+        qWarning() << "could not delete entries:" << dbError.text();
         return false;
     }
     return true;
@@ -162,10 +162,10 @@ bool TreeModel::updateDbEntriesTitle(const QStringList& ids, const QString& titl
 {
     if (ids.isEmpty())
         return false;
-    dbError.clear();
+    dbError = DatabaseFailure();
     const QString list = SqlIds::inList(ids);
     if (list.isEmpty()) {
-        dbError = tr("No valid entry id.");
+        dbError = DatabaseFailure(tr("No valid entry id."));
         return false;
     }
     QSqlQuery query;
@@ -173,8 +173,8 @@ bool TreeModel::updateDbEntriesTitle(const QStringList& ids, const QString& titl
         = query.prepare(QStringLiteral("UPDATE entries SET title = :title WHERE id IN (") + list + QStringLiteral(")"));
     query.bindValue(QStringLiteral(":title"), title.isNull() ? QStringLiteral("") : title);
     if (!prepared || !query.exec()) {
-        dbError = query.lastError().text();
-        qWarning() << "could not retitle entries:" << dbError;
+        dbError = DatabaseFailure(query.lastError());
+        qWarning() << "could not retitle entries:" << dbError.text();
         return false;
     }
     return true;
