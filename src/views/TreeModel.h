@@ -248,6 +248,9 @@ private:
     // New entry rows under an application row, announced as one insertion.
     void appendEntryRows(const QModelIndex& app, const QList<EntryRowData>& rows);
     QList<QModelIndex> distinctColumn0(const QList<QModelIndex>& list) const;
+    // The stored ids of a change as the list of its statement; empty, with the reason in `dbError`,
+    // when none of them is a valid id.
+    QString entryIdList(const QStringList& ids);
     // Adds a period just recorded to the day totals the load made, or gives them up when the
     // connection changed more than recording does.
     void countRecorded(const QString& title, int appId, int entryId, qint64 wallSeconds);
