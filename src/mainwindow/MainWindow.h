@@ -235,6 +235,8 @@ private:
 
     // Form
     void initDockedWidgets();
+    // The calendar, the views, the filter fields and their timers to the window's slots.
+    void connectViews();
     // The saved layout and geometry, with the window fitted to the screen it opens on.
     void restoreWindowLayout();
 
