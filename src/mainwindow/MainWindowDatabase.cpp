@@ -42,8 +42,6 @@ const char* const schema[] = {
 // history it takes seconds, which the start must not wait for, and the tick keeps its day totals itself.
 const char* const titleIndex = "CREATE INDEX IF NOT EXISTS `app_start_idx` ON entries (application_id, start_time) ";
 
-const QString sqlTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-
 constexpr int openBusyTimeoutMs = 3000;
 constexpr int recordingBusyTimeoutMs = 200;
 
@@ -316,8 +314,8 @@ int MainWindow::addDbEntry(const QDateTime& start, const QDateTime& end, AppStru
         return 0;
     }
     query.bindValue(QStringLiteral(":title"), asText(app.windowTitle));
-    query.bindValue(QStringLiteral(":start_time"), start.toString(sqlTimeFormat));
-    query.bindValue(QStringLiteral(":end_time"), end.toString(sqlTimeFormat));
+    query.bindValue(QStringLiteral(":start_time"), WallClock::text(start));
+    query.bindValue(QStringLiteral(":end_time"), WallClock::text(end));
     query.bindValue(QStringLiteral(":app_id"), appId);
     if (!query.exec()) {
         lastDbError = errorText(query.lastError());
