@@ -30,13 +30,7 @@ void EntriesList::createActions()
 {
     unlinkAction = makeAction(tr("&Unlink"), QKeySequence(tr("Ctrl+U")));
     connect(unlinkAction, &QAction::triggered, this, &EntriesList::onMenuUnlink);
-    expandAllAction = makeAction(tr("Ex&pand All"), QKeySequence::ZoomIn);
-    connect(expandAllAction, &QAction::triggered, this, &EntriesList::expandAll);
-    collapseAllAction = makeAction(tr("&Collapse All"), QKeySequence::ZoomOut);
-    connect(collapseAllAction, &QAction::triggered, this, &EntriesList::collapseAll);
-    addAction(unlinkAction);
-    addAction(expandAllAction);
-    addAction(collapseAllAction);
+    makeExpandActions();
 }
 
 void EntriesList::populateContextMenu(QMenu* menu, const QModelIndex& index)
@@ -49,8 +43,7 @@ void EntriesList::populateContextMenu(QMenu* menu, const QModelIndex& index)
             menu->addAction(unlinkAction);
         menu->addSeparator();
     }
-    menu->addAction(expandAllAction);
-    menu->addAction(collapseAllAction);
+    addExpandActions(menu);
 }
 
 QString EntriesList::unlinkQuestion(int entryRows, qint64 seconds)

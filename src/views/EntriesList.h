@@ -37,6 +37,4 @@ public Q_SLOTS:
 
 private:
     QAction* unlinkAction = nullptr;
-    QAction* expandAllAction = nullptr;
-    QAction* collapseAllAction = nullptr;
 };

@@ -32,7 +32,22 @@ QAction* EntryView::makeAction(const QString& text, const QKeySequence& shortcut
     auto* action = new QAction(text, this);
     action->setShortcut(shortcut);
     action->setShortcutContext(Qt::WidgetShortcut);
+    addAction(action);
     return action;
+}
+
+void EntryView::makeExpandActions()
+{
+    expandAllAction = makeAction(tr("Ex&pand All"), QKeySequence::ZoomIn);
+    connect(expandAllAction, &QAction::triggered, this, &QTreeView::expandAll);
+    collapseAllAction = makeAction(tr("&Collapse All"), QKeySequence::ZoomOut);
+    connect(collapseAllAction, &QAction::triggered, this, &QTreeView::collapseAll);
+}
+
+void EntryView::addExpandActions(QMenu* menu) const
+{
+    menu->addAction(expandAllAction);
+    menu->addAction(collapseAllAction);
 }
 
 void EntryView::contextMenuEvent(QContextMenuEvent* event)

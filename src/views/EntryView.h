@@ -41,8 +41,11 @@ protected:
     TreeModel* treeModel() const;
     // The entry rows behind the selection, bottom of the tree first.
     QList<QModelIndex> selectedEntryRows();
-    // An action whose shortcut works while this view has the focus.
+    // An action of this view whose shortcut works while the view has the focus.
     QAction* makeAction(const QString& text, const QKeySequence& shortcut);
+    // "Expand All" and "Collapse All", made once; a context menu ends with them.
+    void makeExpandActions();
+    void addExpandActions(QMenu* menu) const;
 
 private:
     QList<QPair<QString, QString>> getExpandedNodesList(const QModelIndex& parent, const QString& prefix);
@@ -52,4 +55,6 @@ private:
     const QString layoutStateKey;
     const QString layoutGeometryKey;
     QList<QPair<QString, QString>> expandedNodes;
+    QAction* expandAllAction = nullptr;
+    QAction* collapseAllAction = nullptr;
 };

@@ -61,10 +61,7 @@ void TimeTree::createActions()
     connect(excludeAction, &QAction::triggered, this, &TimeTree::onMenuExclude);
     deleteAction = makeAction(tr("&Delete"), QKeySequence(tr("Delete")));
     connect(deleteAction, &QAction::triggered, this, &TimeTree::onMenuDelete);
-    expandAllAction = makeAction(tr("Ex&pand All"), QKeySequence::ZoomIn);
-    connect(expandAllAction, &QAction::triggered, this, &TimeTree::expandAll);
-    collapseAllAction = makeAction(tr("&Collapse All"), QKeySequence::ZoomOut);
-    connect(collapseAllAction, &QAction::triggered, this, &TimeTree::collapseAll);
+    makeExpandActions();
     detailsAction = makeAction(tr("View &details..."), QKeySequence());
     connect(detailsAction, &QAction::triggered, this, &TimeTree::onTimestamps);
     copyTitleAction = makeAction(tr("Copy &title"), QKeySequence(tr("Ctrl+C")));
@@ -77,18 +74,6 @@ void TimeTree::createActions()
     connect(editDescriptionAction, &QAction::triggered, this, &TimeTree::onEditAwayEntry);
     notAtKorviAction = makeAction(tr("This time is not at Korvi"), QKeySequence());
     connect(notAtKorviAction, &QAction::triggered, this, &TimeTree::onMenuNotAtKorvi);
-
-    addAction(linkAction);
-    addAction(excludeAction);
-    addAction(deleteAction);
-    addAction(expandAllAction);
-    addAction(collapseAllAction);
-    addAction(detailsAction);
-    addAction(copyTitleAction);
-    addAction(ruleFromEntryAction);
-    addAction(ruleFromAppAction);
-    addAction(editDescriptionAction);
-    addAction(notAtKorviAction);
 }
 
 void TimeTree::populateContextMenu(QMenu* menu, const QModelIndex& index)
@@ -124,8 +109,7 @@ void TimeTree::populateContextMenu(QMenu* menu, const QModelIndex& index)
             menu->addSeparator();
         }
     }
-    menu->addAction(expandAllAction);
-    menu->addAction(collapseAllAction);
+    addExpandActions(menu);
 }
 
 void TimeTree::addNotAtKorvi(QMenu* menu)

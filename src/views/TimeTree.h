@@ -75,8 +75,6 @@ private:
     QAction* linkAction = nullptr;
     QAction* excludeAction = nullptr;
     QAction* deleteAction = nullptr;
-    QAction* expandAllAction = nullptr;
-    QAction* collapseAllAction = nullptr;
     QAction* detailsAction = nullptr;
     QAction* copyTitleAction = nullptr;
     QAction* ruleFromAppAction = nullptr;
