@@ -248,8 +248,8 @@ qint64 WallClock::seconds(const QString& start, const QString& end)
     ZoneSpans& zone = ZoneSpans::current();
     if (!steadyIn(zone, from, to) || from > to) {
         // Of the offsets each text can have, the pair nearest to each other that gives no
-        // negative time: a row holds no change that sets the clock back, and a row stored
-        // across one before such rows were split still gets its real length.
+        // negative time: a row holds no change that sets the clock back, and a row a file holds
+        // across one all the same still gets its real length.
         const Offsets starts = zone.offsetsOf(from);
         const Offsets ends = zone.offsetsOf(to);
         bool found = false;

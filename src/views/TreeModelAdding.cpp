@@ -446,7 +446,7 @@ bool TreeModel::addLinkedGroup(const BookedGroup& group, const QString& taskId)
         qDebug() << "existing time: " << total << " is still under limit: " << hideUnder;
         return false;
     }
-    // A title hidden until now comes in with all of its booked time of the day, as a reload shows it.
+    // A title the limit hid comes in with all of its booked time of the day, as a reload shows it.
     const bool reachedThreshold = hideUnder > 0 && entryRowsOf(group.app.appPath, group.title).isEmpty();
     if (reachedThreshold)
         addOtherTasksRows(group, taskId);
