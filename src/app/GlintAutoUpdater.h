@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 struct UpdateOutcome;
 
 // Bridge to the update check: holds the feed address and runs the check the
@@ -28,11 +30,11 @@ public:
 
 private:
     class Private;
-    Private* d;
+    std::unique_ptr<Private> d;
 
     GlintAutoUpdater(const GlintAutoUpdater&) = delete;
     GlintAutoUpdater& operator=(const GlintAutoUpdater&) = delete;
 };
 
-// The one update bridge; null until main() creates it, never freed.
+// The one update bridge, owned by main(); null before main() makes it and after its event loop.
 extern GlintAutoUpdater* updater;

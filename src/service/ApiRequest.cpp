@@ -19,10 +19,10 @@
 #include "service/ServiceChange.h"
 
 namespace {
-ApiRequest::Result failure(bool shown, const QString& title, const QString& text)
+ApiRequest::Result failure(bool told, const QString& title, const QString& text)
 {
     ApiRequest::Result result;
-    result.shown = shown;
+    result.state = told ? CallOutcome::State::FailedTold : CallOutcome::State::FailedUntold;
     result.title = title;
     result.text = text;
     return result;
@@ -136,12 +136,13 @@ public:
     Awaiting& operator=(const Awaiting&) = delete;
 };
 
-// A failure's box opens inside the wait, yet the call has ended by then.
-void showEndedCallBox(const QString& title, const QString& text)
+// A failure's box opens inside the wait, yet the call has ended by then. True when the user saw it.
+bool showEndedCallBox(const QString& title, const QString& text)
 {
     --awaiting;
-    ServiceBox::show(nullptr, QMessageBox::Warning, title, text, QMessageBox::Close);
+    const bool seen = ServiceBox::inform(nullptr, QMessageBox::Warning, title, text, QMessageBox::Close);
     ++awaiting;
+    return seen;
 }
 } // namespace
 
@@ -158,6 +159,7 @@ bool ApiRequest::transfer(
 {
     requestOk = true;
     timeoutHit = false;
+    networkFailureTold = false;
     errorCode = QNetworkReply::NoError;
     httpStatus = 0;
     bytes.clear();
@@ -169,8 +171,7 @@ bool ApiRequest::transfer(
     if (!accessManager) {
         qWarning("web call made before the network start-up");
         requestOk = false;
-        // Nothing the user could act on; as before, no box follows.
-        failed = failure(true, QStringLiteral("Network error"), QStringLiteral("The network is not started yet."));
+        failed = failure(false, QStringLiteral("Network error"), QStringLiteral("The network is not started yet."));
         return false;
     }
 
@@ -228,25 +229,26 @@ bool ApiRequest::transfer(
     if (requestOk && tooLarge) {
         requestOk = false;
         qDebug() << "reply larger than" << maxReplyBytes << "bytes; not read";
-        failed = failure(!silentNetwork, QStringLiteral("Network error"),
+        failed = failure(false, QStringLiteral("Network error"),
             lostAnswerText(QStringLiteral("The Korvi service sent an answer too large to read")));
         failed.answerLost = true;
-        if (!silentNetwork) {
-            ServiceBox::show(nullptr, QMessageBox::Warning, failed.title, failed.text, QMessageBox::Close);
+        if (!silentNetwork
+            && ServiceBox::inform(nullptr, QMessageBox::Warning, failed.title, failed.text, QMessageBox::Close)) {
+            failed.state = CallOutcome::State::FailedTold;
         }
     } else if (requestOk && !reply->isFinished()) {
         // The wait also ends when the program quits; an unfinished reply is no
-        // answer, and nobody is to be kept by a box now.
+        // answer, and nobody is to be kept by a box now (ServiceBox shows none).
         qDebug("request ended before its reply");
         requestOk = false;
-        failed = failure(true, QStringLiteral("Network error"), QStringLiteral("The request ended before its reply."));
+        failed = failure(false, QStringLiteral("Network error"), QStringLiteral("The request ended before its reply."));
         failed.answerLost = true;
     } else if (!requestOk && timeoutHit) {
-        failed = failure(!silentNetwork, QStringLiteral("Network Error"), timeoutBoxText());
+        failed = failure(networkFailureTold, QStringLiteral("Network Error"), timeoutBoxText());
         failed.timedOut = true;
         failed.answerLost = true;
     } else if (!requestOk) {
-        failed = failure(!silentNetwork, QStringLiteral("Network error"), networkErrorBoxText());
+        failed = failure(networkFailureTold, QStringLiteral("Network error"), networkErrorBoxText());
         failed.answerLost = closedBeforeReply();
     }
     // Deleting a running reply aborts it; disconnected first, it reports no
@@ -284,7 +286,7 @@ ApiRequest::Result ApiRequest::send(
     }
     const QString status = result.root().attribute(QStringLiteral("status"));
     if (status == QLatin1String("ok")) {
-        result.ok = true;
+        result.state = CallOutcome::State::Ok;
         result.title.clear();
         return result;
     }
@@ -292,9 +294,9 @@ ApiRequest::Result ApiRequest::send(
         result.errorReply = true;
         result.title = QStringLiteral("Korvi API Error");
         result.text = QStringLiteral("Code: ") + result.errorCode + QStringLiteral("\nMessage: ") + result.errorMessage;
-        if (!silentApiErrors) {
-            ServiceBox::show(nullptr, QMessageBox::Critical, result.title, result.text, QMessageBox::Ok);
-            result.shown = true;
+        if (!silentApiErrors
+            && ServiceBox::inform(nullptr, QMessageBox::Critical, result.title, result.text, QMessageBox::Ok)) {
+            result.state = CallOutcome::State::FailedTold;
         }
         return result;
     }
@@ -322,26 +324,9 @@ ApiRequest::Result ApiRequest::signedInCall(const QString& method, bool post,
     return api.send(request, post ? QStringLiteral("post") : QStringLiteral("get"), body, silentApiErrors);
 }
 
-bool ApiRequest::makeRequest(
-    QNetworkRequest& request, const QString& verb, const QByteArray& body, QString& response, bool silentApiErrors)
-{
-    const Result result = send(request, verb, body, silentApiErrors);
-    response = result.reply;
-    return requestOk && !result.shown;
-}
-
 bool ApiRequest::awaitingAnswer()
 {
     return awaiting > 0;
-}
-
-bool ApiRequest::isError(const QString& text, QString& code, QString& message)
-{
-    if (text.isEmpty()) {
-        return false;
-    }
-    QDomDocument document;
-    return parseReply(text, document) && isError(document, code, message);
 }
 
 bool ApiRequest::isError(const QDomDocument& document, QString& code, QString& message)
@@ -479,13 +464,6 @@ bool ApiRequest::parseReply(const QString& response, QDomDocument& document)
     return true;
 }
 
-bool ApiRequest::replyOk(const QString& response)
-{
-    QDomDocument document;
-    return parseReply(response, document)
-        && document.documentElement().attribute(QStringLiteral("status")) == QLatin1String("ok");
-}
-
 QString ApiRequest::networkErrorText(int code)
 {
     static const QHash<int, QString> texts = {
@@ -574,7 +552,7 @@ void ApiRequest::onError(QNetworkReply::NetworkError code)
     // of a sign-in; only the fixed texts are shown.
     const QString text = networkErrorBoxText();
     if (!silentNetwork) {
-        showEndedCallBox(QStringLiteral("Network error"), text);
+        networkFailureTold = showEndedCallBox(QStringLiteral("Network error"), text);
     }
     qDebug() << "network error: " << text;
 }
@@ -605,7 +583,7 @@ void ApiRequest::onTimeout()
 {
     timeoutHit = true;
     if (!silentNetwork) {
-        showEndedCallBox(QStringLiteral("Network Error"), timeoutBoxText());
+        networkFailureTold = showEndedCallBox(QStringLiteral("Network Error"), timeoutBoxText());
     }
     qDebug("on timeout");
     requestOk = false;
