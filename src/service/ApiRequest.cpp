@@ -30,11 +30,15 @@ ApiRequest::Result failure(bool told, const QString& title, const QString& text)
 
 // Qt sends a request again by itself when its connection closes before any reply, after
 // the service may have acted on it; a body that cannot be read twice forbids that.
-QNetworkReply* postOnce(QNetworkAccessManager& network, QNetworkRequest& request, SendOnceBody& body)
+QNetworkReply* postOnce(QNetworkAccessManager& network, QNetworkRequest& request, const QByteArray& body)
 {
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    return network.post(request, &body);
+    auto* device = new SendOnceBody(body);
+    QNetworkReply* reply = network.post(request, device);
+    // The reply reads from it to its end, as from the buffer of a post of bytes.
+    device->setParent(reply);
+    return reply;
 }
 
 // How much of a reply the network thread holds unread.
@@ -154,39 +158,26 @@ ApiRequest::ApiRequest(QNetworkAccessManager* network, bool silent)
 {
 }
 
-bool ApiRequest::transfer(
-    QNetworkRequest& request, const QString& verb, const QByteArray& body, QByteArray& bytes, Result& failed)
+// Reads a reply's bytes as they come, within the size limit, and ends the wait once the
+// reply is in, failed, took too long or grew past the limit.
+class ApiRequest::ReplyWait
 {
-    requestOk = true;
-    timeoutHit = false;
-    networkFailureTold = false;
-    errorCode = QNetworkReply::NoError;
-    httpStatus = 0;
-    bytes.clear();
-    request.setRawHeader(QByteArrayLiteral("User-Agent"),
-        Registry::instance()->values.value(RegistryKey::UserAgent).toString().toUtf8());
-    // Qt 6 follows redirects by default, which would resend keys and tokens to
-    // wherever the reply points.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (!accessManager) {
-        qWarning("web call made before the network start-up");
-        requestOk = false;
-        failed = failure(false, QStringLiteral("Network error"), QStringLiteral("The network is not started yet."));
-        return false;
+public:
+    ReplyWait(QNetworkReply* started, QByteArray& into)
+        : reply(started)
+        , bytes(into)
+    {
+        timer.setSingleShot(true);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [this] { take(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [this] { take(); });
+        QObject::connect(reply, &QNetworkReply::finished, &timer, &QTimer::stop);
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QObject::connect(reply, &QNetworkReply::errorOccurred, &timer, &QTimer::stop);
+        QObject::connect(reply, &QNetworkReply::errorOccurred, &loop, &QEventLoop::quit);
     }
 
-    // Outlives the reply, which reads from it.
-    SendOnceBody onceBody(body);
-    QNetworkReply* reply = verb.toLower() == QLatin1String("post") ? postOnce(*accessManager, request, onceBody)
-                                                                   : accessManager->get(request);
-    // The network thread waits while this much is unread, so a reply is held
-    // only as far as it is read here.
-    reply->setReadBufferSize(readChunkBytes);
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool tooLarge = false;
-    const auto take = [&] {
+    void take()
+    {
         if (tooLarge) {
             return;
         }
@@ -199,34 +190,83 @@ bool ApiRequest::transfer(
             return;
         }
         bytes += reply->readAll();
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, &loop, take);
-    connect(reply, &QNetworkReply::readyRead, &loop, take);
-    connect(reply, &QNetworkReply::finished, &timer, &QTimer::stop);
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    connect(reply, &QNetworkReply::errorOccurred, &timer, &QTimer::stop);
-    connect(reply, &QNetworkReply::errorOccurred, &loop, &QEventLoop::quit);
-    connect(reply, &QNetworkReply::errorOccurred, this, &ApiRequest::onError);
-    // The handshake error follows the SSL errors from the network thread; ending
-    // the wait here would delete the reply before that error could be reported.
-    connect(reply, &QNetworkReply::sslErrors, this, &ApiRequest::onSslErrors);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(&timer, &QTimer::timeout, this, &ApiRequest::onTimeout);
-    timer.start(timeoutMs);
-    {
-        const Awaiting answer;
-        loop.exec(QEventLoop::AllEvents);
-        // A quit from elsewhere (the session's end) ends every event loop at once; a
-        // change at the service is still waited for, within its time-out.
-        while (ServiceChange::running() && requestOk && !reply->isFinished() && timer.isActive())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
-    if (requestOk && !tooLarge && reply->isFinished()) {
-        take();
+    QNetworkReply* const reply;
+    QByteArray& bytes;
+    QEventLoop loop;
+    QTimer timer;
+    bool tooLarge = false;
+};
+
+bool ApiRequest::transfer(
+    QNetworkRequest& request, const QString& verb, const QByteArray& body, QByteArray& bytes, Result& failed)
+{
+    requestOk = true;
+    timeoutHit = false;
+    networkFailureTold = false;
+    errorCode = QNetworkReply::NoError;
+    httpStatus = 0;
+    bytes.clear();
+    if (!accessManager) {
+        qWarning("web call made before the network start-up");
+        requestOk = false;
+        failed = failure(false, QStringLiteral("Network error"), QStringLiteral("The network is not started yet."));
+        return false;
     }
-    httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (requestOk && tooLarge) {
+
+    ReplyWait wait(startReply(request, verb, body), bytes);
+    await(wait);
+    if (requestOk && !wait.tooLarge && wait.reply->isFinished()) {
+        wait.take();
+    }
+    httpStatus = wait.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    describeFailure(wait, failed);
+    // Deleting a running reply aborts it; disconnected first, it reports no
+    // "canceled" error of its own.
+    wait.reply->disconnect();
+    delete wait.reply;
+    if (!requestOk) {
+        bytes.clear();
+    }
+    return requestOk;
+}
+
+QNetworkReply* ApiRequest::startReply(QNetworkRequest& request, const QString& verb, const QByteArray& body)
+{
+    request.setRawHeader(QByteArrayLiteral("User-Agent"),
+        Registry::instance()->values.value(RegistryKey::UserAgent).toString().toUtf8());
+    // Qt 6 follows redirects by default, which would resend keys and tokens to
+    // wherever the reply points.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = verb.toLower() == QLatin1String("post") ? postOnce(*accessManager, request, body)
+                                                                   : accessManager->get(request);
+    // The network thread waits while this much is unread, so a reply is held
+    // only as far as it is read here.
+    reply->setReadBufferSize(readChunkBytes);
+    return reply;
+}
+
+void ApiRequest::await(ReplyWait& wait)
+{
+    connect(wait.reply, &QNetworkReply::errorOccurred, this, &ApiRequest::onError);
+    // The handshake error follows the SSL errors from the network thread; ending
+    // the wait here would delete the reply before that error could be reported.
+    connect(wait.reply, &QNetworkReply::sslErrors, this, &ApiRequest::onSslErrors);
+    connect(&wait.timer, &QTimer::timeout, &wait.loop, &QEventLoop::quit);
+    connect(&wait.timer, &QTimer::timeout, this, &ApiRequest::onTimeout);
+    wait.timer.start(timeoutMs);
+    const Awaiting answer;
+    wait.loop.exec(QEventLoop::AllEvents);
+    // A quit from elsewhere (the session's end) ends every event loop at once; a
+    // change at the service is still waited for, within its time-out.
+    while (ServiceChange::running() && requestOk && !wait.reply->isFinished() && wait.timer.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void ApiRequest::describeFailure(const ReplyWait& wait, Result& failed)
+{
+    if (requestOk && wait.tooLarge) {
         requestOk = false;
         qDebug() << "reply larger than" << maxReplyBytes << "bytes; not read";
         failed = failure(false, QStringLiteral("Network error"),
@@ -236,7 +276,7 @@ bool ApiRequest::transfer(
             && ServiceBox::inform(nullptr, QMessageBox::Warning, failed.title, failed.text, QMessageBox::Close)) {
             failed.state = CallOutcome::State::FailedTold;
         }
-    } else if (requestOk && !reply->isFinished()) {
+    } else if (requestOk && !wait.reply->isFinished()) {
         // The wait also ends when the program quits; an unfinished reply is no
         // answer, and nobody is to be kept by a box now (ServiceBox shows none).
         qDebug("request ended before its reply");
@@ -251,14 +291,6 @@ bool ApiRequest::transfer(
         failed = failure(networkFailureTold, QStringLiteral("Network error"), networkErrorBoxText());
         failed.answerLost = closedBeforeReply();
     }
-    // Deleting a running reply aborts it; disconnected first, it reports no
-    // "canceled" error of its own.
-    reply->disconnect();
-    delete reply;
-    if (!requestOk) {
-        bytes.clear();
-    }
-    return requestOk;
 }
 
 ApiRequest::Result ApiRequest::send(

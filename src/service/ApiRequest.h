@@ -138,9 +138,17 @@ public Q_SLOTS:
     void onTimeout();
 
 private:
+    class ReplyWait;
+
     // Sends and reads the reply's bytes; false after a failure, which `failed` then describes.
     bool transfer(
         QNetworkRequest& request, const QString& verb, const QByteArray& body, QByteArray& bytes, Result& failed);
+    // Sends the request as it is to go out: with the program's name and no redirect followed.
+    QNetworkReply* startReply(QNetworkRequest& request, const QString& verb, const QByteArray& body);
+    // Waits for the reply in an event loop of its own, within the time-out.
+    void await(ReplyWait& wait);
+    // What went wrong with a reply that was not read to its end; nothing for one that was.
+    void describeFailure(const ReplyWait& wait, Result& failed);
     // Whether a parsed reply is an error reply; fills code and message from its first "error" element.
     static bool isError(const QDomDocument& document, QString& code, QString& message);
     // Whether the text keeps within the depth, attribute and weight limits and holds no document type.
