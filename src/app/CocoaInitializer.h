@@ -7,11 +7,10 @@ class CocoaInitializer
 public:
     CocoaInitializer();
     ~CocoaInitializer();
+    CocoaInitializer(const CocoaInitializer&) = delete;
+    CocoaInitializer& operator=(const CocoaInitializer&) = delete;
 
 private:
     class Private;
     Private* d;
-
-    CocoaInitializer(const CocoaInitializer&) = delete;
-    CocoaInitializer& operator=(const CocoaInitializer&) = delete;
 };

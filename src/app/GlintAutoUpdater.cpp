@@ -82,9 +82,7 @@ GlintAutoUpdater::GlintAutoUpdater(const QString& feedUrl)
 
 GlintAutoUpdater::~GlintAutoUpdater()
 {
-    if (d->box) {
-        delete d->box;
-    }
+    delete d->box;
     delete d;
 }
 

@@ -26,12 +26,12 @@ public:
     // What the last finished check found out.
     UpdateOutcome lastOutcome() const;
 
+    GlintAutoUpdater(const GlintAutoUpdater&) = delete;
+    GlintAutoUpdater& operator=(const GlintAutoUpdater&) = delete;
+
 private:
     class Private;
     Private* d;
-
-    GlintAutoUpdater(const GlintAutoUpdater&) = delete;
-    GlintAutoUpdater& operator=(const GlintAutoUpdater&) = delete;
 };
 
 // The one update bridge; null until main() creates it, never freed.

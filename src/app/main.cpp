@@ -51,7 +51,7 @@ int main(int argc, char* argv[])
         updater->checkForUpdatesInBackground();
     }
 
-    const int result = app.exec();
+    const int result = KorviApp::exec();
 
     log_file.close();
     delete cocoa;

@@ -28,7 +28,7 @@ ApiRequest::Result failure(bool shown, const QString& title, const QString& text
 }
 
 // How much of a reply the network thread holds unread.
-constexpr qint64 readChunkBytes = 256 * 1024;
+constexpr qint64 readChunkBytes = qint64(256) * 1024;
 
 // What Qt's parser builds of a reply, in units of about 256 bytes of tree each
 // (measured): an element, a run of text, a comment; an attribute is two, and
@@ -314,13 +314,13 @@ bool ApiRequest::awaitingAnswer()
     return awaiting > 0;
 }
 
-bool ApiRequest::isError(const QString& text, QString& code, QString& message)
+bool ApiRequest::isError(const QString& reply, QString& code, QString& message)
 {
-    if (text.isEmpty()) {
+    if (reply.isEmpty()) {
         return false;
     }
     QDomDocument document;
-    return parseReply(text, document) && isError(document, code, message);
+    return parseReply(reply, document) && isError(document, code, message);
 }
 
 bool ApiRequest::isError(const QDomDocument& document, QString& code, QString& message)

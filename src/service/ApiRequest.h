@@ -61,7 +61,7 @@ public:
     // No real answer of the service comes near these: a projects document of
     // thousands of tasks is a few MiB, and the format nests 8 levels deep with
     // about a dozen attributes an element.
-    static constexpr qint64 maxReplyBytes = 16 * 1024 * 1024;
+    static constexpr qint64 maxReplyBytes = qint64(16) * 1024 * 1024;
     static constexpr int maxReplyDepth = 16;
     static constexpr int maxReplyAttributes = 64;
     // What a reply may make the parser build, about 256 bytes of tree a unit:
@@ -89,9 +89,9 @@ public:
     // (unless silentApiErrors; `response` holds the error reply).
     bool makeRequest(
         QNetworkRequest& request, const QString& verb, const QByteArray& body, QString& response, bool silentApiErrors);
-    // Whether `text` is an error reply; fills code and message from its first
+    // Whether `reply` is an error reply; fills code and message from its first
     // "error" element. A text that is not XML in full is no error reply.
-    static bool isError(const QString& text, QString& code, QString& message);
+    static bool isError(const QString& reply, QString& code, QString& message);
     // The same for a reply parsed already.
     static bool isError(const QDomDocument& document, QString& code, QString& message);
     // Whether a call waits for its answer; its boxes do not count, as the answer is in then.

@@ -33,7 +33,7 @@ QStringList LinkOutcome::takeUnlinked(QObject* emitter)
 {
     if (!emitter)
         return {};
-    const QStringList entries = emitter->property(unlinkedProperty).toStringList();
+    QStringList entries = emitter->property(unlinkedProperty).toStringList();
     emitter->setProperty(unlinkedProperty, QVariant());
     return entries;
 }

@@ -60,6 +60,8 @@ public Q_SLOTS:
     void restoreExpandedNodes();
 
 protected:
+    // The view's own drag stays as it is; this class starts its drags by startDrag() alone.
+    using QTreeView::startDrag;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -356,7 +356,7 @@ void TreeModel::removeRowRuns(const QModelIndex& parent, QList<int> rows)
     if (rows.isEmpty() || (parent.isValid() && parent.model() != this))
         return;
     const QModelIndex first = parent.siblingAtColumn(0);
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    std::sort(rows.begin(), rows.end(), std::greater<>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     // From the bottom up, so the numbers of the runs above still hold.
     for (int i = 0; i < rows.size();) {

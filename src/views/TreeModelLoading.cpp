@@ -234,9 +234,9 @@ TreeModel::DayBuilder::DayBuilder(TreeModel* owner, QDate date, int hideUnderSec
     const QDateTime dayBegins(date, QTime(0, 0, 0));
     const QDateTime twoDaysOn(date.addDays(2), QTime(0, 0, 0));
     steadyClock = dayBegins.isValid() && twoDaysOn.isValid() && dayBegins.offsetFromUtc() == twoDaysOn.offsetFromUtc()
-        && dayBegins.secsTo(twoDaysOn) == 2 * 86400;
+        && dayBegins.secsTo(twoDaysOn) == qint64(2) * 86400;
     steadyFrom = (date.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86400;
-    steadyTo = steadyFrom + 2 * 86400;
+    steadyTo = steadyFrom + qint64(2) * 86400;
 }
 
 void TreeModel::DayBuilder::failed(const QSqlQuery& failedQuery)
@@ -423,7 +423,7 @@ void TreeModel::DayBuilder::fileRows()
 
 TreeItem* TreeModel::DayBuilder::makeRow(TreeItem* under, const QString& label, const QString& type)
 {
-    TreeItem* item = new TreeItem(QList<QVariant> {label, QVariant()}, under);
+    auto* item = new TreeItem(QList<QVariant> {label, QVariant()}, under);
     item->setHiddenData(QStringLiteral("type"), type);
     if (type != QLatin1String("entry"))
         pathRows.append(item);

@@ -61,7 +61,7 @@ qint64 TreeModel::getTimeForSelection(const QList<QModelIndex>& list)
     return seconds;
 }
 
-QList<int> TreeModel::extractAllAppIds()
+QList<int> TreeModel::extractAllAppIds() const
 {
     QList<int> ids;
     const int count = rowCount();

@@ -30,8 +30,10 @@ class Handover : public QObject
     Q_OBJECT
 
 Q_SIGNALS:
+    // NOLINTBEGIN(readability-inconsistent-declaration-parameter-name): moc writes the definitions, with its own names.
     void link(const QStringList& entries, const QString& taskId, const QString& notes);
     void unlink(const QStringList& entries);
+    // NOLINTEND(readability-inconsistent-declaration-parameter-name)
 };
 } // namespace
 
@@ -126,7 +128,7 @@ private Q_SLOTS:
 
     void bookingFillsTheLinkedList()
     {
-        const int before = linkedModel()->getTotalTime();
+        const int before = int(linkedModel()->getTotalTime());
         Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QStringLiteral("notes"));
         QVERIFY(LinkOutcome::takeLinked(&handover));
         QCOMPARE(korvi->state()[QStringLiteral("entries")].toArray().size(), 1);
@@ -170,7 +172,7 @@ private Q_SLOTS:
             Q_ARG(bool, false)));
         QVERIFY(linked);
         unlinkedModel()->refreshTree();
-        const int before = unlinkedModel()->getTotalTime();
+        const int before = int(unlinkedModel()->getTotalTime());
         Q_EMIT handover.unlink({QString::number(ids.at(1))});
         QCOMPARE(LinkOutcome::takeUnlinked(&handover), QStringList({QString::number(ids.at(1))}));
         QVERIFY(linkOf(ids.at(1)).isNull());
@@ -183,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(rig->window.get(), "_connectEntriesWithTask", Q_ARG(QStringList, idTexts()),
             Q_ARG(QString, QStringLiteral("500")), Q_ARG(QString, QString()), Q_ARG(bool, true)));
         unlinkedModel()->refreshTree();
-        const int before = unlinkedModel()->getTotalTime();
+        const int before = int(unlinkedModel()->getTotalTime());
         BoxRecorder boxes;
         korvi->service().fail(QStringLiteral("korvi.entries.getInfo"), KorviService::Failure::Http500);
         Q_EMIT handover.unlink(idTexts());
@@ -210,7 +212,7 @@ private Q_SLOTS:
         Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
         QVERIFY(LinkOutcome::takeLinked(&handover));
         unlinkedModel()->refreshTree();
-        const int before = unlinkedModel()->getTotalTime();
+        const int before = int(unlinkedModel()->getTotalTime());
         // The service has forgotten the booking and says so in words of its own.
         QJsonObject data = korvi->state();
         data[QStringLiteral("entries")] = QJsonArray();
@@ -347,7 +349,7 @@ private Q_SLOTS:
         const QString open = query.value(0).toString();
         const auto durations = [this] {
             QList<int> seconds;
-            for (const QJsonValue& entry : korvi->state()[QStringLiteral("entries")].toArray())
+            for (const QJsonValue entry : korvi->state()[QStringLiteral("entries")].toArray())
                 seconds << entry.toObject().value(QStringLiteral("duration")).toInt();
             return seconds;
         };
