@@ -1,5 +1,6 @@
-// Marks the calendar days of a year of history and reports the time taken,
-// and the program's resident memory with a busy day shown against an empty one.
+// Marks the calendar days of the shown page of a year of history, and of each page as the user
+// pages back through the year, and reports the time taken, and the program's resident memory
+// with a busy day shown against an empty one.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/BenchCalendarMarks
 
 #include <QApplication>
@@ -67,8 +68,22 @@ int main(int argc, char** argv)
     const auto [best, worst] = BenchFigures::range(runs);
     std::printf("periods in the database: %d\n", periods);
     std::printf("marked days: %lld\n", static_cast<long long>(calendar->dateTextFormat().size()));
-    std::printf("calendar marks of the year: median %.1f ms, best %.1f ms, worst %.1f ms (goal: under 100 ms)\n",
+    std::printf("calendar marks of the shown page: median %.1f ms, best %.1f ms, worst %.1f ms (goal: under 100 ms)\n",
         BenchFigures::median(runs) / 1000.0, best / 1000.0, worst / 1000.0);
+
+    // Each page shown is marked as it comes.
+    QList<qint64> pages;
+    for (int i = 1; i <= 12; ++i) {
+        const QDate month = QDate::currentDate().addMonths(-i);
+        QElapsedTimer timer;
+        timer.start();
+        calendar->setCurrentPage(month.year(), month.month());
+        pages.append(timer.nsecsElapsed() / 1000);
+    }
+    const auto [fastest, slowest] = BenchFigures::range(pages);
+    std::printf("paging back a month, marks included: median %.1f ms, best %.1f ms, worst %.1f ms (12 pages)\n",
+        BenchFigures::median(pages) / 1000.0, fastest / 1000.0, slowest / 1000.0);
+    calendar->showToday();
 
     // The same exclusions cost one more bound query.
     Registry::instance()->values[RegistryKey::IgnoredApps] = QStringList {"/usr/bin/app01", "/usr/bin/app02"};

@@ -2,7 +2,8 @@
 // period, each timed until the event loop is idle after painting and the X server has the
 // pixels, beside the raw read of the same rows and the models without a window, in turns.
 //   bash tools/desktop.sh build/bench/BenchWindow [--runs N]
-//   bash tools/desktop.sh build/bench/BenchWindow --first-start [--years N] [--runs N]
+//   bash tools/desktop.sh build/bench/BenchWindow --first-start [--years N] [--runs N] [--cold]
+// --cold drops the database file from the system's page cache before each start, as a reboot does.
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QElapsedTimer>
@@ -14,11 +15,17 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <functional>
 #include <malloc.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "BenchFigures.h"
 #include "DaysWindow.h"
@@ -474,9 +481,51 @@ bool generateHistory(int years)
     return true;
 }
 
+// The share of the file's pages in the system's page cache, in percent; -1 when unknown.
+double residentShare(int fd)
+{
+    struct stat status
+    {
+    };
+    if (fstat(fd, &status) != 0 || status.st_size == 0)
+        return -1;
+    void* map = mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED)
+        return -1;
+    const long page = sysconf(_SC_PAGESIZE);
+    const size_t pages = (size_t(status.st_size) + size_t(page) - 1) / size_t(page);
+    std::vector<unsigned char> resident(pages);
+    double share = -1;
+    if (mincore(map, size_t(status.st_size), resident.data()) == 0)
+        share = 100.0 * double(std::count_if(resident.begin(), resident.end(), [](unsigned char c) { return c & 1; }))
+            / double(pages);
+    munmap(map, size_t(status.st_size));
+    return share;
+}
+
+// Drops the database file and its companions from the system's page cache, as after a reboot;
+// the share of the database's pages still there, in percent.
+double dropFromPageCache(const QString& file)
+{
+    double share = -1;
+    for (const QString& suffix :
+        {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        const int fd = ::open(QFile::encodeName(file + suffix).constData(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        // Dirty pages stay; written out first, they go too.
+        fdatasync(fd);
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        if (suffix.isEmpty())
+            share = residentShare(fd);
+        ::close(fd);
+    }
+    return share;
+}
+
 // First start on years of history in the schema without the program's later index, against a
-// start on an empty database, in turns.
-void benchFirstStart(int runs, int years)
+// start on an empty database, in turns; with `cold`, each start finds the files out of the page cache.
+void benchFirstStart(int runs, int years, bool cold)
 {
     DaysWindow days;
     QElapsedTimer made;
@@ -498,8 +547,11 @@ void benchFirstStart(int runs, int years)
     Series shownFull;
     Series mappedEmpty;
     Series shownEmpty;
+    QList<double> leftCached;
     const auto start = [&](Series& mapped, Series& shown) {
         QSqlQuery(QSqlDatabase::database(fixture)).exec(QStringLiteral("DROP INDEX IF EXISTS app_start_idx"));
+        if (cold)
+            leftCached << dropFromPageCache(Paths::databaseFile());
         QElapsedTimer timer;
         const double cpuStart = cpuMs();
         timer.start();
@@ -534,10 +586,15 @@ void benchFirstStart(int runs, int years)
         QSqlQuery(QSqlDatabase::database(fixture)).exec(QStringLiteral("DROP INDEX app_start_idx"));
     }
     index.print("building the title index on this history (was in the start)");
+    if (cold)
+        std::printf("cold starts: at most %.1f %% of the database file left in the page cache before a start\n",
+            leftCached.isEmpty() ? -1.0 : *std::max_element(leftCached.cbegin(), leftCached.cend()));
     mappedEmpty.print("start on an empty database, window mapped");
     shownEmpty.print("  today shown and painted");
-    mappedFull.print("first start on the history, window mapped");
+    mappedFull.print(cold ? "cold start on the history, window mapped" : "first start on the history, window mapped");
     shownFull.print("  today shown and painted");
+    std::printf("  ratio history / empty, shown and painted: %.2f\n",
+        BenchFigures::median(shownFull.ms) / BenchFigures::median(shownEmpty.ms));
     loadUptime();
 }
 
@@ -559,7 +616,8 @@ int main(int argc, char** argv)
         profileTicks(qMax(1, arguments.value(profileAt + 1).toInt()), arguments.contains(QStringLiteral("new")));
     } else if (arguments.contains(QStringLiteral("--first-start"))) {
         const int yearsAt = int(arguments.indexOf(QStringLiteral("--years")));
-        benchFirstStart(runs, yearsAt > 0 ? qMax(1, arguments.value(yearsAt + 1).toInt()) : 5);
+        benchFirstStart(runs, yearsAt > 0 ? qMax(1, arguments.value(yearsAt + 1).toInt()) : 5,
+            arguments.contains(QStringLiteral("--cold")));
     } else {
         benchWindow(runs);
     }

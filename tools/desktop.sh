@@ -4,7 +4,9 @@
 # Service (gnome-keyring), and HOME and the XDG folders in a temporary folder,
 # so that nothing touches the real user's data or keyring.
 #   tools/desktop.sh COMMAND [ARGS...]
-# KORVI_DESKTOP_TRAY=0 leaves out the tray host.
+# KORVI_DESKTOP_TRAY=0 leaves out the tray host. KORVI_DESKTOP_SCREEN=WIDTHxHEIGHTxDEPTH
+# chooses the screen (1600x1000x24 unless set). A desktop may be started from
+# inside another one.
 set -euo pipefail
 
 if [ "${KORVI_DESKTOP_STAGE:-}" != inner ]; then
@@ -38,8 +40,11 @@ wait_for() { # tries a command for up to 10 s
     return 1
 }
 
+screen=${KORVI_DESKTOP_SCREEN:-1600x1000x24}
+[[ $screen =~ ^[0-9]+x[0-9]+x(8|16|24|32)$ ]] || { echo "desktop: bad KORVI_DESKTOP_SCREEN: $screen" >&2; exit 2; }
+
 exec 3>"$tmp/displayfd"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 wait_for test -s "$tmp/displayfd"
@@ -74,7 +79,8 @@ if [ "${KORVI_DESKTOP_TRAY:-1}" != 0 ]; then
 fi
 
 set +e
-"$@"
+# The command may start a desktop of its own.
+env -u KORVI_DESKTOP_STAGE "$@"
 rc=$?
 set -e
 exit $rc

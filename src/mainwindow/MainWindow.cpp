@@ -52,8 +52,11 @@ MainWindow::MainWindow(QWidget* parent)
 
     connect(ui->calendar, &QCalendarWidget::activated, this, &MainWindow::onCalendarDateChanged);
     connect(ui->calendar, &QCalendarWidget::selectionChanged, this, &MainWindow::onCalendarSelectionChanged);
+    // The calendar holds the marks of the page it shows.
+    connect(ui->calendar, &QCalendarWidget::currentPageChanged, this, &MainWindow::initCalendarDaysWithEntries);
     connect(ui->projects, &ProjectsTree::signalConnectEntriesWithTask, this, &MainWindow::connectEntriesWithTask);
     connect(ui->appList, &TimeTree::signalConnectEntriesWithTask, this, &MainWindow::connectEntriesWithTask);
+    connect(ui->appList, &TimeTree::signalClearUnconfirmedBooking, this, &MainWindow::clearUnconfirmedBooking);
     connect(ui->linkedEntries, &EntriesList::signalUnlinkEntries, this, &MainWindow::unlinkEntries);
     connect(ui->editFilter, &QLineEdit::returnPressed, this, &MainWindow::filterApply);
     connect(ui->editFilterProjects, &QLineEdit::returnPressed, this, &MainWindow::filterProjectsApply);
@@ -70,10 +73,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     setHeaderDate(ui->calendar->selectedDate());
 
-    if (iniSettings) {
-        restoreState(iniSettings->value(SettingsKey::WindowState).toByteArray(), 0);
-        restoreGeometry(iniSettings->value(SettingsKey::WindowGeometry).toByteArray());
-    }
+    restoreWindowLayout();
 
     appTimer = new QTimer(this);
     connect(appTimer, &QTimer::timeout, this, &MainWindow::updateApps);
@@ -109,6 +109,7 @@ void MainWindow::onInitialUpdate()
     statusBar()->showMessage(tr("Loading linked entries..."));
     initLinkedEntriesList();
     ui->linkedEntries->adjustColumnWidth();
+    tellUnconfirmedBookings();
     statusBar()->showMessage(tr("Initializing network..."));
     initNetwork();
     if (online) {

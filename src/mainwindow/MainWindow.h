@@ -19,6 +19,7 @@
 
 #include "core/AppStruct.h"
 #include "core/CredentialStore.h"
+#include "core/DatabaseFile.h"
 #include "recording/RecordedPeriod.h"
 #include "recording/Sampler.h"
 #include "service/EntryLinker.h"
@@ -133,8 +134,10 @@ private Q_SLOTS:
     // The same, with what came of it for a caller that reports a whole run; nothing when every
     // row is still being recorded, so nothing was tried.
     std::optional<EntryLinker::Booking> bookEntries(
-        const QStringList& entries, const QString& taskId, const QString& notes);
+        const QStringList& entries, const QString& taskId, const QString& notes, bool rebookUnconfirmed = false);
     void unlinkEntries(const QStringList& entries);
+    // The user's word that the time of these rows is not at Korvi, after a booking without a readable answer.
+    void clearUnconfirmedBooking(const QStringList& entries);
 
     // Rules
     void on_btnApplyRules_clicked();
@@ -159,11 +162,31 @@ private:
 
     // Database
     void initDatabase();
+    // Opens the connection on `path` with the schema complete and a write known to work;
+    // false, with the driver's words in `failure` and the connection closed, when it fails.
+    bool openDatabaseFile(const QString& path, QString& failure);
+    // Creates what is missing of the schema and checks that a write can succeed; the
+    // driver's words when something fails.
+    QString prepareDatabase();
     // The application's row, added when it is not there yet; 0 on failure.
     int appIdOf(const AppStruct& app);
     int findDbApp(AppStruct app);
     int addDbApp(AppStruct app);
     int addDbEntry(const QDateTime& start, const QDateTime& end, AppStruct app, int appId);
+    // Before a write: when the file was deleted or replaced meanwhile, the connection moves to a
+    // new file in its place or, beside a replaced one, to a recovery file; false when it cannot.
+    bool ensureDatabaseFile();
+    // Closes the connection (without a checkpoint when its file is lost) and opens `path`; the
+    // waiting periods are then written there. False, with nothing open, when it cannot.
+    bool moveToDatabase(const QString& path, bool lost);
+    qint64 highestEntryId() const;
+    void continueEntryIds(qint64 lastId);
+    // Drops the rows of the open and the waiting periods from them: they were in the file left behind.
+    void forgetStoredRows();
+    void tellDatabaseMoved(DatabaseFile::State state, const QString& lost, const QString& now);
+    // Where the program ends: writes what the database does not take to a new recovery
+    // file, or lists it in the log when that fails too.
+    void saveToRecoveryFile();
     // Brings the period's rows to its start and end in one transaction; `dropped` gets the rows
     // deleted because the period no longer covers them. False, with nothing changed, on failure.
     bool storeDbPeriod(RecordedPeriod& period, QList<RecordedPeriod::StoredRow>* dropped);
@@ -195,12 +218,20 @@ private:
     // the rows booked beside them.
     void refileOpenPeriod();
 
+    // Linking
+    // The unlinked tree shows the marks of bookings without a readable answer as they stand.
+    void showUnconfirmedBookings();
+    // Tells of such bookings that nobody was told of, as when the program was ending.
+    void tellUnconfirmedBookings();
+
     // Tray
     void createActions();
     void initTrayIcon();
 
     // Form
     void initDockedWidgets();
+    // The saved layout and geometry, with the window fitted to the screen it opens on.
+    void restoreWindowLayout();
 
     // Days and view options
     void setHeaderDate(const QDate& date);
@@ -281,6 +312,10 @@ private:
     QDateTime lastCheckpoint;
     // The driver's text of the last failed lookup or insert.
     QString lastDbError;
+    // The file the connection is on, to tell when it is deleted or replaced.
+    DatabaseFile dbFile;
+    // Set where the program ends: from then on a loss of the file is told in the log, as a box would hold the end.
+    bool endingWrites = false;
 
     // Set when the constructor has finished: a window closed before that (a
     // database that cannot be opened) must not write its half-built state back.

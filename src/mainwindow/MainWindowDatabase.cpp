@@ -1,8 +1,12 @@
+#include <QDebug>
 #include <QMessageBox>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStatusBar>
+#include <QStringList>
+#include <QTimer>
 #include <QVariant>
 
 #include "MainWindow.h"
@@ -10,6 +14,7 @@
 #include "core/SqlIds.h"
 #include "core/TextFolding.h"
 #include "core/WallClock.h"
+#include "service/ServiceChange.h"
 
 namespace {
 const char* const schema[] = {
@@ -28,6 +33,9 @@ const char* const schema[] = {
     "DEFAULT \"after\", `date_from` DATETIME, `date_to` DATETIME, `project_id` INTEGER, `task_id` INTEGER, `seq` "
     "INTEGER NOT NULL DEFAULT 0, `active` INTEGER NOT NULL DEFAULT 1 ) ",
     "CREATE TABLE IF NOT EXISTS `rules_apps`( `rule_id` INTEGER NOT NULL, `app_id` INTEGER NOT NULL ) ",
+    // Rows whose booking got no readable answer: Korvi may hold their time.
+    "CREATE TABLE IF NOT EXISTS `unconfirmed_bookings` ( `entry_id` INTEGER PRIMARY KEY, `task_id` INTEGER, "
+    "`task_name` VARCHAR, `sent_at` DATETIME, `told` INTEGER NOT NULL DEFAULT 0 ) ",
 };
 
 // Finds one title's periods of a day without reading the whole day. Made with a new file only: on years of
@@ -56,10 +64,67 @@ bool prepared(QSqlQuery& query, const QString& statement, QString& error)
     return false;
 }
 
+// A file in log mode that cannot be read fails with an I/O or open error; a lock, a damaged
+// file or one that is no database fail alike in either journal mode.
+bool mayBeLogModeWithoutSharedMemory(const QSqlError& error)
+{
+    static const QStringList sameInEitherMode {
+        QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("11"), QStringLiteral("26")};
+    return !sameInEitherMode.contains(error.nativeErrorCode());
+}
+
 // A null text would bind as NULL, which no later lookup matches.
 QString asText(const QString& text)
 {
     return text.isNull() ? QStringLiteral("") : text;
+}
+
+struct JournalRefusal
+{
+    QString why;
+    // Whether the file may be in log mode on a file system without shared memory.
+    bool fileInLogMode = false;
+};
+
+JournalRefusal setJournalMode(const QString& mode)
+{
+    QSqlQuery query;
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode = %1").arg(mode)) || !query.next()) {
+        return JournalRefusal {errorText(query.lastError()), mayBeLogModeWithoutSharedMemory(query.lastError())};
+    }
+    const QString now = query.value(0).toString();
+    query.finish();
+    if (now.compare(mode, Qt::CaseInsensitive) != 0) {
+        return JournalRefusal {QStringLiteral("the journal mode stays \"%1\"").arg(now), false};
+    }
+    // Shared memory is first needed to read.
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
+        return JournalRefusal {errorText(query.lastError()), mayBeLogModeWithoutSharedMemory(query.lastError())};
+    }
+    return JournalRefusal {};
+}
+
+// Each commit appends its pages to one log, synced once, where the rollback journal writes the old
+// pages and then the file, syncing both: a fraction of the disk writes, as durable. Where the file or
+// its file system allows no log, the rollback journal stays, and the debug log says why.
+void useWriteAheadLog()
+{
+    const JournalRefusal refusal = setJournalMode(QStringLiteral("wal"));
+    if (refusal.why.isEmpty()) {
+        // Synced at every commit, as the rollback journal is: a power cut loses no stored period.
+        QSqlQuery().exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        return;
+    }
+    if (refusal.fileInLogMode) {
+        // Without shared memory a file left in log mode opens only under an exclusive
+        // lock, and under it the file goes back to the rollback journal.
+        QSqlQuery().exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+        setJournalMode(QStringLiteral("delete"));
+        QSqlQuery().exec(QStringLiteral("PRAGMA locking_mode = NORMAL"));
+        // The exclusive lock goes at the next read.
+        QSqlQuery().exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+    }
+    qDebug().noquote() << "The database uses the rollback journal, not a write-ahead log:" << refusal.why;
 }
 } // namespace
 
@@ -67,49 +132,60 @@ void MainWindow::initDatabase()
 {
     db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     const QString path = Paths::databaseFile();
-    db.setDatabaseName(path);
     // A lock held by another program may clear within this time; after it the start gives up.
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(openBusyTimeoutMs));
     // The settings step normally made the directory already; the database must not depend on it.
     Paths::ensureDataDir();
     QString failure;
-    if (!db.open()) {
-        failure = errorText(db.lastError());
-    } else {
-        // Without it only a filtered day fails to load, with a warning; recording goes on.
-        TextFolding::install(db);
-        QSqlQuery query;
-        for (const char* statement : schema) {
-            if (!query.exec(QString::fromLatin1(statement))) {
-                failure = errorText(query.lastError());
-                break;
-            }
-        }
-        if (failure.isEmpty() && query.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM entries)")) && query.next()
-            && !query.value(0).toBool() && !query.exec(QString::fromLatin1(titleIndex))) {
-            failure = errorText(query.lastError());
-        }
-        // Creating tables that exist already writes nothing; this shows whether a
-        // write can succeed at all (read-only file, another program's lock).
-        if (failure.isEmpty() && !query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            failure = errorText(query.lastError());
-        } else if (failure.isEmpty()) {
-            query.exec(QStringLiteral("ROLLBACK"));
-        }
-    }
-    if (!failure.isEmpty()) {
-        // Whatever the file holds stays as it is: nothing more goes through this connection.
-        db.close();
+    if (!openDatabaseFile(path, failure)) {
         QMessageBox::warning(this, tr("Database error"),
             tr("Could not open database: ") + path + QStringLiteral("\n") + failure, QMessageBox::Ok);
         close();
-        return;
+    }
+}
+
+bool MainWindow::openDatabaseFile(const QString& path, QString& failure)
+{
+    db.setDatabaseName(path);
+    failure = db.open() ? prepareDatabase() : errorText(db.lastError());
+    if (!failure.isEmpty()) {
+        // Whatever the file holds stays as it is: nothing more goes through this connection.
+        db.close();
+        return false;
     }
     // Window titles and times of a whole working life: for the owner only.
-    Paths::restrictToOwner(path);
+    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        Paths::restrictToOwner(file);
+    }
+    dbFile.remember(path);
     // While recording, a lock must never hold the window for long: a period that
     // cannot be written now waits in memory for the next write.
     QSqlQuery().exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(recordingBusyTimeoutMs));
+    return true;
+}
+
+QString MainWindow::prepareDatabase()
+{
+    // Without it only a filtered day fails to load, with a warning; recording goes on.
+    TextFolding::install(db);
+    useWriteAheadLog();
+    QSqlQuery query;
+    for (const char* statement : schema) {
+        if (!query.exec(QString::fromLatin1(statement))) {
+            return errorText(query.lastError());
+        }
+    }
+    if (query.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM entries)")) && query.next() && !query.value(0).toBool()
+        && !query.exec(QString::fromLatin1(titleIndex))) {
+        return errorText(query.lastError());
+    }
+    // Creating tables that exist already writes nothing; this shows whether a
+    // write can succeed at all (read-only file, another program's lock).
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        return errorText(query.lastError());
+    }
+    query.exec(QStringLiteral("ROLLBACK"));
+    return QString();
 }
 
 int MainWindow::appIdOf(const AppStruct& app)
@@ -175,6 +251,9 @@ int MainWindow::addDbEntry(const QDateTime& start, const QDateTime& end, AppStru
 bool MainWindow::storeDbPeriod(RecordedPeriod& period, QList<RecordedPeriod::StoredRow>* dropped)
 {
     using StoredRow = RecordedPeriod::StoredRow;
+    if (!ensureDatabaseFile()) {
+        return false;
+    }
     if (!period.rows.isEmpty()) {
         // A row deleted or booked meanwhile is the user's now: the period goes on after it.
         QList<qint64> ids;
@@ -266,4 +345,154 @@ bool MainWindow::storeDbPeriod(RecordedPeriod& period, QList<RecordedPeriod::Sto
     if (dropped)
         *dropped = gone;
     return true;
+}
+
+bool MainWindow::ensureDatabaseFile()
+{
+    if (dbFile.path().isEmpty()) {
+        // Never opened: what waits goes to a recovery file at the end.
+        lastDbError = tr("the database could not be opened");
+        return false;
+    }
+    const DatabaseFile::State state = dbFile.state();
+    if (db.isOpen() && state == DatabaseFile::State::Same) {
+        return true;
+    }
+    if (ServiceChange::running()) {
+        // A booking under way writes its link into the rows it read, those of the file it began on.
+        lastDbError = tr("the database file was deleted or replaced; recorded time waits for Korvi's answer");
+        return false;
+    }
+    const QString lost = dbFile.path();
+    const QString target = state == DatabaseFile::State::Replaced
+        ? DatabaseFile::recoveryPath(Paths::databaseFile(), QDateTime::currentDateTime())
+        : lost;
+    if (!moveToDatabase(target, true)) {
+        return false;
+    }
+    tellDatabaseMoved(state, lost, target);
+    return true;
+}
+
+bool MainWindow::moveToDatabase(const QString& path, bool lost)
+{
+    const qint64 lastId = highestEntryId();
+    if (db.isOpen() && lost) {
+        // Its log must reach neither the file now at the path nor one put there later.
+        DatabaseFile::closeWithoutCheckpoint(db);
+        dbFile.removeLeftovers();
+    } else if (db.isOpen()) {
+        db.close();
+    }
+    // The whole folder may have gone with the file.
+    Paths::ensureDataDir();
+    QString failure;
+    if (!openDatabaseFile(path, failure)) {
+        lastDbError = failure;
+        return false;
+    }
+    continueEntryIds(lastId);
+    forgetStoredRows();
+    if (!endingWrites) {
+        // The views show rows of the file left behind; booking them would book rows of this one.
+        onCalendarSelectionChanged();
+        initCalendarDaysWithEntries();
+    }
+    return true;
+}
+
+qint64 MainWindow::highestEntryId() const
+{
+    qint64 highest = 0;
+    QSqlQuery query;
+    if (db.isOpen() && query.exec(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'entries'"))
+        && query.next()) {
+        highest = query.value(0).toLongLong();
+    }
+    QList<RecordedPeriod> periods = unsavedPeriods;
+    periods.append(openPeriod);
+    for (const RecordedPeriod& period : std::as_const(periods)) {
+        for (const RecordedPeriod::StoredRow& row : period.rows) {
+            highest = qMax(highest, qint64(row.entryId));
+        }
+    }
+    return highest;
+}
+
+void MainWindow::continueEntryIds(qint64 lastId)
+{
+    if (lastId <= 0) {
+        return;
+    }
+    // Ids of the file left behind may still stand in a drag or a dialog: no new row may answer to
+    // them, and the rows can later be put back beside the old ones.
+    QSqlQuery query;
+    query.prepare(QStringLiteral("UPDATE sqlite_sequence SET seq = :seq WHERE name = 'entries' AND seq < :least"));
+    query.bindValue(QStringLiteral(":seq"), lastId);
+    query.bindValue(QStringLiteral(":least"), lastId);
+    query.exec();
+    query.prepare(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT 'entries', :seq "
+                                 "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'entries')"));
+    query.bindValue(QStringLiteral(":seq"), lastId);
+    query.exec();
+}
+
+void MainWindow::forgetStoredRows()
+{
+    // Those rows went with the file: what a period holds beyond them starts where they ended.
+    const auto forget = [](RecordedPeriod& period) {
+        if (!period.rows.isEmpty()) {
+            period.start = QDateTime::fromMSecsSinceEpoch(period.rows.last().end.toMSecsSinceEpoch());
+            period.rows.clear();
+        }
+    };
+    forget(openPeriod);
+    for (RecordedPeriod& period : unsavedPeriods) {
+        forget(period);
+    }
+}
+
+void MainWindow::tellDatabaseMoved(DatabaseFile::State state, const QString& lost, const QString& now)
+{
+    if (state == DatabaseFile::State::Gone) {
+        qWarning().noquote() << "The database file" << lost << "was deleted; recorded time goes to a new one there";
+        if (!endingWrites) {
+            statusBar()->showMessage(tr("The database file was deleted; recorded time goes to a new one: %1").arg(now));
+        }
+        return;
+    }
+    if (state != DatabaseFile::State::Replaced) {
+        return;
+    }
+    qWarning().noquote() << "The database file" << lost << "was replaced or overwritten and is left as it is;"
+                         << "recorded time goes to" << now;
+    if (endingWrites) {
+        return;
+    }
+    statusBar()->showMessage(tr("The database file was replaced; recorded time goes to %1").arg(now));
+    const QString text = tr("The database file\n%1\nwas replaced or overwritten while KorviDesk was recording. It is "
+                            "left as it is: it may be yours to recover.\n\nRecorded time goes to\n%2")
+                             .arg(lost, now);
+    // From the event loop: the write that found the loss is still under way.
+    QTimer::singleShot(0, this, [this, text] { QMessageBox::warning(this, tr("Database error"), text); });
+}
+
+void MainWindow::saveToRecoveryFile()
+{
+    const QString missed = db.databaseName();
+    const QString why = lastDbError;
+    const qsizetype count = unsavedPeriods.size();
+    const QString recovery = DatabaseFile::recoveryPath(Paths::databaseFile(), QDateTime::currentDateTime());
+    if (moveToDatabase(recovery, dbFile.state() != DatabaseFile::State::Same) && writeUnsavedPeriods()) {
+        qWarning().noquote() << QStringLiteral("%1 recorded periods could not be written to %2 (%3); they are in %4")
+                                    .arg(count)
+                                    .arg(missed, why, recovery);
+        return;
+    }
+    // Nowhere to write them: the log keeps what the user needs to enter them again.
+    qWarning() << unsavedPeriods.size() << "recorded periods are lost:" << lastDbError;
+    for (const RecordedPeriod& period : std::as_const(unsavedPeriods)) {
+        qWarning().noquote() << "Lost period:" << WallClock::text(period.start) << "to" << WallClock::text(period.end)
+                             << period.app.appPath << period.app.windowTitle;
+    }
 }

@@ -243,15 +243,16 @@ void MainWindow::flushOpenPeriod()
 
 void MainWindow::saveBeforeEnd()
 {
+    endingWrites = true;
     flushOpenPeriod();
-    if (unsavedPeriods.isEmpty() || !db.isOpen()) {
+    if (unsavedPeriods.isEmpty()) {
         return;
     }
     // The last chance for these periods: a lock may still clear within a few seconds.
-    QSqlQuery().exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
-    if (!writeUnsavedPeriods()) {
-        qWarning() << unsavedPeriods.size() << "recorded periods are lost:" << lastDbError;
+    if (db.isOpen() && QSqlQuery().exec(QStringLiteral("PRAGMA busy_timeout = 3000")) && writeUnsavedPeriods()) {
+        return;
     }
+    saveToRecoveryFile();
 }
 
 void MainWindow::startStopRecording(bool on)

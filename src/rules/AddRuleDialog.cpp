@@ -6,10 +6,26 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QStyle>
 
 #include "core/util.h"
 #include "service/ProjectChoice.h"
 #include "ui_AddRuleDialog.h"
+
+namespace {
+
+// However small the screen, a list shows this many rows; the editor's contents
+// scroll instead.
+void keepRowsInView(QListWidget* list, int rows)
+{
+    const int iconHeight = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+    int row = qMax(iconHeight, list->fontMetrics().height()) + 2;
+    if (list->count() > 0)
+        row = qMax(row, list->sizeHintForRow(0));
+    list->setMinimumHeight(rows * row + 2 * list->frameWidth());
+}
+
+} // namespace
 
 AddRuleDialog::AddRuleDialog(QWidget* parent, const QString& xml)
     : QDialog(parent)
@@ -26,6 +42,8 @@ AddRuleDialog::AddRuleDialog(QWidget* parent, const QString& xml)
     populateTitleRules();
     populateData(xml);
     populateApplications();
+    keepRowsInView(ui->listAppsAll, 4);
+    keepRowsInView(ui->listAppsSelected, 4);
     // Only a choice made by the user counts as changing the target; the fills do not raise this.
     connect(ui->cbTasks, &QComboBox::activated, this, [this] { targetChosen = true; });
 }
@@ -215,14 +233,14 @@ void AddRuleDialog::getData()
 
 void AddRuleDialog::populateData(const QString& xml)
 {
-    projectsXml = xml;
-    if (ProjectChoice::fill(ui->cbProjects, projectsXml))
+    projects = ProjectChoice::parse(xml);
+    if (ProjectChoice::fill(ui->cbProjects, projects))
         populateTasks(ProjectChoice::currentId(ui->cbProjects));
 }
 
 void AddRuleDialog::populateTasks(int projectId)
 {
-    ProjectChoice::fillTasks(ui->cbTasks, projectsXml, projectId);
+    ProjectChoice::fillTasks(ui->cbTasks, projects, projectId);
 }
 
 void AddRuleDialog::on_cbTasks_currentIndexChanged(int index)

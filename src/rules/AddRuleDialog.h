@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QDomDocument>
 #include <QList>
 #include <QString>
 
@@ -55,7 +56,7 @@ private:
     static void moveItems(QListWidget* from, QListWidget* to);
 
     std::unique_ptr<Ui_AddRuleDialog> ui;
-    QString projectsXml;
+    QDomDocument projects;
 
     // A stored target that the choosers cannot show (projects not loaded, task
     // completed or gone) is kept unless the user picks another one.

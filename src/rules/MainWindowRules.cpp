@@ -16,6 +16,7 @@
 #include "service/EntryLinker.h"
 #include "service/ProjectsTree.h"
 #include "service/ServiceChange.h"
+#include "service/UnconfirmedBookings.h"
 #include "ui_MainWindow.h"
 #include "views/CalendarWidget.h"
 #include "views/EntriesList.h"
@@ -223,10 +224,12 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
     // Local times are costly to make, and a range holds few days.
     QHash<QString, QDateTime> days;
     QSqlQuery query;
+    // Time whose earlier booking got no readable answer may be at Korvi: only the user books it again.
     query.prepare(QStringLiteral(
         "SELECT title, application_id, DATE(start_time) AS start_day, GROUP_CONCAT(id) AS entries_ids FROM entries "
-        "WHERE start_time >= :lo AND start_time <= :hi AND ext_entry_id IS NULL GROUP BY start_day, application_id, "
-        "title "));
+        "WHERE start_time >= :lo AND start_time <= :hi AND ext_entry_id IS NULL AND %1 GROUP BY start_day, "
+        "application_id, title ")
+                      .arg(UnconfirmedBookings::notMarked(QStringLiteral("id"))));
     query.bindValue(QStringLiteral(":lo"), from.toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
     query.bindValue(QStringLiteral(":hi"), to.toString(QStringLiteral("yyyy-MM-dd 23:59:59")));
     if (query.exec()) {

@@ -17,33 +17,26 @@ AddTaskDialog::~AddTaskDialog() = default;
 
 void AddTaskDialog::populateData(const QString& projectsXml)
 {
-    xml = projectsXml;
-    if (ProjectChoice::fill(ui->cbProjects, xml)) {
+    projects = ProjectChoice::parse(projectsXml);
+    if (ProjectChoice::fill(ui->cbProjects, projects)) {
         populateTaskLists(ProjectChoice::currentId(ui->cbProjects));
     }
 }
 
 void AddTaskDialog::populateTaskLists(int chosenProjectId)
 {
-    QDomDocument doc;
-    if (!ProjectsDocument::parse(xml, doc)) {
+    if (projects.isNull()) {
         qDebug("xml not good to load");
         return;
     }
     QComboBox* box = ui->cbTaskLists;
     box->clear();
-    const QList<QDomElement> projects = ProjectsDocument::projects(doc);
-    for (const QDomElement& project : projects) {
-        if (project.attribute(QStringLiteral("id")).toInt() != chosenProjectId) {
-            continue;
-        }
-        const QList<QDomElement> lists = ProjectsDocument::all(
-            ProjectsDocument::first(project, QStringLiteral("task_lists")), QStringLiteral("task_list"));
-        for (const QDomElement& taskList : lists) {
-            box->insertItem(box->count(), ProjectsDocument::decode(taskList.attribute(QStringLiteral("name"))),
-                taskList.attribute(QStringLiteral("id")).toInt());
-        }
-        break;
+    const QList<QDomElement> lists = ProjectsDocument::all(
+        ProjectsDocument::first(ProjectsDocument::project(projects, chosenProjectId), QStringLiteral("task_lists")),
+        QStringLiteral("task_list"));
+    for (const QDomElement& taskList : lists) {
+        box->insertItem(box->count(), ProjectsDocument::decode(taskList.attribute(QStringLiteral("name"))),
+            taskList.attribute(QStringLiteral("id")).toInt());
     }
     if (box->count() > 0) {
         box->setCurrentIndex(0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QDomDocument>
 #include <QString>
 
 #include <memory>
@@ -38,5 +39,5 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<Ui_AddTaskDialog> ui;
-    QString xml;
+    QDomDocument projects;
 };

@@ -17,7 +17,7 @@ AddTaskListDialog::~AddTaskListDialog() = default;
 void AddTaskListDialog::populateData(const QString& projectsXml)
 {
     xml = projectsXml;
-    ProjectChoice::fill(ui->cbProjects, xml);
+    ProjectChoice::fill(ui->cbProjects, ProjectChoice::parse(xml));
 }
 
 void AddTaskListDialog::putData()

@@ -149,6 +149,7 @@ bool ApiRequest::transfer(
     requestOk = true;
     timeoutHit = false;
     errorCode = QNetworkReply::NoError;
+    httpStatus = 0;
     bytes.clear();
     request.setRawHeader(QByteArrayLiteral("User-Agent"),
         Registry::instance()->values.value(RegistryKey::UserAgent).toString().toUtf8());
@@ -211,11 +212,13 @@ bool ApiRequest::transfer(
     if (requestOk && !tooLarge && reply->isFinished()) {
         take();
     }
+    httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (requestOk && tooLarge) {
         requestOk = false;
         qDebug() << "reply larger than" << maxReplyBytes << "bytes; not read";
         failed = failure(!silentNetwork, QStringLiteral("Network error"),
-            QStringLiteral("The Korvi service sent an answer too large to read"));
+            lostAnswerText(QStringLiteral("The Korvi service sent an answer too large to read")));
+        failed.answerLost = true;
         if (!silentNetwork) {
             ServiceBox::show(nullptr, QMessageBox::Warning, failed.title, failed.text, QMessageBox::Close);
         }
@@ -225,11 +228,14 @@ bool ApiRequest::transfer(
         qDebug("request ended before its reply");
         requestOk = false;
         failed = failure(true, QStringLiteral("Network error"), QStringLiteral("The request ended before its reply."));
+        failed.answerLost = true;
     } else if (!requestOk && timeoutHit) {
-        failed = failure(!silentNetwork, QStringLiteral("Network Error"), timeoutText);
+        failed = failure(!silentNetwork, QStringLiteral("Network Error"), timeoutBoxText());
         failed.timedOut = true;
+        failed.answerLost = true;
     } else if (!requestOk) {
-        failed = failure(!silentNetwork, QStringLiteral("Network error"), networkErrorText(int(errorCode)));
+        failed = failure(!silentNetwork, QStringLiteral("Network error"), networkErrorBoxText());
+        failed.answerLost = closedBeforeReply();
     }
     // Deleting a running reply aborts it; disconnected first, it reports no
     // "canceled" error of its own.
@@ -257,7 +263,11 @@ ApiRequest::Result ApiRequest::send(
     bytes = QByteArray();
     result.title = QStringLiteral("Error");
     if (!parseReply(result.reply, result.document)) {
+        // A redirect says where to go, not what was done.
+        result.answerLost = httpStatus < 300;
         result.text = QStringLiteral("The Korvi service sent an answer that could not be read.");
+        if (result.answerLost)
+            result.text = lostAnswerText(result.text);
         return result;
     }
     const QString status = result.root().attribute(QStringLiteral("status"));
@@ -281,7 +291,7 @@ ApiRequest::Result ApiRequest::send(
 }
 
 ApiRequest::Result ApiRequest::signedInCall(const QString& method, bool post,
-    const QList<QPair<QString, QByteArray>>& fields, bool silentApiErrors, const QString& timeoutText)
+    const QList<QPair<QString, QByteArray>>& fields, bool silentApiErrors, const QString& lostAnswerNote)
 {
     QList<QPair<QString, QByteArray>> all = signedInFields();
     all += fields;
@@ -296,8 +306,7 @@ ApiRequest::Result ApiRequest::signedInCall(const QString& method, bool post,
     if (post)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     ApiRequest api(Registry::instance()->networkManager, false);
-    if (!timeoutText.isEmpty())
-        api.setTimeoutText(timeoutText);
+    api.setLostAnswerNote(lostAnswerNote);
     return api.send(request, post ? QStringLiteral("post") : QStringLiteral("get"), body, silentApiErrors);
 }
 
@@ -348,9 +357,33 @@ void ApiRequest::setDefaultTimeout(int ms)
     defaultTimeoutMs = ms;
 }
 
-void ApiRequest::setTimeoutText(const QString& text)
+void ApiRequest::setLostAnswerNote(const QString& note)
 {
-    timeoutText = text;
+    lostAnswerNote = note;
+}
+
+QString ApiRequest::lostAnswerText(const QString& text) const
+{
+    return lostAnswerNote.isEmpty() ? text : text + QStringLiteral("\n\n") + lostAnswerNote;
+}
+
+QString ApiRequest::timeoutBoxText() const
+{
+    return lostAnswerText(lostAnswerNote.isEmpty()
+            ? QStringLiteral("Connection Timeout")
+            : QStringLiteral("Connection Timeout\n\nKorvi did not answer in time."));
+}
+
+bool ApiRequest::closedBeforeReply() const
+{
+    // The request reached the service, which may have acted on it before the connection went.
+    return errorCode == QNetworkReply::RemoteHostClosedError;
+}
+
+QString ApiRequest::networkErrorBoxText() const
+{
+    const QString text = networkErrorText(int(errorCode));
+    return closedBeforeReply() ? lostAnswerText(text) : text;
 }
 
 QUrl ApiRequest::methodUrl(const QString& method)
@@ -526,7 +559,7 @@ void ApiRequest::onError(QNetworkReply::NetworkError code)
     errorCode = code;
     // The reply's own error string holds the address, and with it the password
     // of a sign-in; only the fixed texts are shown.
-    const QString text = networkErrorText(int(code));
+    const QString text = networkErrorBoxText();
     if (!silentNetwork) {
         showEndedCallBox(QStringLiteral("Network error"), text);
     }
@@ -559,7 +592,7 @@ void ApiRequest::onTimeout()
 {
     timeoutHit = true;
     if (!silentNetwork) {
-        showEndedCallBox(QStringLiteral("Network Error"), timeoutText);
+        showEndedCallBox(QStringLiteral("Network Error"), timeoutBoxText());
     }
     qDebug("on timeout");
     requestOk = false;

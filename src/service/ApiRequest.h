@@ -45,6 +45,10 @@ public:
         QString text;
         // No answer within the time-out: the call may have taken effect all the same.
         bool timedOut = false;
+        // The request went out, but no answer came that could be read: the time-out, a
+        // connection closed before the reply, or a reply too large, cut short or not XML.
+        // A call that changes something may have taken effect all the same.
+        bool answerLost = false;
         // The service answered with status "error": it refused the call.
         bool errorReply = false;
         // The code and message of an error reply; empty when the service gave none.
@@ -79,9 +83,9 @@ public:
     Result send(QNetworkRequest& request, const QString& verb, const QByteArray& body, bool silentApiErrors);
     // A call of the signed-in user: "api_key" and "auth_token", then `fields`
     // (values encoded already), posted as a form or sent in the query. A
-    // `timeoutText` replaces the time-out box's text.
+    // `lostAnswerNote` is added to whatever tells of a lost answer.
     static Result signedInCall(const QString& method, bool post, const QList<QPair<QString, QByteArray>>& fields,
-        bool silentApiErrors = false, const QString& timeoutText = QString());
+        bool silentApiErrors = false, const QString& lostAnswerNote = QString());
 
     // True when the reply ended normally; `response` then holds its whole body,
     // one character per byte. False after a transport failure (a box unless
@@ -99,8 +103,9 @@ public:
     void setTimeout(int ms);
     // The time-out every request starts with (20000 ms); tests shorten it.
     static void setDefaultTimeout(int ms);
-    // The time-out box's text, for a call whose time-out leaves its effect unknown.
-    void setTimeoutText(const QString& text);
+    // Added to every box and text that tells of a lost answer, for a call whose
+    // effect is then unknown: what the user is to do about it.
+    void setLostAnswerNote(const QString& note);
     // Whether the last request ended by its time-out.
     bool timedOut() const { return timeoutHit; }
 
@@ -149,6 +154,12 @@ private:
         QNetworkRequest& request, const QString& verb, const QByteArray& body, QByteArray& bytes, Result& failed);
     // Whether the text keeps within the depth, attribute and weight limits and holds no document type.
     static bool withinShape(const QString& text);
+    // A text telling of a lost answer, with the caller's note.
+    QString lostAnswerText(const QString& text) const;
+    QString timeoutBoxText() const;
+    // Whether the last request's network error came after the request had gone out.
+    bool closedBeforeReply() const;
+    QString networkErrorBoxText() const;
 
     QNetworkAccessManager* accessManager = nullptr;
     static int defaultTimeoutMs;
@@ -156,6 +167,8 @@ private:
     bool requestOk = true;
     bool timeoutHit = false;
     QNetworkReply::NetworkError errorCode = QNetworkReply::NoError;
+    // The last reply's HTTP status; 0 when none came.
+    int httpStatus = 0;
     bool silentNetwork = false;
-    QString timeoutText = QStringLiteral("Connection Timeout");
+    QString lostAnswerNote;
 };

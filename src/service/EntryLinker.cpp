@@ -18,6 +18,7 @@
 #include "service/RemoteEntries.h"
 #include "service/ServiceBox.h"
 #include "service/ServiceChange.h"
+#include "service/UnconfirmedBookings.h"
 
 namespace {
 // Entries whose booking or unlink waits for the service. A second request for
@@ -106,6 +107,24 @@ EntryLinker::Failure unchangedFailure(const RemoteEntries::Outcome& outcome, con
 {
     return outcome.errorCode.isEmpty() && outcome.errorMessage.isEmpty() ? failure(QObject::tr("Error"), otherwise)
                                                                          : failure(outcome.title, outcome.text);
+}
+
+// The service may hold the time: the rows stay unlinked, marked so that nothing books them again unasked.
+void markUnconfirmed(EntryLinker::Booking& booking, const QList<qint64>& rows, const Task& task, const QDateTime& sent,
+    const RemoteEntries::Outcome& outcome)
+{
+    QString problem;
+    if (UnconfirmedBookings::mark(rows, task.taskId, task.taskName, sent, &problem)) {
+        booking.unconfirmed = true;
+        booking.marked = rows;
+        if (!outcome.shown)
+            booking.failure = failure(outcome.title, outcome.text);
+        return;
+    }
+    booking.failure = failure(QObject::tr("Database error"),
+        QObject::tr("Korvi gave no answer that could be read, so the booking may have reached Korvi. Check there "
+                    "before booking this time again: it could not be marked here.")
+            + QStringLiteral("\n\n") + problem);
 }
 
 const QString linkColumnsNull = QStringLiteral(
@@ -259,7 +278,8 @@ bool EntryLinker::signedInOrWarn(QWidget* parent)
     return false;
 }
 
-EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString& taskId, const QString& notes)
+EntryLinker::Booking EntryLinker::link(
+    const QStringList& entries, const QString& taskId, const QString& notes, bool rebookUnconfirmed)
 {
     qDebug() << "connect entries with task (" << taskId << "): " << entries << ", notes: " << notes;
     Booking booking;
@@ -297,13 +317,16 @@ EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString
     }
 
     // Only rows not linked yet: a linked row booked again would leave its first
-    // service entry with no row pointing to it.
+    // service entry with no row pointing to it. Nor, unasked, rows Korvi may hold already.
     QSqlQuery read;
     if (!read.exec(QStringLiteral("SELECT entries.id, entries.title, entries.application_id, entries.start_time, "
                                   "entries.end_time, applications.path AS app_path, applications.name AS app_name "
                                   "FROM entries, applications WHERE entries.application_id = applications.id AND "
-                                  "entries.ext_entry_id IS NULL AND entries.id IN (%1) ")
-                       .arg(SqlIds::join(ids)))) {
+                                  "entries.ext_entry_id IS NULL AND entries.id IN (%1) %2")
+                       .arg(SqlIds::join(ids),
+                           rebookUnconfirmed ? QString()
+                                             : QStringLiteral("AND ")
+                                   + UnconfirmedBookings::notMarked(QStringLiteral("entries.id"))))) {
         booking.failure = failure(QObject::tr("Database error"), driverText(read));
         return booking;
     }
@@ -320,7 +343,8 @@ EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString
     }
     if (rows.isEmpty()) {
         booking.failure = failure(QObject::tr("Error"),
-            QObject::tr("The entries are booked already or no longer exist. Nothing was booked."));
+            QObject::tr("The entries are booked already, may be at Korvi already, or no longer exist. Nothing was "
+                        "booked."));
         return booking;
     }
 
@@ -340,7 +364,12 @@ EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString
     }
 
     RemoteEntries::Outcome outcome;
+    const QDateTime sent = QDateTime::currentDateTime();
     const qint64 remoteId = RemoteEntries::addBulk(date, duration, taskId, notes, &outcome);
+    if (!outcome.ok && outcome.answerLost) {
+        markUnconfirmed(booking, booked, task, sent, outcome);
+        return booking;
+    }
     if (!outcome.ok) {
         if (!outcome.shown)
             booking.failure = failure(QObject::tr("Error"),
@@ -386,7 +415,8 @@ EntryLinker::Booking EntryLinker::link(const QStringList& entries, const QString
         } else if (update.numRowsAffected() != booked.size()) {
             // Rows deleted or changed during the wait: the service entry holds their time too.
             problem = QObject::tr("Entries changed while the service was booking them.");
-        } else if (!db.commit()) {
+        } else if (UnconfirmedBookings::clear(booked, &problem) && !db.commit()) {
+            // Booked now, their time is known to be at Korvi: a mark goes with the link.
             problem = errorText(db.lastError());
         }
         if (!problem.isEmpty())

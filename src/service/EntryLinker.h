@@ -35,6 +35,10 @@ public:
         // The booked rows in groups of one application and one title, for the linked list.
         QList<QList<Row>> groups;
         Failure failure;
+        // No answer that could be read: these rows stay unlinked and are marked, as the
+        // service may hold their time all the same.
+        bool unconfirmed = false;
+        QList<qint64> marked;
     };
 
     struct Unbooking
@@ -45,8 +49,10 @@ public:
     };
 
     // Books the listed entries that are not linked yet to the task, as one time
-    // entry at the service, and links their rows to it.
-    static Booking link(const QStringList& entries, const QString& taskId, const QString& notes);
+    // entry at the service, and links their rows to it. Rows whose earlier booking
+    // got no readable answer are left out, unless the user chose to book them again.
+    static Booking link(
+        const QStringList& entries, const QString& taskId, const QString& notes, bool rebookUnconfirmed = false);
     // Whether a user is signed in to Korvi; nothing is booked otherwise.
     static bool signedIn();
     // What every booking path answers while nobody is signed in.

@@ -18,14 +18,14 @@ LinkTimeDialog::~LinkTimeDialog() = default;
 
 void LinkTimeDialog::populateData(const QString& projectsXml)
 {
-    xml = projectsXml;
-    if (ProjectChoice::fill(ui->cbProjects, xml))
+    projects = ProjectChoice::parse(projectsXml);
+    if (ProjectChoice::fill(ui->cbProjects, projects))
         populateTasks(ProjectChoice::currentId(ui->cbProjects));
 }
 
 void LinkTimeDialog::populateTasks(int chosenProjectId)
 {
-    ProjectChoice::fillTasks(ui->cbTasks, xml, chosenProjectId);
+    ProjectChoice::fillTasks(ui->cbTasks, projects, chosenProjectId);
 }
 
 void LinkTimeDialog::on_cbTasks_currentIndexChanged(int index)

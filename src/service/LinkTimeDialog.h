@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QDomDocument>
 #include <QString>
 
 #include <memory>
@@ -34,5 +35,5 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<Ui_LinkTimeDialog> ui;
-    QString xml;
+    QDomDocument projects;
 };

@@ -4,21 +4,52 @@
 #include <QTimer>
 #include <QVariant>
 
+#include "core/SqlIds.h"
 #include "core/util.h"
 #include "mainwindow/MainWindow.h"
 #include "service/EntryLinker.h"
 #include "service/LinkOutcome.h"
 #include "service/ServiceBox.h"
 #include "service/ServiceChange.h"
+#include "service/UnconfirmedBookings.h"
 #include "ui_MainWindow.h"
 #include "views/TreeModel.h"
 
 // Booking entries to a task and taking them back.
 
 namespace {
-void tell(QWidget* parent, const EntryLinker::Failure& failure)
+// False when nobody saw the box: the program was ending, or the end closed it.
+bool tell(QWidget* parent, const EntryLinker::Failure& failure)
 {
     ServiceBox::warn(parent, failure.title, failure.text);
+    return !ServiceChange::ending();
+}
+
+// Where and when the earlier bookings went, so the user can look for them at Korvi.
+QString earlierBookings(const QList<UnconfirmedBookings::Mark>& marks)
+{
+    QStringList lines;
+    for (const UnconfirmedBookings::Mark& mark : marks) {
+        const QString line = QObject::tr("to \"%1\", sent %2").arg(mark.taskName, mark.sentAt);
+        if (!lines.contains(line))
+            lines.append(line);
+    }
+    const qsizetype shown = 5;
+    QString text = lines.mid(0, shown).join(QStringLiteral("\n"));
+    if (lines.size() > shown)
+        text += QStringLiteral("\n") + QObject::tr("(%1 more)").arg(lines.size() - shown);
+    return text;
+}
+
+bool askRebook(QWidget* parent, const QList<UnconfirmedBookings::Mark>& marks)
+{
+    const QString text = QObject::tr("This time may already be at Korvi: an earlier booking of it got no answer "
+                                     "that could be read.\n\n%1\n\nCheck at Korvi before booking it again. Book "
+                                     "this time anyway?")
+                             .arg(earlierBookings(marks));
+    return ServiceBox::show(parent, QMessageBox::Question, QObject::tr("Time may already be at Korvi"), text,
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
 }
 } // namespace
 
@@ -33,7 +64,10 @@ bool MainWindow::_connectEntriesWithTask(
     const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked)
 {
     Q_UNUSED(addToLinked) // the linked list shows every booking, also the rules'
-    const std::optional<EntryLinker::Booking> booking = bookEntries(entries, taskId, notes);
+    const QList<UnconfirmedBookings::Mark> marks = UnconfirmedBookings::of(entries);
+    if (!marks.isEmpty() && !askRebook(this, marks))
+        return false;
+    const std::optional<EntryLinker::Booking> booking = bookEntries(entries, taskId, notes, !marks.isEmpty());
     if (!booking && !entries.isEmpty()) {
         tell(this,
             EntryLinker::Failure {tr("Information"),
@@ -43,7 +77,7 @@ bool MainWindow::_connectEntriesWithTask(
 }
 
 std::optional<EntryLinker::Booking> MainWindow::bookEntries(
-    const QStringList& entries, const QString& taskId, const QString& notes)
+    const QStringList& entries, const QString& taskId, const QString& notes, bool rebookUnconfirmed)
 {
     // Rows still being recorded are booked once they are closed: a booked duration must not
     // change under the service. A rules run passes over them without a word.
@@ -55,8 +89,14 @@ std::optional<EntryLinker::Booking> MainWindow::bookEntries(
     // While the program ends the booking is refused, and no box could say why: the status bar does.
     if (ServiceChange::ending())
         statusBar()->showMessage(ServiceChange::waitingText(), 0);
-    const EntryLinker::Booking booking = EntryLinker::link(closed, taskId, notes);
-    tell(this, booking.failure);
+    const EntryLinker::Booking booking = EntryLinker::link(closed, taskId, notes, rebookUnconfirmed);
+    // The rows show their mark while the box tells of it.
+    if (booking.unconfirmed)
+        showUnconfirmedBookings();
+    const bool told = tell(this, booking.failure);
+    // A box nobody saw, as at an exit, is told again at the next start.
+    if (booking.unconfirmed && told)
+        UnconfirmedBookings::setTold(booking.marked);
     if (!booking.linked)
         return booking;
     if (closed.size() != entries.size()) {
@@ -112,4 +152,33 @@ void MainWindow::unlinkEntries(const QStringList& entries)
         progressBar->hide();
     }
     LinkOutcome::reportUnlinked(sender(), result.unlinked);
+}
+
+void MainWindow::clearUnconfirmedBooking(const QStringList& entries)
+{
+    QString problem;
+    if (!UnconfirmedBookings::clear(SqlIds::parse(entries), &problem))
+        tell(this, EntryLinker::Failure {tr("Database error"), problem});
+    showUnconfirmedBookings();
+}
+
+void MainWindow::showUnconfirmedBookings()
+{
+    if (auto* model = qobject_cast<TreeModel*>(ui->appList->model()))
+        model->reloadUnconfirmed();
+}
+
+void MainWindow::tellUnconfirmedBookings()
+{
+    const QList<UnconfirmedBookings::Mark> marks = UnconfirmedBookings::untold();
+    if (marks.isEmpty())
+        return;
+    const QString text
+        = tr("When KorviDesk ended last time, Korvi had given no answer that could be read to a "
+             "booking. The time may be at Korvi all the same:\n\n%1\n\nCheck there before booking "
+             "it again. Its entries are marked \"may already be at Korvi\" in the unlinked tree of "
+             "%2. Booking them asks first; \"This time is not at Korvi\" on them clears the mark.")
+              .arg(earlierBookings(marks), UnconfirmedBookings::daysOf(marks).join(QStringLiteral(", ")));
+    if (tell(this, EntryLinker::Failure {tr("Time may already be at Korvi"), text}))
+        UnconfirmedBookings::setTold(UnconfirmedBookings::ids(marks));
 }

@@ -18,10 +18,16 @@ int idOf(const QDomElement& element)
 }
 } // namespace
 
-bool ProjectChoice::fill(QComboBox* box, const QString& xml)
+QDomDocument ProjectChoice::parse(const QString& xml)
 {
     QDomDocument doc;
-    if (!ProjectsDocument::parse(xml, doc)) {
+    // A document whose status is not "ok" parses, yet is not good.
+    return ProjectsDocument::parse(xml, doc) ? doc : QDomDocument();
+}
+
+bool ProjectChoice::fill(QComboBox* box, const QDomDocument& doc)
+{
+    if (doc.isNull()) {
         qDebug("xml not good to load");
         return false;
     }
@@ -41,21 +47,14 @@ bool ProjectChoice::fill(QComboBox* box, const QString& xml)
     return true;
 }
 
-void ProjectChoice::fillTasks(QComboBox* box, const QString& xml, int projectId)
+void ProjectChoice::fillTasks(QComboBox* box, const QDomDocument& doc, int projectId)
 {
-    QDomDocument doc;
-    if (!ProjectsDocument::parse(xml, doc)) {
+    if (doc.isNull()) {
         qDebug() << "xml not good to load";
         return;
     }
     box->clear();
-    QDomElement project;
-    for (const QDomElement& candidate : ProjectsDocument::projects(doc)) {
-        if (idOf(candidate) == projectId) {
-            project = candidate;
-            break;
-        }
-    }
+    const QDomElement project = ProjectsDocument::project(doc, projectId);
     const QDomElement taskLists = ProjectsDocument::first(project, QStringLiteral("task_lists"));
     for (const QDomElement& taskList : ProjectsDocument::all(taskLists, QStringLiteral("task_list"))) {
         box->addItem(ProjectsDocument::decode(taskList.attribute(QStringLiteral("name"))), 0);

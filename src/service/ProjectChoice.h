@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDomDocument>
 #include <QString>
 
 class QComboBox;
@@ -10,17 +11,21 @@ class QLineEdit;
 class ProjectChoice
 {
 public:
+    // The projects document parsed once for all the fills of a dialog: a large
+    // one takes tens of milliseconds to parse. Null when it is not good.
+    static QDomDocument parse(const QString& xml);
+
     // Fills the box with one row per project of the document (the decoded name,
-    // the id as int data under Qt::UserRole) and makes row 0 current. A document
-    // that is not good leaves the box as it was. True when the box was filled
-    // from a document that has a "projects" element, which is when a dependent
-    // box is to be refilled for the current row.
-    static bool fill(QComboBox* box, const QString& xml);
+    // the id as int data under Qt::UserRole) and makes row 0 current. A null
+    // document leaves the box as it was. True when the box was filled from a
+    // document that has a "projects" element, which is when a dependent box is
+    // to be refilled for the current row.
+    static bool fill(QComboBox* box, const QDomDocument& doc);
 
     // Fills the box with the open tasks of that project under a grey heading row for
-    // each of its task lists (data 0), and makes row 0 current. A document that is not
-    // good leaves the box as it was.
-    static void fillTasks(QComboBox* box, const QString& xml, int projectId);
+    // each of its task lists (data 0), and makes row 0 current. A null document leaves
+    // the box as it was.
+    static void fillTasks(QComboBox* box, const QDomDocument& doc, int projectId);
     // A heading row is no task: when it becomes current, the row below it does, or none.
     static void skipHeading(QComboBox* box, int index);
 

@@ -59,11 +59,31 @@ QString ProjectsDocument::encode(const QString& text)
 
 QDomElement ProjectsDocument::first(const QDomElement& parent, const QString& tag)
 {
-    if (parent.isNull()) {
-        return QDomElement();
+    return find(parent, tag, [](const QDomElement&) { return true; });
+}
+
+QDomElement ProjectsDocument::find(
+    const QDomElement& parent, const QString& tag, const std::function<bool(const QDomElement&)>& matches)
+{
+    // A walk that stops at the match: a node list is made of the whole subtree first.
+    QDomNode node = parent.firstChild();
+    while (!node.isNull()) {
+        if (node.isElement() && node.nodeName() == tag && matches(node.toElement())) {
+            return node.toElement();
+        }
+        if (node.hasChildNodes()) {
+            node = node.firstChild();
+            continue;
+        }
+        while (node.nextSibling().isNull()) {
+            node = node.parentNode();
+            if (node == parent) {
+                return QDomElement();
+            }
+        }
+        node = node.nextSibling();
     }
-    const QDomNodeList found = parent.elementsByTagName(tag);
-    return found.isEmpty() ? QDomElement() : found.at(0).toElement();
+    return QDomElement();
 }
 
 QList<QDomElement> ProjectsDocument::all(const QDomElement& parent, const QString& tag)
@@ -82,6 +102,13 @@ QList<QDomElement> ProjectsDocument::all(const QDomElement& parent, const QStrin
 QList<QDomElement> ProjectsDocument::projects(const QDomDocument& doc)
 {
     return all(first(doc.documentElement(), QStringLiteral("projects")), QStringLiteral("project"));
+}
+
+QDomElement ProjectsDocument::project(const QDomDocument& doc, int projectId)
+{
+    return find(first(doc.documentElement(), QStringLiteral("projects")), QStringLiteral("project"),
+        [projectId](
+            const QDomElement& project) { return project.attribute(QStringLiteral("id")).toInt() == projectId; });
 }
 
 QDomElement ProjectsDocument::child(const QDomElement& parent, const QString& tag)

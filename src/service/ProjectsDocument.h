@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 // The projects document as the service sends it: XML whose text holds the
 // service's UTF-8 bytes one character per byte. Every reader parses it afresh.
 class ProjectsDocument
@@ -23,10 +25,15 @@ public:
 
     // The first element of that name anywhere below parent, in document order; null when none.
     static QDomElement first(const QDomElement& parent, const QString& tag);
+    // The same, of those that `matches` takes.
+    static QDomElement find(
+        const QDomElement& parent, const QString& tag, const std::function<bool(const QDomElement&)>& matches);
     // Every element of that name anywhere below parent, in document order; none below a null element.
     static QList<QDomElement> all(const QDomElement& parent, const QString& tag);
     // The "project" elements of the document's first "projects" element.
     static QList<QDomElement> projects(const QDomDocument& doc);
+    // The first of them whose id reads as projectId (a missing or unreadable id as 0); null when none.
+    static QDomElement project(const QDomDocument& doc, int projectId);
     // The first child element of that name, and every one, in document order; null or none below a
     // null element. A walk of the children the format puts there visits each element once, where a
     // search of all descendants visits a project nested in tasks once per ancestor.

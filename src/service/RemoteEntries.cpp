@@ -24,10 +24,10 @@ QByteArray encoded(const QString& text)
 // One call; true when it ran and the reply's root says "ok". `root` is the
 // reply's root element then, or whatever root a reply that parsed had.
 bool call(const QString& method, bool post, const QList<Parameter>& parameters, RemoteEntries::Outcome& outcome,
-    QDomElement& root, const QString& timeoutText = QString(), bool silentApiErrors = false)
+    QDomElement& root, const QString& lostAnswerNote = QString(), bool silentApiErrors = false)
 {
     static_cast<ApiRequest::Result&>(outcome)
-        = ApiRequest::signedInCall(method, post, parameters, silentApiErrors, timeoutText);
+        = ApiRequest::signedInCall(method, post, parameters, silentApiErrors, lostAnswerNote);
     root = outcome.root();
     return outcome.ok;
 }
@@ -70,13 +70,13 @@ qint64 RemoteEntries::addBulk(
                << Parameter(QStringLiteral("description"), encoded(notes));
     QDomElement root;
     // Booking again after a lost answer would book the time twice.
-    const QString timeoutText = QObject::tr(
-        "Connection Timeout\n\nKorvi did not answer in time. The booking may have reached Korvi all the same: check "
-        "there before booking this time again. The entries stay unlinked here.");
-    if (!call(QStringLiteral("korvi.entries.addBulk"), true, parameters, result, root, timeoutText)) {
-        if (result.timedOut)
-            qDebug() << "time-out of korvi.entries.addBulk: booking of" << duration << "s on" << date << "to task"
-                     << taskId << "may have reached the service";
+    const QString note = QObject::tr(
+        "The booking may have reached Korvi all the same: check there before booking this time again. The entries "
+        "stay unlinked here, marked \"may already be at Korvi\".");
+    if (!call(QStringLiteral("korvi.entries.addBulk"), true, parameters, result, root, note)) {
+        if (result.answerLost)
+            qDebug() << (result.timedOut ? "time-out" : "answer lost") << "of korvi.entries.addBulk: booking of"
+                     << duration << "s on" << date << "to task" << taskId << "may have reached the service";
         qDebug() << "FAILED: korvi.entries.addBulk";
         return 0;
     }

@@ -22,7 +22,8 @@ public:
 
     // "korvi.entries.addBulk": books `duration` seconds on `date` to the task.
     // The new entry's id, 0 when nothing was booked or the service gave no
-    // usable id (`outcome.ok` then tells the two apart).
+    // usable id (`outcome.ok` then tells the two apart). With no answer that
+    // could be read, `outcome.answerLost` tells that the time may be booked.
     static qint64 addBulk(
         const QDate& date, qint64 duration, const QString& taskId, const QString& notes, Outcome* outcome = nullptr);
     // "korvi.entries.getInfo": the entry's start and end; a member not read is

@@ -81,6 +81,62 @@ void bindAll(QSqlQuery& query, const QString& stem, const QStringList& values)
     }
 }
 
+// The days a page of the calendar can show, the first and the one after the last: its month and the
+// weeks before and after it that fill the page's six rows.
+QPair<QDate, QDate> shownDays(const QCalendarWidget* calendar)
+{
+    const QDate first(calendar->yearShown(), calendar->monthShown(), 1);
+    return {first.addDays(-7), first.addDays(42)};
+}
+
+// The ids of the applications stored with one of the paths, exactly as written; none when the query fails.
+QStringList excludedAppIds(const QStringList& paths)
+{
+    QStringList appIds;
+    if (paths.isEmpty()) {
+        return appIds;
+    }
+    QSqlQuery apps;
+    apps.prepare(QStringLiteral("SELECT id FROM applications WHERE path IN (%1)")
+                     .arg(placeholders(QStringLiteral("p"), paths.size())));
+    bindAll(apps, QStringLiteral("p"), paths);
+    if (apps.exec()) {
+        while (apps.next()) {
+            appIds << apps.value(0).toString();
+        }
+    }
+    return appIds;
+}
+
+// The days from the first up to the end with time booked to no task, of no excluded application, in `d`.
+// They are walked on the start_time index from one day to the next, within the page alone: the whole
+// history would read pages from all over the file at start, and the page is all that shows.
+bool unbookedDays(const QPair<QDate, QDate>& range, const QStringList& appIds, QSqlQuery& days)
+{
+    QString unbooked = QStringLiteral("ext_task_id IS NULL");
+    QString nextUnbooked = unbooked;
+    if (!appIds.isEmpty()) {
+        unbooked
+            += QStringLiteral(" AND application_id NOT IN (%1)").arg(placeholders(QStringLiteral("a"), appIds.size()));
+        nextUnbooked
+            += QStringLiteral(" AND application_id NOT IN (%1)").arg(placeholders(QStringLiteral("b"), appIds.size()));
+    }
+    days.prepare(QStringLiteral("WITH RECURSIVE days(d) AS ("
+                                "SELECT (SELECT DATE(MIN(start_time)) FROM entries "
+                                "WHERE start_time >= :first AND start_time < :end AND %1) "
+                                "UNION ALL SELECT (SELECT DATE(MIN(start_time)) FROM entries "
+                                "WHERE start_time >= DATE(days.d, '+1 day') AND start_time < :next_end AND %2) "
+                                "FROM days WHERE days.d IS NOT NULL) "
+                                "SELECT d FROM days WHERE d IS NOT NULL")
+                     .arg(unbooked, nextUnbooked));
+    days.bindValue(QStringLiteral(":first"), range.first.toString(Qt::ISODate));
+    days.bindValue(QStringLiteral(":end"), range.second.toString(Qt::ISODate));
+    days.bindValue(QStringLiteral(":next_end"), range.second.toString(Qt::ISODate));
+    bindAll(days, QStringLiteral("a"), appIds);
+    bindAll(days, QStringLiteral("b"), appIds);
+    return days.exec();
+}
+
 } // namespace
 
 void MainWindow::setHeaderDate(const QDate& date)
@@ -132,43 +188,9 @@ void MainWindow::initGroupByHour()
 void MainWindow::initCalendarDaysWithEntries()
 {
     ui->calendar->setDateTextFormat(QDate(), QTextCharFormat());
-
-    const QStringList paths = Registry::instance()->values[RegistryKey::IgnoredApps].toStringList();
-    QStringList appIds;
-    if (!paths.isEmpty()) {
-        QSqlQuery apps;
-        apps.prepare(QStringLiteral("SELECT id FROM applications WHERE path IN (%1)")
-                         .arg(placeholders(QStringLiteral("p"), paths.size())));
-        bindAll(apps, QStringLiteral("p"), paths);
-        if (apps.exec()) {
-            while (apps.next()) {
-                appIds << apps.value(0).toString();
-            }
-        }
-    }
-
-    // One pass over the distinct days, walked on the start_time index from one
-    // day to the next: a plain grouping scans every period of the history.
-    QString unbooked = QStringLiteral("ext_task_id IS NULL");
-    QString nextUnbooked = unbooked;
-    if (!appIds.isEmpty()) {
-        unbooked
-            += QStringLiteral(" AND application_id NOT IN (%1)").arg(placeholders(QStringLiteral("a"), appIds.size()));
-        nextUnbooked
-            += QStringLiteral(" AND application_id NOT IN (%1)").arg(placeholders(QStringLiteral("b"), appIds.size()));
-    }
     QSqlQuery days;
-    days.prepare(
-        QStringLiteral("WITH RECURSIVE days(d) AS ("
-                       "SELECT (SELECT DATE(MIN(start_time)) FROM entries "
-                       "WHERE start_time >= '0001-01-01' AND %1) "
-                       "UNION ALL SELECT (SELECT DATE(MIN(start_time)) FROM entries "
-                       "WHERE start_time >= DATE(days.d, '+1 day') AND %2) FROM days WHERE days.d IS NOT NULL) "
-                       "SELECT d FROM days WHERE d IS NOT NULL")
-            .arg(unbooked, nextUnbooked));
-    bindAll(days, QStringLiteral("a"), appIds);
-    bindAll(days, QStringLiteral("b"), appIds);
-    if (!days.exec()) {
+    if (!unbookedDays(shownDays(ui->calendar),
+            excludedAppIds(Registry::instance()->values[RegistryKey::IgnoredApps].toStringList()), days)) {
         return;
     }
     QTextCharFormat mark;

@@ -86,6 +86,8 @@ void TimeTree::createActions()
     connect(ruleFromAppAction, &QAction::triggered, this, &TimeTree::onCreateRuleFromApp);
     editDescriptionAction = make(tr("Edit &description"), QKeySequence());
     connect(editDescriptionAction, &QAction::triggered, this, &TimeTree::onEditAwayEntry);
+    notAtKorviAction = make(tr("This time is not at Korvi"), QKeySequence());
+    connect(notAtKorviAction, &QAction::triggered, this, &TimeTree::onMenuNotAtKorvi);
 
     addAction(linkAction);
     addAction(excludeAction);
@@ -97,6 +99,7 @@ void TimeTree::createActions()
     addAction(ruleFromEntryAction);
     addAction(ruleFromAppAction);
     addAction(editDescriptionAction);
+    addAction(notAtKorviAction);
 }
 
 TreeModel* TimeTree::treeModel() const
@@ -112,6 +115,7 @@ void TimeTree::populateContextMenu(QMenu* menu, const QModelIndex& index)
         const QString kind = model->hiddenData(index, typeKey).toString();
         if (kind == QLatin1String("app")) {
             menu->addAction(linkAction);
+            addNotAtKorvi(menu);
             menu->addAction(deleteAction);
             menu->addSeparator();
             menu->addAction(ruleFromAppAction);
@@ -126,6 +130,7 @@ void TimeTree::populateContextMenu(QMenu* menu, const QModelIndex& index)
                 menu->addSeparator();
             }
             menu->addAction(linkAction);
+            addNotAtKorvi(menu);
             menu->addAction(deleteAction);
             menu->addSeparator();
             menu->addAction(ruleFromEntryAction);
@@ -137,6 +142,24 @@ void TimeTree::populateContextMenu(QMenu* menu, const QModelIndex& index)
     }
     menu->addAction(expandAllAction);
     menu->addAction(collapseAllAction);
+}
+
+void TimeTree::addNotAtKorvi(QMenu* menu)
+{
+    TreeModel* model = treeModel();
+    // Offered only where a booking without a readable answer left its mark.
+    if (model && !model->unconfirmedIn(selectedEntryRows()).isEmpty())
+        menu->addAction(notAtKorviAction);
+}
+
+void TimeTree::onMenuNotAtKorvi()
+{
+    TreeModel* model = treeModel();
+    if (!model)
+        return;
+    const QStringList marked = model->unconfirmedIn(selectedEntryRows());
+    if (!marked.isEmpty())
+        emit signalClearUnconfirmedBooking(marked);
 }
 
 void TimeTree::contextMenuEvent(QContextMenuEvent* event)

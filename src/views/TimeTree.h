@@ -46,6 +46,7 @@ Q_SIGNALS:
     void applicationsExcluded();
     void signalCreateRuleFromEntry(int app_id, const QString& title);
     void signalCreateRuleFromApp(int app_id);
+    void signalClearUnconfirmedBooking(const QStringList& entries);
 
 public Q_SLOTS:
     void onMenuLink();
@@ -56,6 +57,7 @@ public Q_SLOTS:
     void onCreateRuleFromEntry();
     void onCreateRuleFromApp();
     void onEditAwayEntry();
+    void onMenuNotAtKorvi();
     void saveExpandedNodes();
     void restoreExpandedNodes();
 
@@ -78,6 +80,8 @@ private:
     TreeModel* treeModel() const;
     // The entry rows behind the selection, bottom of the tree first.
     QList<QModelIndex> selectedEntryRows();
+    // "This time is not at Korvi", when the selection holds marked entries.
+    void addNotAtKorvi(QMenu* menu);
     // Takes handed-over rows out of the tree and their time off the day total.
     void finishHandOver(CapturedRows& rows);
 
@@ -92,5 +96,6 @@ private:
     QAction* ruleFromAppAction = nullptr;
     QAction* ruleFromEntryAction = nullptr;
     QAction* editDescriptionAction = nullptr;
+    QAction* notAtKorviAction = nullptr;
     QList<QPair<QString, QString>> expandedNodes;
 };

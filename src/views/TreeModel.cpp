@@ -81,6 +81,11 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || !index.internalPointer())
         return QVariant();
     const TreeItem* item = static_cast<TreeItem*>(index.internalPointer());
+    if (index.column() == 0 && isUnconfirmed(item)) {
+        const QVariant marked = unconfirmedData(item, role);
+        if (marked.isValid())
+            return marked;
+    }
     switch (role) {
     case Qt::DisplayRole:
         return item->data(index.column());

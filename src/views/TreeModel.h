@@ -116,6 +116,14 @@ public:
     QStringList getEntriesIdsForSelection(const QList<QModelIndex>& list);
     QString getDescriptionForSelection(const QList<QModelIndex>& list);
 
+    // Entries whose booking got no answer that could be read, so Korvi may hold their time: read
+    // again from the database, and shown on their rows of the unlinked tree.
+    void reloadUnconfirmed();
+    // The ids so marked among the entries of these rows.
+    QStringList unconfirmedIn(const QList<QModelIndex>& rows) const;
+    // What a marked row says of itself.
+    static QString unconfirmedText();
+
     // Changes of stored periods; the caller brings the tree up to date.
     bool deleteDbEntries(const QStringList& ids);
     bool updateDbEntriesTitle(const QStringList& ids, const QString& title);
@@ -251,8 +259,13 @@ private:
     // The connection's count of changed rows and the newest application id: what a recorded period moves.
     static QPair<qint64, int> connectionChanges();
 
+    // Whether an entry row stands for a marked entry; the marked ids' set is empty but for a few rows.
+    bool isUnconfirmed(const TreeItem* item) const;
+    QVariant unconfirmedData(const TreeItem* item, int role) const;
+
     TreeItem* rootItem = nullptr;
     bool displayLinked;
+    QSet<qint64> unconfirmed;
     QHash<QString, QIcon> fileIcons;
     qint64 totalTime = 0;
     QString dbError;

@@ -15,6 +15,7 @@
 #include "core/Registry.h"
 #include "core/WallClock.h"
 #include "core/util.h"
+#include "service/UnconfirmedBookings.h"
 
 namespace {
 struct EntryRow
@@ -547,6 +548,7 @@ void TreeModel::DayBuilder::settleTimes()
 void TreeModel::setupModelData(QDate date, int hideUnderSeconds, TreeItem* parent)
 {
     titleTotalsKnown = false;
+    unconfirmed = displayLinked ? QSet<qint64>() : UnconfirmedBookings::all();
     displayedDate = date;
     hideUnder = hideUnderSeconds;
     DayBuilder builder(this, date, hideUnderSeconds, parent);

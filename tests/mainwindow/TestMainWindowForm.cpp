@@ -13,6 +13,7 @@
 #include <QMetaMethod>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -140,7 +141,12 @@ void TestMainWindowForm::windowSettings()
     MainWindow* w = window();
     QCOMPARE(w->objectName(), QStringLiteral("MainWindow"));
     QCOMPARE(w->windowTitle(), QStringLiteral("Korvi Desk"));
-    QCOMPARE(w->size(), QSize(1170, 652));
+    // The form's size, where the screen has room for it (the offscreen one is 800 x 600).
+    const QSize area = w->screen()->availableGeometry().size();
+    if (area.width() >= 1200 && area.height() >= 720)
+        QCOMPARE(w->size(), QSize(1170, 652));
+    else
+        QVERIFY(w->width() < area.width() && w->height() < area.height() && w->height() <= 652);
     QCOMPARE(w->minimumSize(), QSize(300, 250));
     QCOMPARE(w->locale(), QLocale(QLocale::English, QLocale::UnitedStates));
     QCOMPARE(w->centralWidget(), child<QWidget>("mainWidget"));
@@ -309,7 +315,8 @@ void TestMainWindowForm::initialStates()
     QCOMPARE(child<QComboBox>("cbHideUnder")->focusPolicy(), Qt::StrongFocus);
     QVERIFY(!child<QCheckBox>("checkGroupByHour")->isChecked());
     QCOMPARE(child<QCheckBox>("checkGroupByHour")->text(), QStringLiteral("Group By Hour"));
-    QCOMPARE(child<LineEdit>("editFilter")->minimumWidth(), 220);
+    // Narrow enough for the filter row to fit beside both docks on an 800 px screen.
+    QCOMPARE(child<LineEdit>("editFilter")->minimumWidth(), 100);
 
     auto* header = child<QLabel>("headerBar");
     // The constructor has shown the day in it already.

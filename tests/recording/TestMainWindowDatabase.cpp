@@ -6,16 +6,22 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStatusBar>
+#include <QTreeView>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
+#include "MessageCapture.h"
 #include "RecordingRig.h"
 #include "SqlRows.h"
+#include "SqliteFileSystem.h"
 #include "TestSupport.h"
+#include "TreeDump.h"
 #include "core/Paths.h"
 #include "core/Registry.h"
 #include "mainwindow/MainWindow.h"
+#include "views/TreeModel.h"
 
 using TestSupport::sqlRows;
 
@@ -39,20 +45,50 @@ private:
         });
     }
     void tick(int seconds = 1) { QVERIFY(rig->tick(seconds)); }
-    // The window's next write fails, and the log says so.
-    void expectLostPeriod()
+    // The window's next write fails, and the log says so; at the end what waits goes to a
+    // recovery file beside the database, and the log says where.
+    void expectPeriodsKeptAtEnd()
     {
         tick(0);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not record the period of")));
         QVERIFY(rig->switchTo(QStringLiteral("todo.txt"), 5));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not record the period of")));
+        rig->sources.advance(2);
+        MessageCapture messages;
         rig->closeWindow();
+        const QStringList recovered = recoveryFiles();
+        QCOMPARE(recovered.size(), 1);
+        QCOMPARE(titles(recovered.first()), QStringList({"notes.txt", "todo.txt"}));
+        QVERIFY(
+            messages.contains(QStringLiteral("2 recorded periods could not be written to ") + Paths::databaseFile()));
+        QVERIFY(messages.contains(QStringLiteral("they are in ") + recovered.first()));
     }
-    QList<QVariantMap> entries()
+    QList<QVariantMap> entries(const QString& file = Paths::databaseFile())
     {
-        return sqlRows(Paths::databaseFile(),
+        return sqlRows(file,
             QStringLiteral("SELECT e.*, a.path, a.name FROM entries e LEFT JOIN applications a "
                            "ON a.id = e.application_id ORDER BY e.id"));
+    }
+    QStringList titles(const QString& file = Paths::databaseFile())
+    {
+        QStringList all;
+        for (const QVariantMap& row : entries(file)) {
+            all << row.value("title").toString();
+        }
+        return all;
+    }
+    // The recovery files beside the database.
+    static QStringList recoveryFiles()
+    {
+        const QDir dir = QFileInfo(Paths::databaseFile()).dir();
+        QStringList files;
+        for (const QString& name : dir.entryList({QStringLiteral("korvidesk-recovered-*.sqlite")}, QDir::Files)) {
+            files << dir.filePath(name);
+        }
+        return files;
+    }
+    static QString integrity(const QString& file)
+    {
+        return sqlRows(file, QStringLiteral("PRAGMA integrity_check")).value(0).value("integrity_check").toString();
     }
 
     // Opens a window on the rig's data directory as it stands and answers the
@@ -87,6 +123,137 @@ private:
         return bytes;
     }
 
+    // Every message box the window shows is answered, the last one's title and text go to `box`.
+    void answerBoxes(QTimer& closer, QPair<QString, QString>& box)
+    {
+        connect(&closer, &QTimer::timeout, [&box] {
+            if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box = qMakePair(shown->windowTitle(), shown->text());
+                shown->accept();
+            }
+        });
+        closer.start(20);
+    }
+
+    // A window recording "notes.txt" for 5 s, then "first", stored once while open, up to 10:00:17;
+    // with or without shared memory, and the boxes it shows answered as answerBoxes() does.
+    void recordUntilStored(
+        bool sharedMemory, std::unique_ptr<SqliteFileSystem>& fileSystem, QTimer& closer, QPair<QString, QString>& box)
+    {
+        if (!sharedMemory) {
+            fileSystem = std::make_unique<SqliteFileSystem>(SqliteFileSystem::Kind::NoSharedMemory);
+        }
+        answerBoxes(closer, box);
+        openWindow();
+        tick(0);
+        QVERIFY(rig->switchTo(QStringLiteral("first"), 5));
+        tick(12);
+        QCOMPARE(titles(), QStringList({"notes.txt", "first"}));
+        QCOMPARE(entries().last().value("end_time").toString(), QStringLiteral("2026-03-09 10:00:17"));
+    }
+
+    // What recordUntilStored() and a switch to "second" 3 s later leave in `file` once the
+    // database file was lost in between and the window closed 2 s after: the time after the
+    // last write to the lost file, with ids that go on after its own.
+    void expectRecordedAfterTheLoss(const QString& file)
+    {
+        const QList<QVariantMap> rows = entries(file);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).value("title").toString(), QStringLiteral("first"));
+        QCOMPARE(rows.at(0).value("start_time").toString(), QStringLiteral("2026-03-09 10:00:17"));
+        QCOMPARE(rows.at(0).value("end_time").toString(), QStringLiteral("2026-03-09 10:00:20"));
+        QCOMPARE(rows.at(1).value("title").toString(), QStringLiteral("second"));
+        QCOMPARE(rows.at(1).value("end_time").toString(), QStringLiteral("2026-03-09 10:00:22"));
+        QCOMPARE(rows.at(0).value("path").toString(), QStringLiteral("/usr/bin/editor"));
+        QVERIFY(rows.at(0).value("id").toInt() > 2);
+        QCOMPARE(integrity(file), QStringLiteral("ok"));
+        QCOMPARE(schemaOf(file), newSchema());
+    }
+
+    // The tables and indexes of a new database file.
+    static QStringList newSchema()
+    {
+        return {"app_start_idx", "applications", "end_idx", "entries", "rules", "rules_apps", "settings", "start_idx",
+            "unconfirmed_bookings"};
+    }
+
+    // The names of the tables and indexes of `file`, in order.
+    static QStringList schemaOf(const QString& file)
+    {
+        QStringList names;
+        for (const QVariantMap& row : sqlRows(file,
+                 QStringLiteral("SELECT name FROM sqlite_master WHERE type IN "
+                                "('table', 'index') AND name NOT LIKE 'sqlite_%'"))) {
+            names << row.value(QStringLiteral("name")).toString();
+        }
+        names.sort();
+        return names;
+    }
+
+    // The database's path holds `bytes` and nothing of the program lies beside it.
+    static void expectLeftAsItWas(const QByteArray& bytes)
+    {
+        QVERIFY(fileBytes(Paths::databaseFile()) == bytes);
+        for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+            QVERIFY2(!QFile::exists(Paths::databaseFile() + suffix), qPrintable(suffix));
+        }
+    }
+
+    // Puts `bytes` at the database's path: into the file itself, or as another file moved over it.
+    static void putInPlace(const QByteArray& bytes, bool inPlace)
+    {
+        QFile replacement(inPlace ? Paths::databaseFile() : Paths::databaseFile() + QStringLiteral(".new"));
+        QVERIFY(replacement.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(replacement.write(bytes), qint64(bytes.size()));
+        replacement.close();
+        if (!inPlace) {
+            QCOMPARE(std::rename(QFile::encodeName(replacement.fileName()).constData(),
+                         QFile::encodeName(Paths::databaseFile()).constData()),
+                0);
+        }
+    }
+
+    static QFileDevice::Permissions otherBits()
+    {
+        return QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+            | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    }
+
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static QString journalMode()
+    {
+        return sqlRows(Paths::databaseFile(), QStringLiteral("PRAGMA journal_mode"))
+            .value(0)
+            .value(QStringLiteral("journal_mode"))
+            .toString();
+    }
+
+    // A database of the program's with one period, in the journal mode given, made by the
+    // program and closed.
+    void makeDatabase(const QString& journal)
+    {
+        openWindow();
+        rig->sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("made before"));
+        tick(0);
+        tick(5);
+        rig->closeWindow();
+        rig->sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("notes.txt"));
+        {
+            QSqlDatabase other = otherProgram();
+            QSqlQuery mode(other);
+            QVERIFY(mode.exec(QStringLiteral("PRAGMA journal_mode = %1").arg(journal)) && mode.next());
+            QCOMPARE(mode.value(0).toString().toUpper(), journal);
+            mode.finish();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    }
+
     // A second program's connection to the program's database.
     static QSqlDatabase otherProgram()
     {
@@ -117,16 +284,7 @@ private Q_SLOTS:
             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
         QCOMPARE(
             QFile::permissions(Paths::databaseFile()) & unixBits, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QStringList names;
-        for (const QVariantMap& row : sqlRows(Paths::databaseFile(),
-                 QStringLiteral("SELECT name FROM sqlite_master WHERE type IN "
-                                "('table', 'index') AND name NOT LIKE 'sqlite_%'"))) {
-            names << row.value(QStringLiteral("name")).toString();
-        }
-        names.sort();
-        QCOMPARE(names,
-            QStringList({"app_start_idx", "applications", "end_idx", "entries", "rules", "rules_apps", "settings",
-                "start_idx"}));
+        QCOMPARE(schemaOf(Paths::databaseFile()), newSchema());
         QVERIFY(entries().isEmpty());
     }
 
@@ -150,6 +308,30 @@ private Q_SLOTS:
             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'app_start_idx'"));
         QVERIFY(indexes.isEmpty());
         QCOMPARE(entries().size(), 2);
+    }
+
+    // A database of an earlier version gains the table of bookings without a readable answer; its rows stay.
+    void olderDatabaseGainsTheBookingMarks()
+    {
+        openWindow();
+        tick(0);
+        rig->sources.front(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), QStringLiteral("todo.txt"));
+        tick(10);
+        rig->sources.advance(3);
+        rig->closeWindow();
+        {
+            QSqlDatabase other = otherProgram();
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("DROP TABLE unconfirmed_bookings")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        const QList<QVariantMap> before = entries();
+        openWindow();
+        QCOMPARE(entries(), before);
+        QVERIFY(QSqlQuery().exec(QStringLiteral("INSERT INTO unconfirmed_bookings (entry_id, task_id, task_name, "
+                                                "sent_at) VALUES (1, 500, 'Mockups', '2026-03-09 10:00:00')")));
+        const QList<QVariantMap> marks
+            = sqlRows(Paths::databaseFile(), QStringLiteral("SELECT entry_id, told FROM unconfirmed_bookings"));
+        QCOMPARE(marks, QList<QVariantMap>({QVariantMap({{"entry_id", 1}, {"told", 0}})}));
     }
 
     void laterStartKeepsRows()
@@ -250,7 +432,7 @@ private Q_SLOTS:
     {
         openWindow();
         QVERIFY(QSqlQuery().exec(QStringLiteral("DROP TABLE entries")));
-        expectLostPeriod();
+        expectPeriodsKeptAtEnd();
     }
 
     // A period whose application cannot be found or added is a failed write like any other: it
@@ -288,8 +470,8 @@ private Q_SLOTS:
         QCOMPARE(box.first, QStringLiteral("Database error"));
         QVERIFY2(box.second.startsWith(openFailure()), qPrintable(box.second));
 
-        // The program goes on; periods are lost, and the log says so.
-        expectLostPeriod();
+        // The program goes on; what it records goes to a recovery file at the end.
+        expectPeriodsKeptAtEnd();
     }
 
     void fileThatIsNoDatabase_data()
@@ -334,11 +516,12 @@ private Q_SLOTS:
 
         tick(0);
         QVERIFY(rig->switchTo(QStringLiteral("todo.txt"), 5));
+        rig->sources.advance(2);
         rig->closeWindow();
-        // The user's file is left exactly as it was.
-        QFile file(Paths::databaseFile());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll() == content);
+        // The user's file is left exactly as it was, and what was recorded lies beside it.
+        QVERIFY(fileBytes(Paths::databaseFile()) == content);
+        QCOMPARE(recoveryFiles().size(), 1);
+        QCOMPARE(titles(recoveryFiles().first()), QStringList({"notes.txt", "todo.txt"}));
     }
 
     void readOnlyDataDirectory()
@@ -359,20 +542,31 @@ private Q_SLOTS:
 
     void lockAtStartShowsBox_data()
     {
+        QTest::addColumn<QString>("journal");
         QTest::addColumn<QString>("lock");
         // Another program writing: reading still works, writing does not.
-        QTest::newRow("reserved") << "BEGIN IMMEDIATE";
-        // Another program committing a large change: not even reading works.
-        QTest::newRow("exclusive") << "BEGIN EXCLUSIVE";
+        QTest::newRow("reserved, write-ahead log") << "WAL"
+                                                   << "BEGIN IMMEDIATE";
+        QTest::newRow("exclusive, write-ahead log") << "WAL"
+                                                    << "BEGIN EXCLUSIVE";
+        QTest::newRow("reserved, rollback journal") << "DELETE"
+                                                    << "BEGIN IMMEDIATE";
+        // Another program committing a large change: not even reading works, nor a change of journal.
+        QTest::newRow("exclusive, rollback journal") << "DELETE"
+                                                     << "BEGIN EXCLUSIVE";
     }
 
     void lockAtStartShowsBox()
     {
+        QFETCH(QString, journal);
         QFETCH(QString, lock);
         openWindow();
         rig->closeWindow();
         {
             QSqlDatabase other = otherProgram();
+            QSqlQuery mode(other);
+            QVERIFY(mode.exec(QStringLiteral("PRAGMA journal_mode = %1").arg(journal)));
+            mode.finish();
             QVERIFY(QSqlQuery(other).exec(lock));
             const QPair<QString, QString> box = openAnsweringBox();
             QCOMPARE(box.first, QStringLiteral("Database error"));
@@ -383,6 +577,243 @@ private Q_SLOTS:
             other.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    }
+
+    // Commits go to a log synced at each commit, beside the file and as private as it.
+    void writesGoThroughALog()
+    {
+        MessageCapture messages;
+        openWindow();
+        tick(0);
+        QVERIFY(rig->switchTo(QStringLiteral("todo.txt"), 5));
+        QCOMPARE(entries().size(), 1);
+        QCOMPARE(journalMode(), QStringLiteral("wal"));
+        QSqlQuery synchronous;
+        QVERIFY(synchronous.exec(QStringLiteral("PRAGMA synchronous")) && synchronous.next());
+        QCOMPARE(synchronous.value(0).toInt(), 2); // FULL
+        for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            const QString file = Paths::databaseFile() + suffix;
+            QVERIFY2(QFile::exists(file), qPrintable(file));
+            QCOMPARE(QFile::permissions(file) & otherBits(), QFileDevice::Permissions());
+        }
+        QVERIFY(!messages.contains(QStringLiteral("rollback journal")));
+    }
+
+    void fileSystemWithoutSharedMemory_data()
+    {
+        // Made before by a program on a file system that has shared memory.
+        QTest::addColumn<QString>("journalBefore");
+        QTest::newRow("new file") << QString();
+        QTest::newRow("file in rollback mode") << "DELETE";
+        QTest::newRow("file in log mode") << "WAL";
+    }
+
+    // Without shared memory there is no write-ahead log: the rollback journal serves, also for a
+    // file left in log mode, which could otherwise not be read at all.
+    void fileSystemWithoutSharedMemory()
+    {
+        QFETCH(QString, journalBefore);
+        if (!journalBefore.isEmpty()) {
+            makeDatabase(journalBefore);
+        }
+        SqliteFileSystem fileSystem(SqliteFileSystem::Kind::NoSharedMemory);
+        QVERIFY(fileSystem.isValid());
+        MessageCapture messages;
+        const QPair<QString, QString> box = openAnsweringBox();
+        QVERIFY2(box.first.isEmpty(), qPrintable(box.second));
+        QVERIFY(messages.contains(QStringLiteral("The database uses the rollback journal")));
+        tick(0);
+        QVERIFY(rig->switchTo(QStringLiteral("todo.txt"), 5));
+        rig->sources.advance(2);
+        rig->closeWindow();
+        QCOMPARE(journalMode(), QStringLiteral("delete"));
+        QStringList titles;
+        for (const QVariantMap& row : entries()) {
+            titles << row.value("title").toString();
+        }
+        QCOMPARE(titles,
+            journalBefore.isEmpty() ? QStringList({"notes.txt", "todo.txt"})
+                                    : QStringList({"made before", "notes.txt", "todo.txt"}));
+        QVERIFY(!QFile::exists(Paths::databaseFile() + QStringLiteral("-wal")));
+    }
+
+    // A file that opens for reading only cannot take a log either: it opens with the rollback
+    // journal, so that its days can be read, and each write fails, said once. The file stays as it was.
+    void readOnlyFile()
+    {
+        makeDatabase(QStringLiteral("DELETE"));
+        const QByteArray before = fileBytes(Paths::databaseFile());
+        SqliteFileSystem fileSystem(SqliteFileSystem::Kind::ReadOnly, Paths::databaseFile());
+        QVERIFY(fileSystem.isValid());
+        MessageCapture messages;
+        const QPair<QString, QString> box = openAnsweringBox();
+        QVERIFY2(box.first.isEmpty(), qPrintable(box.second));
+        QVERIFY(messages.contains(QStringLiteral("The database uses the rollback journal")));
+        QStringList said;
+        noteSaveFailures(said);
+        tick(0);
+        QVERIFY(rig->switchTo(QStringLiteral("todo.txt"), 5));
+        QCOMPARE(
+            said, QStringList {QStringLiteral("Recorded time cannot be saved: attempt to write a readonly database")});
+        rig->sources.advance(2);
+        rig->closeWindow();
+        QVERIFY(fileBytes(Paths::databaseFile()) == before);
+        QCOMPARE(recoveryFiles().size(), 1);
+        QCOMPARE(titles(recoveryFiles().first()), QStringList({"notes.txt", "todo.txt"}));
+    }
+
+    void lostFileWhileRecording_data()
+    {
+        QTest::addColumn<bool>("sharedMemory");
+        QTest::addColumn<QString>("loss");
+        QTest::newRow("write-ahead log, the file deleted") << true << "delete";
+        QTest::newRow("write-ahead log, the file and its log deleted") << true << "delete all";
+        QTest::newRow("write-ahead log, overwritten in place") << true << "overwrite";
+        QTest::newRow("write-ahead log, another file moved over it") << true << "move over";
+        QTest::newRow("rollback journal, the file deleted") << false << "delete";
+        QTest::newRow("rollback journal, overwritten in place") << false << "overwrite";
+        QTest::newRow("rollback journal, another file moved over it") << false << "move over";
+    }
+
+    // A file deleted while recording is made again with the whole schema, and what was not yet in
+    // the deleted file goes into the new one, without a box. A file that is no database any more may
+    // be the user's to recover: nothing of the program touches it or lies beside it afterwards, what
+    // it could not take goes to a recovery file, and a box names both. Nothing is lost at the end.
+    void lostFileWhileRecording()
+    {
+        QFETCH(bool, sharedMemory);
+        QFETCH(QString, loss);
+        std::unique_ptr<SqliteFileSystem> fileSystem;
+        QPair<QString, QString> box;
+        QTimer closer;
+        recordUntilStored(sharedMemory, fileSystem, closer, box);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        const bool deleted = loss.startsWith(QLatin1String("delete"));
+        const QByteArray garbage = QByteArray("not a database ") + randomBytes(8192);
+        if (deleted) {
+            for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+                if (suffix.isEmpty() || loss == QLatin1String("delete all")) {
+                    QFile::remove(Paths::databaseFile() + suffix);
+                }
+            }
+        } else {
+            putInPlace(garbage, loss == QLatin1String("overwrite"));
+        }
+        MessageCapture messages;
+        QVERIFY(rig->switchTo(QStringLiteral("second"), 3));
+        if (deleted) {
+            QVERIFY(QFile::exists(Paths::databaseFile()));
+            QVERIFY(messages.contains(QStringLiteral("was deleted; recorded time goes to a new one there")));
+        } else {
+            QTRY_VERIFY(!box.first.isEmpty());
+        }
+        const QStringList recovered = recoveryFiles();
+        QCOMPARE(recovered.size(), deleted ? 0 : 1);
+        rig->sources.advance(2);
+        rig->closeWindow();
+        QVERIFY(!messages.contains(QStringLiteral("lost")));
+        if (deleted) {
+            QVERIFY2(box.first.isEmpty(), qPrintable(box.second));
+            expectRecordedAfterTheLoss(Paths::databaseFile());
+            return;
+        }
+        QCOMPARE(box.first, QStringLiteral("Database error"));
+        QVERIFY2(box.second.contains(Paths::databaseFile()) && box.second.contains(recovered.first()),
+            qPrintable(box.second));
+        expectLeftAsItWas(garbage);
+        expectRecordedAfterTheLoss(recovered.first());
+    }
+
+    void treeShowsTheNewFile_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("deleted") << true;
+        QTest::newRow("overwritten") << false;
+    }
+
+    // After a loss the unlinked tree shows what the file now in use holds: rows of the file left
+    // behind would be booked as rows of this one.
+    void treeShowsTheNewFile()
+    {
+        QFETCH(bool, deleted);
+        rig->sources.clock = QDateTime(QDate::currentDate(), QTime(10, 0, 0));
+        QPair<QString, QString> box;
+        QTimer closer;
+        answerBoxes(closer, box);
+        openWindow();
+        auto* tree = rig->window->findChild<QTreeView*>(QStringLiteral("appList"));
+        QVERIFY(tree);
+        QTRY_VERIFY(qobject_cast<TreeModel*>(tree->model()));
+        auto* model = qobject_cast<TreeModel*>(tree->model());
+        tick(0);
+        QVERIFY(rig->switchTo(QStringLiteral("first"), 5));
+        tick(12);
+        QCOMPARE(model->getTotalTime(), 17);
+        if (deleted) {
+            QVERIFY(QFile::remove(Paths::databaseFile()));
+        } else {
+            putInPlace(randomBytes(8192), true);
+        }
+        // The open period's next store finds the loss.
+        tick(10);
+        QCOMPARE(model->getTotalTime(), 10);
+        QCOMPARE(TestSupport::dumpTree(*model), TestSupport::reloadedTree(*model));
+        QVERIFY(rig->switchTo(QStringLiteral("second"), 3));
+        QCOMPARE(model->getTotalTime(), 13);
+        QCOMPARE(TestSupport::dumpTree(*model), TestSupport::reloadedTree(*model));
+        QTRY_VERIFY(deleted || !box.first.isEmpty());
+    }
+
+    // Where the program ends, what the database will not take goes to a recovery file beside it.
+    void endWritesWhatWaitsToARecoveryFile()
+    {
+        openWindow();
+        tick(0);
+        MessageCapture messages;
+        {
+            QSqlDatabase other = otherProgram();
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+            QVERIFY(rig->switchTo(QStringLiteral("first"), 5));
+            rig->sources.advance(2);
+            rig->closeWindow(); // the lock outlasts the end's wait
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("ROLLBACK")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        QVERIFY(entries().isEmpty());
+        QCOMPARE(recoveryFiles().size(), 1);
+        const QString recovery = recoveryFiles().first();
+        QCOMPARE(titles(recovery), QStringList({"notes.txt", "first"}));
+        QCOMPARE(integrity(recovery), QStringLiteral("ok"));
+        QVERIFY(messages.contains(QStringLiteral("2 recorded periods could not be written to %1 (database is locked); "
+                                                 "they are in %2")
+                                      .arg(Paths::databaseFile(), recovery)));
+    }
+
+    // With nowhere at all to write, the log keeps each period that could not be written.
+    void nowhereToWriteListsThePeriods()
+    {
+        openWindow();
+        tick(0);
+        QVERIFY(rig->switchTo(QStringLiteral("first"), 5));
+        const QString dir = QFileInfo(Paths::databaseFile()).path();
+        QVERIFY(QDir(dir).removeRecursively());
+        QFile blocker(dir);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        MessageCapture messages;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not record the period of")));
+        QVERIFY(rig->switchTo(QStringLiteral("second"), 5));
+        rig->sources.advance(2);
+        rig->closeWindow();
+        QVERIFY(messages.contains(QStringLiteral("2 recorded periods are lost")));
+        QVERIFY(messages.contains(
+            QStringLiteral("Lost period: 2026-03-09 10:00:05 to 2026-03-09 10:00:10 /usr/bin/editor first")));
+        QVERIFY(messages.contains(
+            QStringLiteral("Lost period: 2026-03-09 10:00:10 to 2026-03-09 10:00:12 /usr/bin/editor second")));
+        QVERIFY(QFile::remove(dir));
     }
 
     void failedWritesWaitInOrder()

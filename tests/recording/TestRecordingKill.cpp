@@ -139,12 +139,14 @@ private Q_SLOTS:
         expectSound();
     }
 
-    // A write shows as the rollback journal next to the file: the kill follows its appearance at
-    // once, so that it comes while a checkpoint is being written or just after.
+    // A write shows as a change of the write-ahead log, or as the rollback journal appearing next
+    // to the file: the kill follows it at once, so that it comes while a checkpoint is being
+    // written or just after.
     void killDuringACheckpoint()
     {
         QFileSystemWatcher watcher({QFileInfo(dbFile()).path()});
         const QString journal = dbFile() + QStringLiteral("-journal");
+        const QString log = dbFile() + QStringLiteral("-wal");
         int hot = 0;
         for (int run = 0; run < 2; ++run) {
             QProcess korvi;
@@ -162,29 +164,38 @@ private Q_SLOTS:
                 },
                 60000));
             bool killed = false;
-            const QMetaObject::Connection watch
-                = connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [&](const QString&) {
-                      // Past the start-up's own writes, the next change in the folder is a checkpoint's
-                      // journal coming or going; on a fast machine it may be gone before this runs, so the
-                      // kill follows the change itself rather than waiting to see the journal.
-                      if (!killed && korvi.processId() > 0 && running.elapsed() > 5000) {
-                          killed = ::kill(pid_t(korvi.processId()), SIGKILL) == 0;
-                      }
-                  });
+            // Past the start-up's own writes, the next change is a checkpoint's; on a fast machine a
+            // journal may be gone before this runs, so the kill follows the change itself rather
+            // than waiting to see the journal.
+            const auto killAtChange = [&](const QString&) {
+                if (!killed && korvi.processId() > 0 && running.elapsed() > 5000) {
+                    killed = ::kill(pid_t(korvi.processId()), SIGKILL) == 0;
+                }
+            };
+            if (QFile::exists(log)) {
+                watcher.addPath(log);
+            }
+            const QMetaObject::Connection inFolder
+                = connect(&watcher, &QFileSystemWatcher::directoryChanged, this, killAtChange);
+            const QMetaObject::Connection inLog
+                = connect(&watcher, &QFileSystemWatcher::fileChanged, this, killAtChange);
             const bool came = QTest::qWaitFor([&] { return killed; }, 30000);
-            disconnect(watch);
+            disconnect(inFolder);
+            disconnect(inLog);
+            watcher.removePaths(watcher.files());
             if (came) {
                 // The wait may have seen the end already.
                 QVERIFY(korvi.state() == QProcess::NotRunning || korvi.waitForFinished(10000));
             } else {
                 kill(korvi);
             }
-            hot += QFile::exists(journal) && QFileInfo(journal).size() > 0 ? 1 : 0;
+            // A log holds frames past its 32-byte header until the next start moves them into the file.
+            hot += (QFile::exists(journal) && QFileInfo(journal).size() > 0) || QFileInfo(log).size() > 32 ? 1 : 0;
             expectSound();
             // What was stored before the cut-off write is still there.
             QVERIFY(sqlRows(dbFile(), QStringLiteral("SELECT id FROM entries")).size() >= before.size());
         }
-        qInfo() << hot << "of 2 kills left a journal to roll back";
+        qInfo() << hot << "of 2 kills left a journal to roll back or a log to move into the file";
     }
 };
 

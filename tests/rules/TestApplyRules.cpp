@@ -13,6 +13,7 @@
 #include "MessageCapture.h"
 #include "RecordingRig.h"
 #include "mainwindow/MainWindow.h"
+#include "service/ApiRequest.h"
 
 // Applying rules against the stand-in service: which entries go to which
 // task, what is sent, and what the database and the service hold afterwards.
@@ -183,6 +184,52 @@ private Q_SLOTS:
         QVERIFY(bookings().isEmpty());
         QCOMPARE(bar->maximum(), 2);
         QCOMPARE(progress.size(), 3);
+    }
+
+    // A booking whose answer was lost may be at Korvi: no later run books its rows again, while
+    // the rest of the day is booked as usual.
+    void lostAnswerIsNotBookedAgain_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("time-out") << int(KorviService::Failure::None);
+        QTest::newRow("not xml") << int(KorviService::Failure::Garbage);
+        QTest::newRow("cut short") << int(KorviService::Failure::TruncatedXml);
+    }
+    void lostAnswerIsNotBookedAgain()
+    {
+        QFETCH(int, mode);
+        const QString method = QStringLiteral("korvi.entries.addBulk");
+        const int first = entry("Mail", "Inbox", "2012-03-05 09:00:00", 100);
+        const int second = entry("Mail", "Inbox", "2012-03-05 10:00:00", 200);
+        rule("Mail", 500);
+        rule("Preview", 502);
+        if (mode == int(KorviService::Failure::None)) {
+            ApiRequest::setDefaultTimeout(300);
+            korvi->service().delay(method, 2000);
+        } else {
+            korvi->service().fail(method, KorviService::Failure(mode), 1);
+        }
+        BoxRecorder boxes;
+        window()->applyRules(day, day);
+        QTRY_COMPARE(boxes.boxes().size(), 1);
+        QVERIFY2(boxes.boxes().first().text.contains(QStringLiteral("may have reached Korvi")),
+            qPrintable(boxes.boxes().first().text));
+        ApiRequest::setDefaultTimeout(20000);
+        korvi->service().delay(method, 0);
+        QCOMPARE(bookings().size(), 1);
+        QCOMPARE(tasksOf({first, second}), QStringLiteral("- -"));
+
+        const int later = entry("Mail", "Inbox", "2012-03-05 11:00:00", 300);
+        const int preview = entry("Preview", "Scan", "2012-03-05 12:00:00", 60);
+        window()->applyRules(day, day);
+        QCOMPARE(tasksOf({first, second, later, preview}), QStringLiteral("- - 500 502"));
+        QCOMPARE(bookings().size(), 3);
+        QCOMPARE(bookings().at(1).value(QStringLiteral("duration")), QStringLiteral("300"));
+        window()->applyRules(day, day);
+        QCOMPARE(bookings().size(), 3);
+        // The marked rows are not tried at all.
+        QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("No unlinked time matches the active rules"));
+        QCOMPARE(boxes.boxes().size(), 1);
     }
 
     // A booking that fails mid-way leaves its entries unlinked, and the others booked.

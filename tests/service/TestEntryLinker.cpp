@@ -303,6 +303,121 @@ private Q_SLOTS:
         QVERIFY2(named, qPrintable(log.messages().join(QLatin1Char('\n'))));
     }
 
+    // An answer that never came, or came unreadable, leaves it open whether the service booked:
+    // the rows stay unlinked but marked, and the user is told in words that hedge. An answer
+    // that was read leaves no mark.
+    void lostAnswerMarksTheRows_data()
+    {
+        QTest::addColumn<KorviService::Failure>("mode");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("lost");
+        using F = KorviService::Failure;
+        QTest::newRow("time-out") << F::None << QByteArray() << true;
+        QTest::newRow("not xml") << F::Garbage << QByteArray() << true;
+        QTest::newRow("cut short") << F::TruncatedXml << QByteArray() << true;
+        QTest::newRow("answer too large") << F::Huge << QByteArray() << true;
+        QTest::newRow("nested too deep") << F::DeepNesting << QByteArray() << true;
+        QTest::newRow("connection closed") << F::CloseConnection << QByteArray() << true;
+        QTest::newRow("cut off in its body")
+            << F::Canned << QByteArray("<rsp status=\"ok\"><entry id=\"1000\"") << true;
+        QTest::newRow("api error") << F::ApiError << QByteArray() << false;
+        QTest::newRow("http 500") << F::Http500 << QByteArray() << false;
+        QTest::newRow("redirect") << F::Redirect << QByteArray() << false;
+        QTest::newRow("status in capitals")
+            << F::Canned << QByteArray("<rsp status=\"OK\"><entry id=\"7\"/></rsp>") << false;
+    }
+    void lostAnswerMarksTheRows()
+    {
+        QFETCH(KorviService::Failure, mode);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, lost);
+        const QString method = QStringLiteral("korvi.entries.addBulk");
+        if (QByteArray(QTest::currentDataTag()) == "time-out") {
+            ApiRequest::setDefaultTimeout(300);
+            korvi->service().delay(method, 3000);
+        } else if (mode == KorviService::Failure::Canned) {
+            korvi->service().failWithBody(method, body);
+        } else {
+            korvi->service().fail(method, mode);
+        }
+        const QList<QVariantMap> before = rows();
+        const EntryLinker::Booking booking = EntryLinker::link({"1", "2"}, QStringLiteral("500"), QString());
+        ApiRequest::setDefaultTimeout(20000);
+        QVERIFY(!booking.linked);
+        QCOMPARE(rows(), before);
+        // Qt sends a request again once when a kept-alive connection closes before the reply.
+        QVERIFY(count(method) >= 1);
+        QCOMPARE(booking.unconfirmed, lost);
+        const QList<QVariantMap> marks = sqlRows(
+            db->file(), QStringLiteral("SELECT entry_id, task_id, task_name, told FROM unconfirmed_bookings"));
+        if (!lost) {
+            QVERIFY(marks.isEmpty());
+            return;
+        }
+        QCOMPARE(booking.marked, QList<qint64>({1, 2}));
+        QCOMPARE(marks.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(marks.at(i).value("entry_id").toInt(), i + 1);
+            QCOMPARE(marks.at(i).value("task_id").toInt(), 500);
+            QCOMPARE(marks.at(i).value("task_name").toString(), QStringLiteral("Mockups"));
+            QCOMPARE(marks.at(i).value("told").toInt(), 0);
+        }
+        // Said once, by the request's box or by the failure the caller shows.
+        QTRY_VERIFY(boxes->boxes().size() + (booking.failure.text.isEmpty() ? 0 : 1) == 1);
+        const QString text = boxes->boxes().isEmpty() ? booking.failure.text : boxes->boxes().first().text;
+        QVERIFY2(text.contains(QStringLiteral("may have reached Korvi")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("check there before booking this time again")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("Nothing was booked")), qPrintable(text));
+    }
+
+    // Marked rows are left out of a booking unless the user chose to book them again; that
+    // booking clears their marks, and a second lost answer keeps them.
+    void markedRowsAreBookedOnlyWhenAskedFor()
+    {
+        QVERIFY(db->exec(QStringLiteral("INSERT INTO unconfirmed_bookings (entry_id, task_id, task_name, sent_at) "
+                                        "VALUES (1, 500, 'Mockups', '2026-03-09 12:00:00'), (2, 500, 'Mockups', "
+                                        "'2026-03-09 12:00:00')")));
+        const qint64 third = book({"1", "2", "3"});
+        QVERIFY(third > 0);
+        QCOMPARE(serviceEntry(third)[QStringLiteral("duration")].toInt(), 5);
+        QVERIFY(row(1).value("ext_entry_id").isNull());
+
+        const EntryLinker::Booking refused = EntryLinker::link({"1", "2"}, QStringLiteral("500"), QString());
+        QVERIFY(!refused.linked);
+        QVERIFY(refused.failure.text.contains(QStringLiteral("may be at Korvi already")));
+        QCOMPARE(count("korvi.entries.addBulk"), 1);
+
+        korvi->service().fail(QStringLiteral("korvi.entries.addBulk"), KorviService::Failure::Garbage, 1);
+        const EntryLinker::Booking lostAgain = EntryLinker::link({"1"}, QStringLiteral("502"), QString(), true);
+        QVERIFY(lostAgain.unconfirmed);
+        QCOMPARE(sqlRows(db->file(), QStringLiteral("SELECT task_name FROM unconfirmed_bookings WHERE entry_id = 1"))
+                     .value(0)
+                     .value("task_name")
+                     .toString(),
+            QStringLiteral("API & docs"));
+
+        const EntryLinker::Booking rebooked = EntryLinker::link({"1", "2"}, QStringLiteral("500"), QString(), true);
+        QVERIFY(rebooked.linked);
+        QCOMPARE(serviceEntry(rebooked.remoteId)[QStringLiteral("duration")].toInt(), 150);
+        QCOMPARE(row(2).value("ext_entry_id").toLongLong(), rebooked.remoteId);
+        QVERIFY(sqlRows(db->file(), QStringLiteral("SELECT * FROM unconfirmed_bookings")).isEmpty());
+    }
+
+    // A booking whose marks cannot be cleared is not kept: the link and the marks go together.
+    void markThatCannotBeClearedWithdrawsTheBooking()
+    {
+        QVERIFY(db->exec(QStringLiteral("INSERT INTO unconfirmed_bookings (entry_id, task_id, task_name, sent_at) "
+                                        "VALUES (1, 500, 'Mockups', '2026-03-09 12:00:00')")));
+        QVERIFY(db->exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON unconfirmed_bookings BEGIN "
+                                        "SELECT RAISE(ABORT, 'marks stay'); END")));
+        const QList<QVariantMap> before = rows();
+        const EntryLinker::Booking booking = EntryLinker::link({"1"}, QStringLiteral("500"), QString(), true);
+        QVERIFY(!booking.linked);
+        QVERIFY(booking.failure.text.contains(QStringLiteral("marks stay")));
+        QVERIFY(booking.failure.text.contains(QStringLiteral("withdrawn")));
+        expectUnchanged(before, 0);
+    }
+
     void databaseFailureWithdrawsTheBooking()
     {
         QVERIFY(db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF ext_entry_id ON entries BEGIN "

@@ -304,6 +304,78 @@ private Q_SLOTS:
         }
     }
 
+    // A booking whose answer is lost while the program ends shows no box then; its rows are
+    // marked, and the next start tells of them once.
+    void lostAnswerAtExitIsToldAtTheNextStart_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("time-out") << int(KorviService::Failure::None);
+        QTest::newRow("not xml") << int(KorviService::Failure::Garbage);
+        QTest::newRow("cut short") << int(KorviService::Failure::TruncatedXml);
+    }
+    void lostAnswerAtExitIsToldAtTheNextStart()
+    {
+        QFETCH(int, mode);
+        const QString method = QStringLiteral("korvi.entries.addBulk");
+        if (mode == int(KorviService::Failure::None)) {
+            ApiRequest::setDefaultTimeout(1000);
+            korvi->service().delay(method, 5000);
+        } else {
+            korvi->service().fail(method, KorviService::Failure(mode), 1);
+        }
+        const auto start = [this] {
+            QMetaObject::invokeMethod(rig->window.get(), "connectEntriesWithTask",
+                Q_ARG(QStringList, {QString::number(entryId)}), Q_ARG(QString, QStringLiteral("500")),
+                Q_ARG(QString, QString()));
+        };
+        // Exit is asked for as the service takes the call, before its answer is read.
+        connect(&korvi->service(), &KorviService::requestHandled, this, [this, &method](const QString& handled) {
+            if (handled == method)
+                QMetaObject::invokeMethod(rig->window.get(), "on_actionExit_triggered");
+        });
+        QStringList seen;
+        QTimer refuser;
+        connect(&refuser, &QTimer::timeout, this, [&seen] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                    seen << box->windowTitle() + QLatin1Char('|') + box->text();
+                dialog->reject();
+            }
+        });
+        refuser.start(10);
+        QString waitText;
+        int waitCursor = -1;
+        const bool ended = runAndEnd(
+            start, [] {}, method, &waitText, &waitCursor);
+        disconnect(&korvi->service(), &KorviService::requestHandled, this, nullptr);
+        ApiRequest::setDefaultTimeout(20000);
+        QVERIFY(ended);
+        QVERIFY2(seen.isEmpty(), qPrintable(seen.join(QLatin1Char('\n'))));
+        QVERIFY(linkOf(entryId).isNull());
+        QCOMPARE(korvi->requests(method).size(), 1);
+        const auto told = [this] {
+            QSqlQuery query;
+            query.prepare(QStringLiteral("SELECT told FROM unconfirmed_bookings WHERE entry_id = :id"));
+            query.bindValue(QStringLiteral(":id"), entryId);
+            return query.exec() && query.next() ? query.value(0) : QVariant();
+        };
+        QCOMPARE(told(), QVariant(0));
+
+        for (int opening = 0; opening < 2; ++opening) {
+            rig->closeWindow();
+            rig->openWindow();
+            QTRY_VERIFY(!rig->window->statusBar()->currentMessage().isEmpty());
+            QTest::qWait(50);
+            // Said at the first start after, and only then.
+            QCOMPARE(seen.size(), 1);
+        }
+        QVERIFY2(seen.first().startsWith(QStringLiteral("Time may already be at Korvi|")), qPrintable(seen.first()));
+        QVERIFY2(seen.first().contains(QStringLiteral("\"Mockups\"")), qPrintable(seen.first()));
+        QVERIFY2(seen.first().contains(QDate::currentDate().toString(Qt::ISODate)), qPrintable(seen.first()));
+        QCOMPARE(told(), QVariant(1));
+        QVERIFY(linkOf(entryId).isNull());
+    }
+
     // A box that tells how a change ended holds neither the change nor the
     // end: the answer is in, so the end closes the box and goes on at once,
     // with nothing booked and the rows unbooked, as the box says.

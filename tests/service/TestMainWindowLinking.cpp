@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -13,6 +14,7 @@
 
 #include "BoxAnswer.h"
 #include "BoxRecorder.h"
+#include "EntryViewRows.h"
 #include "KorviServiceFixture.h"
 #include "RecordingRig.h"
 #include "TestSupport.h"
@@ -74,6 +76,32 @@ private:
         query.prepare(QStringLiteral("SELECT ext_entry_id FROM entries WHERE id = :id"));
         query.bindValue(QStringLiteral(":id"), id);
         return query.exec() && query.next() ? query.value(0) : QVariant();
+    }
+    void markUnconfirmed(int id)
+    {
+        QSqlQuery query;
+        query.prepare(QStringLiteral("INSERT INTO unconfirmed_bookings (entry_id, task_id, task_name, sent_at, told) "
+                                     "VALUES (:id, 500, 'Mockups', '2026-03-09 12:34:56', 1)"));
+        query.bindValue(QStringLiteral(":id"), id);
+        QVERIFY(query.exec());
+    }
+    QList<int> marked() const
+    {
+        QList<int> result;
+        QSqlQuery query(QStringLiteral("SELECT entry_id FROM unconfirmed_bookings ORDER BY entry_id"));
+        while (query.next())
+            result << query.value(0).toInt();
+        return result;
+    }
+    // What the accessibility bus reads of the unlinked tree's "Report" row.
+    QString reportRowName() const
+    {
+        const QModelIndex row
+            = TestSupport::findRow(unlinkedModel(), QStringLiteral("entry"), QStringLiteral("Report"));
+        if (!row.isValid())
+            return QString();
+        const QVariant name = row.data(Qt::AccessibleTextRole);
+        return name.isValid() ? name.toString() : row.data(Qt::DisplayRole).toString();
     }
     QStringList idTexts() const
     {
@@ -193,6 +221,101 @@ private Q_SLOTS:
         QCOMPARE(unlinkedModel()->getTotalTime(), before);
         QVERIFY(!linkOf(ids.at(0)).isNull());
         QTRY_VERIFY(!boxes.boxes().isEmpty());
+    }
+
+    // Time whose booking got no readable answer is booked by hand only after a question whose
+    // default is No; booked, its mark goes.
+    void markedTimeIsAskedAbout_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("no") << int(QMessageBox::No);
+        QTest::newRow("yes") << int(QMessageBox::Yes);
+    }
+    void markedTimeIsAskedAbout()
+    {
+        QFETCH(int, answer);
+        markUnconfirmed(ids.at(0));
+        TestSupport::BoxAnswer seen;
+        const auto answerer = TestSupport::answerBox(QMessageBox::StandardButton(answer), &seen);
+        Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
+        const bool linked = LinkOutcome::takeLinked(&handover);
+        QVERIFY(answerer->answered());
+        QCOMPARE(seen.title, QStringLiteral("Time may already be at Korvi"));
+        QVERIFY2(seen.text.contains(QStringLiteral("may already be at Korvi")), qPrintable(seen.text));
+        QVERIFY2(seen.text.contains(QStringLiteral("\"Mockups\", sent 2026-03-09 12:34:56")), qPrintable(seen.text));
+        QCOMPARE(seen.format, Qt::PlainText);
+        QCOMPARE(seen.defaultButton, QMessageBox::No);
+        const QList<KorviService::Request> sent = korvi->requests(QStringLiteral("korvi.entries.addBulk"));
+        if (answer == QMessageBox::No) {
+            QVERIFY(!linked);
+            QVERIFY(sent.isEmpty());
+            QCOMPARE(marked(), QList<int>({ids.at(0)}));
+            QVERIFY(linkOf(ids.at(0)).isNull());
+            return;
+        }
+        QVERIFY(linked);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().value(QStringLiteral("duration")), QStringLiteral("90"));
+        QVERIFY(marked().isEmpty());
+        QVERIFY(linkOf(ids.at(0)).toInt() > 0);
+    }
+
+    // A lost answer marks the rows in the unlinked tree at once; "This time is not at Korvi"
+    // clears the mark, and the time is booked again like any other.
+    void lostAnswerIsMarkedUntilTheUserSaysOtherwise()
+    {
+        auto* tree = rig->window->findChild<TimeTree*>(QStringLiteral("appList"));
+        unlinkedModel()->refreshTree();
+        tree->expandAll();
+        QCOMPARE(reportRowName(), QStringLiteral("Report"));
+        {
+            BoxRecorder boxes;
+            korvi->service().fail(QStringLiteral("korvi.entries.addBulk"), KorviService::Failure::TruncatedXml, 1);
+            Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
+            QVERIFY(!LinkOutcome::takeLinked(&handover));
+            QTRY_COMPARE(boxes.boxes().size(), 1);
+            QVERIFY(boxes.boxes().first().text.contains(QStringLiteral("may have reached Korvi")));
+        }
+        QCOMPARE(marked(), QList<int>({ids.at(0), ids.at(1)}));
+        // The box was seen, so the next start says nothing more of it.
+        QSqlQuery told(QStringLiteral("SELECT MIN(told) FROM unconfirmed_bookings"));
+        QVERIFY(told.next());
+        QCOMPARE(told.value(0).toInt(), 1);
+        QCOMPARE(reportRowName(), QStringLiteral("Report (may already be at Korvi)"));
+        const QModelIndex row
+            = TestSupport::findRow(unlinkedModel(), QStringLiteral("entry"), QStringLiteral("Report"));
+        QVERIFY(!row.data(Qt::DecorationRole).value<QIcon>().isNull());
+        QVERIFY(row.data(Qt::ToolTipRole).toString().contains(QStringLiteral("may already be at Korvi")));
+        // A reload shows the same.
+        unlinkedModel()->refreshTree();
+        tree->expandAll();
+        QCOMPARE(reportRowName(), QStringLiteral("Report (may already be at Korvi)"));
+
+        tree->clearSelection();
+        TestSupport::selectRow(
+            tree, TestSupport::findRow(unlinkedModel(), QStringLiteral("entry"), QStringLiteral("Report")));
+        QMenu menu;
+        tree->populateContextMenu(
+            &menu, TestSupport::findRow(unlinkedModel(), QStringLiteral("entry"), QStringLiteral("Report")));
+        QVERIFY(TestSupport::menuTexts(&menu).contains(QStringLiteral("This time is not at Korvi")));
+        QAction* notAtKorvi = nullptr;
+        for (QAction* action : menu.actions()) {
+            if (action->text() == QLatin1String("This time is not at Korvi"))
+                notAtKorvi = action;
+        }
+        notAtKorvi->trigger();
+        QVERIFY(marked().isEmpty());
+        QCOMPARE(reportRowName(), QStringLiteral("Report"));
+        QMenu plain;
+        tree->populateContextMenu(
+            &plain, TestSupport::findRow(unlinkedModel(), QStringLiteral("entry"), QStringLiteral("Report")));
+        QVERIFY(!TestSupport::menuTexts(&plain).contains(QStringLiteral("This time is not at Korvi")));
+
+        QVERIFY(MainWindow::addDbRule(QStringLiteral("All"), {1}, QStringLiteral("and"), QString(),
+            QStringLiteral("always"), QDate(), QDate(), 42, 500));
+        rig->window->applyRules(QDate::currentDate(), QDate::currentDate());
+        QVERIFY(linkOf(ids.at(0)).toInt() > 0);
+        QCOMPARE(korvi->requests(QStringLiteral("korvi.entries.addBulk")).size(), 2);
     }
 
     // Korvi refuses the read of a booking with a code the program has never

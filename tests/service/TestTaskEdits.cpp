@@ -467,7 +467,7 @@ void TestTaskEdits::completedTaskIsNoLongerBookable()
 
     // The choosers of the link dialog and the rule editor do not offer it.
     QComboBox tasks;
-    ProjectChoice::fillTasks(&tasks, xml, 42);
+    ProjectChoice::fillTasks(&tasks, ProjectChoice::parse(xml), 42);
     QVERIFY(tasks.findData(500) < 0);
     QVERIFY(tasks.findData(502) >= 0);
 

@@ -28,7 +28,10 @@ EntriesDatabase::EntriesDatabase(const QString& file, const QString& connectionN
                                "ext_tasklist_name VARCHAR)"))
         && exec(QStringLiteral("CREATE INDEX IF NOT EXISTS start_idx ON entries (start_time)"))
         && exec(QStringLiteral("CREATE TABLE IF NOT EXISTS applications (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                               "path VARCHAR(255), name VARCHAR(255))"));
+                               "path VARCHAR(255), name VARCHAR(255))"))
+        && exec(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS unconfirmed_bookings (entry_id INTEGER PRIMARY KEY, "
+                           "task_id INTEGER, task_name VARCHAR, sent_at DATETIME, told INTEGER NOT NULL DEFAULT 0)"));
 }
 
 EntriesDatabase::~EntriesDatabase()

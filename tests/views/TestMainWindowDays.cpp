@@ -322,6 +322,31 @@ private Q_SLOTS:
         QVERIFY(!format.hasProperty(QTextFormat::BackgroundBrush));
     }
 
+    void marksFollowThePage()
+    {
+        QVERIFY(open());
+        const QDate first(today.year(), today.month(), 1);
+        // The page shows the last days of the month before.
+        QVERIFY(marked(today.addDays(-6)));
+        const QDate earlier = first.addMonths(-3).addDays(9);
+        QVERIFY(!marked(earlier));
+        // Recorded while another page is shown, booked, and of an excluded application.
+        EntriesDatabase& db = *rig->db;
+        const int editor = db.addApp(QStringLiteral("/usr/bin/editor"), QStringLiteral("Editor"));
+        const int excluded = db.addApp(excludable, QStringLiteral("Tool"));
+        db.addEntry(editor, "then", at(earlier, "08:00:00"), at(earlier, "08:10:00"));
+        db.addEntry(editor, "booked then", at(earlier.addDays(1), "08:00:00"), at(earlier.addDays(1), "09:00:00"), 6);
+        db.addEntry(excluded, "tool then", at(earlier.addDays(2), "08:00:00"), at(earlier.addDays(2), "08:10:00"));
+        calendar()->setCurrentPage(earlier.year(), earlier.month());
+        QVERIFY(marked(earlier));
+        QVERIFY(!marked(earlier.addDays(1)));
+        QVERIFY(!marked(earlier.addDays(2)));
+        calendar()->showToday();
+        QVERIFY(marked(today));
+        QVERIFY(marked(today.addDays(-1)));
+        QVERIFY(!marked(today.addDays(-2)));
+    }
+
     void marksWithoutExclusions()
     {
         QVERIFY(open({{"Application/Ignored", QStringList()}}));

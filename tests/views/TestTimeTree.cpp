@@ -67,6 +67,7 @@ void TestTimeTree::actions_data()
     QTest::newRow("rule from entry") << 7 << "Create Rule from Entry..." << QKeySequence();
     QTest::newRow("rule from app") << 8 << "Create Rule from Application..." << QKeySequence();
     QTest::newRow("description") << 9 << "Edit &description" << QKeySequence();
+    QTest::newRow("not at Korvi") << 10 << "This time is not at Korvi" << QKeySequence();
 }
 
 void TestTimeTree::actions()
@@ -76,7 +77,7 @@ void TestTimeTree::actions()
     QFETCH(QKeySequence, shortcut);
 
     const QList<QAction*> actions = view->actions();
-    QCOMPARE(actions.size(), 10);
+    QCOMPARE(actions.size(), 11);
     QAction* action = actions.at(position);
     QCOMPARE(action->text(), text);
     QCOMPARE(action->shortcut(), shortcut);
