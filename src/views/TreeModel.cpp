@@ -82,7 +82,7 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const
         return QVariant();
     const TreeItem* item = static_cast<TreeItem*>(index.internalPointer());
     if (index.column() == 0 && isUnconfirmed(item)) {
-        const QVariant marked = unconfirmedData(item, role);
+        QVariant marked = unconfirmedData(item, role);
         if (marked.isValid())
             return marked;
     }
