@@ -5,11 +5,8 @@ class CocoaInitializer::Private
 };
 
 CocoaInitializer::CocoaInitializer()
-    : d(new Private)
+    : d(std::make_unique<Private>())
 {
 }
 
-CocoaInitializer::~CocoaInitializer()
-{
-    delete d;
-}
+CocoaInitializer::~CocoaInitializer() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 // Start-up object of the desktop environment. This platform needs no set-up
 // before the event loop, so it only keeps its place in main()'s order.
 class CocoaInitializer
@@ -12,5 +14,5 @@ public:
 
 private:
     class Private;
-    Private* d;
+    std::unique_ptr<Private> d;
 };

@@ -75,15 +75,15 @@ void GlintAutoUpdater::Private::show(const UpdateOutcome& outcome)
 }
 
 GlintAutoUpdater::GlintAutoUpdater(const QString& feedUrl)
-    : d(new Private)
+    : d(std::make_unique<Private>())
 {
     d->feedUrl = QUrl(feedUrl);
 }
 
 GlintAutoUpdater::~GlintAutoUpdater()
 {
+    // The box has no parent to take it.
     delete d->box;
-    delete d;
 }
 
 void GlintAutoUpdater::checkForUpdates()

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 struct UpdateOutcome;
 
 // Bridge to the update check: holds the feed address and runs the check the
@@ -31,8 +33,8 @@ public:
 
 private:
     class Private;
-    Private* d;
+    std::unique_ptr<Private> d;
 };
 
-// The one update bridge; null until main() creates it, never freed.
+// The one update bridge, owned by main(); null before main() makes it and after its event loop.
 extern GlintAutoUpdater* updater;

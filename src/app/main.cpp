@@ -36,25 +36,24 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    auto* window = new MainWindow;
-    QObject::connect(&instance, &SingleInstance::activationRequested, window,
-        [window] { QMetaObject::invokeMethod(window, "onTrayMenuShow"); });
+    MainWindow window;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window,
+        [&window] { QMetaObject::invokeMethod(&window, "onTrayMenuShow"); });
     // Signals that came during the rest of the start are answered once the event loop runs.
     QObject::disconnect(beforeWindow);
-    KorviApp::endOnRequests(exitSignals, window);
-    window->show();
+    KorviApp::endOnRequests(exitSignals, &window);
+    window.show();
 
-    auto* cocoa = new CocoaInitializer;
+    const CocoaInitializer cocoa;
 
-    updater = new GlintAutoUpdater(QStringLiteral(KORVI_UPDATE_URL "/downloads/korvidesk/korvidesk-mac.xml"));
-    if (updater) {
-        updater->checkForUpdatesInBackground();
-    }
+    GlintAutoUpdater autoUpdater(QStringLiteral(KORVI_UPDATE_URL "/downloads/korvidesk/korvidesk-mac.xml"));
+    updater = &autoUpdater;
+    autoUpdater.checkForUpdatesInBackground();
 
     const int result = KorviApp::exec();
 
+    // The bridge goes first; what the window does while it is destroyed finds none.
+    updater = nullptr;
     log_file.close();
-    delete cocoa;
-    delete window;
     return result;
 }

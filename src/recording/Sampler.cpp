@@ -33,12 +33,16 @@ Sampler::Tick Sampler::tick(AppStruct sample, SamplingSources& sources)
 {
     Tick result;
     const QDateTime now = sources.now();
+    // Compared in milliseconds since the epoch: each comparison of two local times converts both.
+    const qint64 nowMs = now.toMSecsSinceEpoch();
     const QDateTime previous = trail.lastTick;
+    const qint64 previousMs = trail.lastTickMs;
     trail.lastTick = now;
-    const bool open = !currentApp.appPath.isEmpty();
-    const bool gap = open && previous.isValid() && previous.secsTo(now) > longestTickGapSeconds;
+    trail.lastTickMs = nowMs;
+    const bool followsTick = !currentApp.appPath.isEmpty() && previous.isValid();
+    const bool gap = followsTick && nowMs - previousMs > longestTickGapSeconds * 1000;
     // Times before a clock set back cannot be matched with the input idle time after it.
-    const bool setBack = open && previous.isValid() && now < previous;
+    const bool setBack = followsTick && nowMs < previousMs;
     QMap<QString, QVariant>& values = Registry::instance()->values;
 
     if (!values[RegistryKey::IdleEnabled].toBool()) {
@@ -48,19 +52,19 @@ Sampler::Tick Sampler::tick(AppStruct sample, SamplingSources& sources)
             idle = false;
             qDebug() << "out of idle";
         }
-        follow(sample, gap ? previous : now, now, result);
-        trail.reach = periodStart;
+        follow(sample, now, gap ? previous : QDateTime(), result);
+        trail.reachMs = nowMs;
         return result;
     }
     const int idleSeconds = sources.idleSeconds();
     const int limit = values[RegistryKey::IdleLimit].toInt() * 60;
-    const QDateTime lastInput = now.addSecs(-idleSeconds);
     if (setBack) {
-        trail.reach = now;
+        trail.reachMs = nowMs;
     }
     if (!idle && (idleSeconds >= limit || gap)) {
         // Away from the last input once the limit is reached; the time the program did not run is
         // away time as well.
+        const QDateTime lastInput = now.addSecs(-idleSeconds);
         QDateTime from = lastInput;
         if (gap) {
             from = idleSeconds < limit ? previous : qMin(previous, lastInput);
@@ -76,10 +80,11 @@ Sampler::Tick Sampler::tick(AppStruct sample, SamplingSources& sources)
         result.awayStart = periodStart;
         result.awayEnd = notBefore(periodStart, now);
     }
-    const bool begun = follow(sample, now, now, result);
-    trail.reach = qMax(trail.reach, lastInput);
+    const bool begun = follow(sample, now, QDateTime(), result);
+    trail.reachMs = qMax(trail.reachMs, nowMs - idleSeconds * qint64(1000));
     if (!begun && !setBack) {
-        result.awayReach = trail.reach;
+        // In UTC, which costs no conversion; it is compared as a moment.
+        result.awayReach = QDateTime::fromMSecsSinceEpoch(trail.reachMs, Qt::UTC);
     }
     return result;
 }
@@ -92,37 +97,37 @@ void Sampler::enterAway(QDateTime from, const QDateTime& now, Tick& result)
     if (!open) {
         // Nothing recorded before this tick can become away time.
         from = now;
-    } else if (from < trail.reach) {
-        from = trail.reach;
+    } else if (from.toMSecsSinceEpoch() < trail.reachMs) {
+        from = QDateTime::fromMSecsSinceEpoch(trail.reachMs);
     }
     if (open) {
         result.ended.append(Period {periodStart, notBefore(periodStart, from), currentApp});
         result.awayFrom = from;
     } else {
-        trail.reach = from;
+        trail.reachMs = from.toMSecsSinceEpoch();
     }
     currentApp = util::idle_app();
     currentApp.windowTitle = QStringLiteral("at ") + from.toString(QStringLiteral("hh:mm:ss"));
     periodStart = from;
 }
 
-bool Sampler::follow(const AppStruct& sample, const QDateTime& end, const QDateTime& now, Tick& result)
+bool Sampler::follow(const AppStruct& sample, const QDateTime& now, const QDateTime& gapStart, Tick& result)
 {
     if (currentApp.appPath.isEmpty()) {
         periodStart = now;
         currentApp = sample;
-        trail.reach = now;
+        trail.reachMs = now.toMSecsSinceEpoch();
         return true;
     }
-    const bool broken = end != now;
+    const bool broken = gapStart.isValid();
     if (!broken && currentApp.appPath == sample.appPath && currentApp.windowTitle == sample.windowTitle) {
         return false;
     }
-    result.ended.append(Period {periodStart, notBefore(periodStart, end), currentApp});
+    result.ended.append(Period {periodStart, notBefore(periodStart, broken ? gapStart : now), currentApp});
     currentApp = sample;
     periodStart = now;
     if (broken) {
-        trail.reach = now;
+        trail.reachMs = now.toMSecsSinceEpoch();
     }
     return broken;
 }
@@ -132,7 +137,8 @@ bool Sampler::stop(const QDateTime& now, Period* period)
     const bool open = !currentApp.appPath.isEmpty();
     if (open) {
         // Away time goes on while the program does not run; work ends at the last tick before such a gap.
-        const bool gap = trail.lastTick.isValid() && trail.lastTick.secsTo(now) > longestTickGapSeconds;
+        const bool gap
+            = trail.lastTick.isValid() && now.toMSecsSinceEpoch() - trail.lastTickMs > longestTickGapSeconds * 1000;
         *period = Period {periodStart, notBefore(periodStart, gap && !idle ? trail.lastTick : now), currentApp};
     }
     currentApp = AppStruct();

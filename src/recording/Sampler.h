@@ -25,9 +25,10 @@ public:
     struct Trail
     {
         QDateTime lastTick;
-        // Away time reaches back no further: to where recording began without a break, or to the
-        // last input seen.
-        QDateTime reach;
+        qint64 lastTickMs = 0;
+        // Away time reaches back no further (milliseconds since the epoch): to where recording
+        // began without a break, the last tick with away detection off, or the last input seen.
+        qint64 reachMs = 0;
     };
 
     struct Tick
@@ -59,9 +60,9 @@ public:
 private:
     // Ends the open period at `from` and opens the away period there.
     void enterAway(QDateTime from, const QDateTime& now, Tick& result);
-    // Ends the open period at `end` when the sample differs or `end` is not now, and opens the
-    // sample's period at now. True when recording begins anew here.
-    bool follow(const AppStruct& sample, const QDateTime& end, const QDateTime& now, Tick& result);
+    // Ends the open period when the sample differs, or at `gapStart` when that is valid, and opens
+    // the sample's period at now. True when recording begins anew here.
+    bool follow(const AppStruct& sample, const QDateTime& now, const QDateTime& gapStart, Tick& result);
 
     AppStruct& currentApp;
     QDateTime& periodStart;

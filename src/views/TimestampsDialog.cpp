@@ -35,9 +35,8 @@ void TimestampsDialog::PopulateData()
     ui->timestamps->clear();
     ui->labelDate->setText(QLocale::system().toString(date, QLocale::LongFormat));
 
-    const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-    const QString dayStart = QDateTime(date, QTime(0, 0, 0)).toString(format);
-    const QString dayEnd = QDateTime(date, QTime(23, 59, 59)).toString(format);
+    const QString dayStart = WallClock::text(QDateTime(date, QTime(0, 0, 0)));
+    const QString dayEnd = WallClock::text(QDateTime(date, QTime(23, 59, 59)));
     QString statement = QStringLiteral("SELECT applications.path AS app_path, entries.* FROM entries, applications "
                                        "WHERE entries.application_id = applications.id "
                                        "AND entries.start_time >= :day_start AND entries.start_time <= :day_end "

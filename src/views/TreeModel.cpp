@@ -36,10 +36,7 @@ TreeModel::TreeModel(bool linked, QObject* parent)
 {
 }
 
-TreeModel::~TreeModel()
-{
-    delete rootItem;
-}
+TreeModel::~TreeModel() = default;
 
 QModelIndex TreeModel::index(int row, int column, const QModelIndex& parent) const
 {
@@ -58,7 +55,7 @@ QModelIndex TreeModel::parent(const QModelIndex& index) const
     if (!index.isValid() || !index.internalPointer())
         return QModelIndex();
     TreeItem* parentItem = static_cast<TreeItem*>(index.internalPointer())->parent();
-    if (!parentItem || parentItem == rootItem)
+    if (!parentItem || parentItem == rootItem.get())
         return QModelIndex();
     return createIndex(parentItem->row(), 0, parentItem);
 }
@@ -191,7 +188,7 @@ TreeItem* TreeModel::getItem(const QModelIndex& index) const
 {
     if (index.isValid() && index.internalPointer())
         return static_cast<TreeItem*>(index.internalPointer());
-    return rootItem;
+    return rootItem.get();
 }
 
 QVariant TreeModel::hiddenData(const QModelIndex& index, const QString& key) const
@@ -242,7 +239,7 @@ QIcon TreeModel::fileIcon(const QString& path)
 
 QModelIndex TreeModel::indexOfItem(TreeItem* item, int column) const
 {
-    if (!item || item == rootItem)
+    if (!item || item == rootItem.get())
         return QModelIndex();
     return createIndex(item->row(), column, item);
 }
@@ -258,7 +255,7 @@ QModelIndex TreeModel::findItemIndex(
 TreeItem* TreeModel::findItem(const QString& type, const QString& key, const QString& value, TreeItem* parent)
 {
     if (!parent)
-        parent = rootItem;
+        parent = rootItem.get();
     if (!parent)
         return nullptr;
     const int count = parent->childCount();
@@ -330,7 +327,7 @@ TreeItem* TreeModel::findAppItem(const QString& path, TreeItem* parent)
 TreeItem* TreeModel::findEntryItem(const QString& title, TreeItem* parent)
 {
     if (!parent)
-        parent = rootItem;
+        parent = rootItem.get();
     if (!parent)
         return nullptr;
     return findKind(
@@ -340,7 +337,7 @@ TreeItem* TreeModel::findEntryItem(const QString& title, TreeItem* parent)
 TreeItem* TreeModel::findHourItem(int hour, TreeItem* parent)
 {
     if (!parent)
-        parent = rootItem;
+        parent = rootItem.get();
     if (!parent)
         return nullptr;
     return findKind(parent, QStringLiteral("hour"),

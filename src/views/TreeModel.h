@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 #include "core/AppStruct.h"
 
 class QSqlQuery;
@@ -263,7 +265,7 @@ private:
     bool isUnconfirmed(const TreeItem* item) const;
     QVariant unconfirmedData(const TreeItem* item, int role) const;
 
-    TreeItem* rootItem = nullptr;
+    std::unique_ptr<TreeItem> rootItem;
     bool displayLinked;
     QSet<qint64> unconfirmed;
     QHash<QString, QIcon> fileIcons;

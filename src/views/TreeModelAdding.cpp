@@ -311,7 +311,7 @@ QHash<TreeModel::PathTitle, QList<TreeItem*>> TreeModel::entryRowsOf(const QSet<
         paths.insert(title.first);
     // One walk for all titles: a selection of thousands of titles would walk the tree as often.
     QHash<PathTitle, QList<TreeItem*>> rows;
-    QList<TreeItem*> pending {rootItem};
+    QList<TreeItem*> pending {rootItem.get()};
     while (!pending.isEmpty()) {
         TreeItem* item = pending.takeLast();
         const int count = item->childCount();

@@ -99,10 +99,8 @@ void TreeModel::initTree(QDate date, int hideUnderSeconds)
         beginResetModel();
     else
         emit layoutAboutToBeChanged();
-    TreeItem* old = rootItem;
-    rootItem = new TreeItem(header);
-    delete old;
-    setupModelData(date, hideUnderSeconds, rootItem);
+    rootItem = std::make_unique<TreeItem>(header);
+    setupModelData(date, hideUnderSeconds, rootItem.get());
     if (first) {
         // The columns appear with the first root: only a reset tells a header so.
         endResetModel();

@@ -66,7 +66,7 @@ void TreeModel::reloadUnconfirmed()
             walk(child);
         }
     };
-    walk(rootItem);
+    walk(rootItem.get());
 }
 
 QStringList TreeModel::unconfirmedIn(const QList<QModelIndex>& rows) const
@@ -76,7 +76,7 @@ QStringList TreeModel::unconfirmedIn(const QList<QModelIndex>& rows) const
         return marked;
     for (const QModelIndex& row : distinctColumn0(rows)) {
         const TreeItem* item = getItem(row);
-        if (!item || item == rootItem)
+        if (!item || item == rootItem.get())
             continue;
         for (const QString& id : item->hiddenData(entriesKey).toStringList()) {
             if (unconfirmed.contains(id.toLongLong()) && !marked.contains(id))

@@ -43,6 +43,11 @@ private Q_SLOTS:
             xdotool.waitForFinished(5000);
             program.waitForFinished(200);
         }
+        // The box ends the program as the key goes down, and xdotool then fails on the vanished
+        // window before the key comes up: Return would stay held, repeating, for every later test.
+        QProcess release;
+        release.start(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("Return")});
+        release.waitForFinished(5000);
         QCOMPARE(program.state(), QProcess::NotRunning);
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 255);

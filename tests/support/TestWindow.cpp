@@ -23,6 +23,7 @@ bool TestWindow::launch(const QString& title, const QString& wmClass, bool setPi
         arguments << QStringLiteral("--class") << wmClass;
     if (!setPid)
         arguments << QStringLiteral("--no-pid");
+    arguments += extraArguments;
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start(
@@ -55,6 +56,14 @@ bool TestWindow::start(const QString& title, const QString& wmClass, bool setPid
 bool TestWindow::activate() const
 {
     return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(m_windowId)});
+}
+
+bool TestWindow::keepActive() const
+{
+    QString active;
+    if (xdotool({QStringLiteral("getactivewindow")}, &active) && active.toUInt() == m_windowId)
+        return true;
+    return activate();
 }
 
 bool TestWindow::xdotool(const QStringList& arguments, QString* out)

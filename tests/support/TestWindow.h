@@ -25,11 +25,17 @@ public:
         const QString& program = QString());
     // Makes the window manager activate the window and waits until it did.
     bool activate() const;
+    // Activates the window again when another one has the focus: the window manager may give it
+    // to a window mapped a moment before. True when the window is active.
+    bool keepActive() const;
 
     // Runs xdotool with a bound; true when it succeeded. Its output goes to out when given.
     static bool xdotool(const QStringList& arguments, QString* out = nullptr);
 
     quint32 windowId() const { return m_windowId; }
+
+    // Further arguments for the helper, given before launch (such as "--retitle 5").
+    QStringList extraArguments;
     qint64 pid() const;
 
 private:
