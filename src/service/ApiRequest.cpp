@@ -233,7 +233,8 @@ QNetworkReply* ApiRequest::startReply(QNetworkRequest& request, const QString& v
     return reply;
 }
 
-void ApiRequest::await(ReplyWait& wait)
+// Not const: the slots it connects record how the call ends.
+void ApiRequest::await(ReplyWait& wait) // NOLINT(readability-make-member-function-const)
 {
     connect(wait.reply, &QNetworkReply::errorOccurred, this, &ApiRequest::onError);
     // The handshake error follows the SSL errors from the network thread; ending
