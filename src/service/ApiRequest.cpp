@@ -233,8 +233,8 @@ QNetworkReply* ApiRequest::startReply(QNetworkRequest& request, const QString& v
     return reply;
 }
 
-// Not const: the slots it connects record how the call ends.
-void ApiRequest::await(ReplyWait& wait) // NOLINT(readability-make-member-function-const)
+// NOLINTNEXTLINE(readability-make-member-function-const): the slots it connects change this call's state.
+void ApiRequest::await(ReplyWait& wait)
 {
     connect(wait.reply, &QNetworkReply::errorOccurred, this, &ApiRequest::onError);
     // The handshake error follows the SSL errors from the network thread; ending
