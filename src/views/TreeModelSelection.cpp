@@ -137,7 +137,7 @@ QString TreeModel::getDescriptionForSelection(const QList<QModelIndex>& list)
 QString TreeModel::entryIdList(const QStringList& ids)
 {
     dbError.clear();
-    const QString list = SqlIds::inList(ids);
+    QString list = SqlIds::inList(ids);
     if (list.isEmpty())
         dbError = tr("No valid entry id.");
     return list;
