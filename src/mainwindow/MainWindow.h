@@ -127,7 +127,8 @@ private Q_SLOTS:
     void onNetworkError(QNetworkReply::NetworkError code);
     void onNetworkSslError(const QList<QSslError>& errors);
     void replyFinished(QNetworkReply* reply);
-    void connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes);
+    // Whether the entries are booked, for the view that handed them over.
+    bool connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes);
     // True when the entries are booked; a failure has been shown to the user.
     bool _connectEntriesWithTask(
         const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked);
@@ -135,7 +136,8 @@ private Q_SLOTS:
     // row is still being recorded, so nothing was tried.
     std::optional<EntryLinker::Booking> bookEntries(
         const QStringList& entries, const QString& taskId, const QString& notes, bool rebookUnconfirmed = false);
-    void unlinkEntries(const QStringList& entries);
+    // The ids whose link is gone now, for the view that handed them over.
+    QStringList unlinkEntries(const QStringList& entries);
     // The user's word that the time of these rows is not at Korvi, after a booking without a readable answer.
     void clearUnconfirmedBooking(const QStringList& entries);
 

@@ -73,6 +73,30 @@ bool mayBeLogModeWithoutSharedMemory(const QSqlError& error)
     return !sameInEitherMode.contains(error.nativeErrorCode());
 }
 
+// Brings a stored row to the times of `piece`. Only the columns that change are set: SQLite
+// rewrites the index entries of every column set, and storing the open period moves only its end.
+bool updateRowTimes(int entryId, bool startMoves, const WallClock::Row& piece, QString& error)
+{
+    QSqlQuery update;
+    if (!prepared(update,
+            startMoves
+                ? QStringLiteral("UPDATE entries SET start_time = :start_time, end_time = :end_time WHERE id = :id")
+                : QStringLiteral("UPDATE entries SET end_time = :end_time WHERE id = :id"),
+            error)) {
+        return false;
+    }
+    if (startMoves) {
+        update.bindValue(QStringLiteral(":start_time"), WallClock::text(piece.start));
+    }
+    update.bindValue(QStringLiteral(":end_time"), WallClock::text(piece.end));
+    update.bindValue(QStringLiteral(":id"), entryId);
+    if (!update.exec()) {
+        error = errorText(update.lastError());
+        return false;
+    }
+    return true;
+}
+
 // A null text would bind as NULL, which no later lookup matches.
 QString asText(const QString& text)
 {
@@ -293,17 +317,8 @@ bool MainWindow::storeDbPeriod(RecordedPeriod& period, QList<RecordedPeriod::Sto
             StoredRow row = period.rows.at(i);
             if (WallClock::text(row.start) != WallClock::text(piece.start)
                 || WallClock::text(row.end) != WallClock::text(piece.end)) {
-                QSqlQuery update;
-                ok = prepared(update,
-                    QStringLiteral("UPDATE entries SET start_time = :start_time, end_time = :end_time WHERE id = :id"),
-                    lastDbError);
-                update.bindValue(QStringLiteral(":start_time"), WallClock::text(piece.start));
-                update.bindValue(QStringLiteral(":end_time"), WallClock::text(piece.end));
-                update.bindValue(QStringLiteral(":id"), row.entryId);
-                if (ok && !update.exec()) {
-                    ok = false;
-                    lastDbError = errorText(update.lastError());
-                }
+                ok = updateRowTimes(
+                    row.entryId, WallClock::text(row.start) != WallClock::text(piece.start), piece, lastDbError);
             }
             row.start = piece.start;
             row.end = piece.end;

@@ -97,13 +97,23 @@ QString driverText(const QSqlQuery& query)
     return errorText(query.lastError());
 }
 
-EntryLinker::Failure failure(const QString& title, const QString& text)
+CallOutcome failure(const QString& title, const QString& text)
 {
-    return EntryLinker::Failure {title, text};
+    return CallOutcome(title, text);
+}
+
+// A failure of a request, as the caller is to tell it: one the request has shown needs no words here.
+CallOutcome requestFailure(const RemoteEntries::Outcome& outcome)
+{
+    if (!outcome.told())
+        return outcome;
+    CallOutcome told;
+    told.state = CallOutcome::State::FailedTold;
+    return told;
 }
 
 // An error reply the request left unshown is shown as the request shows one.
-EntryLinker::Failure unchangedFailure(const RemoteEntries::Outcome& outcome, const QString& otherwise)
+CallOutcome unchangedFailure(const RemoteEntries::Outcome& outcome, const QString& otherwise)
 {
     return outcome.errorCode.isEmpty() && outcome.errorMessage.isEmpty() ? failure(QObject::tr("Error"), otherwise)
                                                                          : failure(outcome.title, outcome.text);
@@ -117,11 +127,10 @@ void markUnconfirmed(EntryLinker::Booking& booking, const QList<qint64>& rows, c
     if (UnconfirmedBookings::mark(rows, task.taskId, task.taskName, sent, &problem)) {
         booking.unconfirmed = true;
         booking.marked = rows;
-        if (!outcome.shown)
-            booking.failure = failure(outcome.title, outcome.text);
+        booking.outcome = requestFailure(outcome);
         return;
     }
-    booking.failure = failure(QObject::tr("Database error"),
+    booking.outcome = failure(QObject::tr("Database error"),
         QObject::tr("Korvi gave no answer that could be read, so the booking may have reached Korvi. Check there "
                     "before booking this time again: it could not be marked here.")
             + QStringLiteral("\n\n") + problem);
@@ -177,7 +186,7 @@ void Unlinking::take(qint64 remoteId, qint64 seconds, const QList<qint64>& rows,
         // Nothing is shortened or deleted on the strength of a read that failed.
         if (outcome.errorReply)
             changed = deleted = unlinkRefused(outcome);
-        else if (!outcome.shown)
+        else if (!outcome.told())
             result.failures.append(unchangedFailure(outcome,
                 QObject::tr("The Korvi service did not give the times of its entry %1; its entries stay linked.")
                     .arg(remoteId)));
@@ -191,7 +200,7 @@ void Unlinking::take(qint64 remoteId, qint64 seconds, const QList<qint64>& rows,
             if (!changed && outcome.errorReply)
                 changed = deleted = unlinkRefused(outcome);
         }
-        if (!changed && !outcome.shown && !outcome.errorReply)
+        if (!changed && !outcome.told() && !outcome.errorReply)
             result.failures.append(unchangedFailure(outcome,
                 QObject::tr("The Korvi service did not confirm the change of its entry %1; its entries stay linked.")
                     .arg(remoteId)));
@@ -224,7 +233,7 @@ bool Unlinking::sessionGood(const RemoteEntries::Outcome& refusal)
     RemoteEntries::Outcome check;
     session = RemoteEntries::checkToken(Registry::instance()->values.value(RegistryKey::AuthToken).toString(), &check);
     // A transport failure of the check has its own box; the rows stay linked either way.
-    if (!*session && !check.shown) {
+    if (!*session && !check.told()) {
         result.failures.append(check.errorReply
                 ? failure(QStringLiteral("Korvi API Error"),
                     refusalText(refusal)
@@ -264,7 +273,7 @@ bool EntryLinker::signedIn()
     return Registry::instance()->values.value(RegistryKey::isLoggedIn).toBool();
 }
 
-EntryLinker::Failure EntryLinker::signedOutFailure()
+CallOutcome EntryLinker::signedOutFailure()
 {
     return failure(QObject::tr("Not signed in"), QObject::tr("Sign in to Korvi to book time."));
 }
@@ -273,8 +282,8 @@ bool EntryLinker::signedInOrWarn(QWidget* parent)
 {
     if (signedIn())
         return true;
-    const Failure signedOut = signedOutFailure();
-    ServiceBox::warn(parent, signedOut.title, signedOut.text);
+    CallOutcome signedOut = signedOutFailure();
+    ServiceBox::tell(parent, signedOut);
     return false;
 }
 
@@ -288,30 +297,30 @@ EntryLinker::Booking EntryLinker::link(
     // A booking started now could outlive the program, which waits to end.
     if (ServiceChange::ending()) {
         qDebug("booking refused while exiting");
-        booking.failure = failure(QObject::tr("Korvi"), ServiceChange::waitingText());
+        booking.outcome = failure(QObject::tr("Korvi"), ServiceChange::waitingText());
         return booking;
     }
     // The previous session's projects may still be listed; its key and token are gone.
     if (!signedIn()) {
-        booking.failure = signedOutFailure();
+        booking.outcome = signedOutFailure();
         return booking;
     }
     const QList<qint64> ids = SqlIds::parse(entries);
     if (ids.size() != entries.size()) {
-        booking.failure = failure(QObject::tr("Error"), QObject::tr("The entries to book could not be read."));
+        booking.outcome = failure(QObject::tr("Error"), QObject::tr("The entries to book could not be read."));
         return booking;
     }
     Task task;
     if (SqlIds::parse({taskId}).size() != 1 || !findTask(taskId, task)) {
         qDebug() << "not an open task:" << taskId;
-        booking.failure = failure(QObject::tr("Error"),
+        booking.outcome = failure(QObject::tr("Error"),
             QObject::tr("The task is not one of the open tasks of your projects. Nothing was booked."));
         return booking;
     }
     const BusyGuard guard(ids);
     const ServiceChange change;
     if (!guard.ok()) {
-        booking.failure
+        booking.outcome
             = failure(QObject::tr("Error"), QObject::tr("These entries are being booked or unlinked already."));
         return booking;
     }
@@ -327,7 +336,7 @@ EntryLinker::Booking EntryLinker::link(
                            rebookUnconfirmed ? QString()
                                              : QStringLiteral("AND ")
                                    + UnconfirmedBookings::notMarked(QStringLiteral("entries.id"))))) {
-        booking.failure = failure(QObject::tr("Database error"), driverText(read));
+        booking.outcome = failure(QObject::tr("Database error"), driverText(read));
         return booking;
     }
     QList<Row> rows;
@@ -342,7 +351,7 @@ EntryLinker::Booking EntryLinker::link(
         booked.append(read.value(0).toLongLong());
     }
     if (rows.isEmpty()) {
-        booking.failure = failure(QObject::tr("Error"),
+        booking.outcome = failure(QObject::tr("Error"),
             QObject::tr("The entries are booked already, may be at Korvi already, or no longer exist. Nothing was "
                         "booked."));
         return booking;
@@ -359,25 +368,28 @@ EntryLinker::Booking EntryLinker::link(
     }
     // The service takes a booking of no time, or of less, and the rows would count as booked.
     if (duration <= 0) {
-        booking.failure = failure(QObject::tr("Error"), QObject::tr("Nothing to book: the selected time is 0 s"));
+        booking.outcome = failure(QObject::tr("Error"), QObject::tr("Nothing to book: the selected time is 0 s"));
         return booking;
     }
 
     RemoteEntries::Outcome outcome;
     const QDateTime sent = QDateTime::currentDateTime();
     const qint64 remoteId = RemoteEntries::addBulk(date, duration, taskId, notes, &outcome);
-    if (!outcome.ok && outcome.answerLost) {
+    if (!outcome.ok() && outcome.answerLost) {
         markUnconfirmed(booking, booked, task, sent, outcome);
         return booking;
     }
-    if (!outcome.ok) {
-        if (!outcome.shown)
-            booking.failure = failure(QObject::tr("Error"),
-                QObject::tr("The Korvi service did not confirm the booking. Nothing was booked."));
+    if (outcome.told()) {
+        booking.outcome = requestFailure(outcome);
+        return booking;
+    }
+    if (!outcome.ok()) {
+        booking.outcome = failure(
+            QObject::tr("Error"), QObject::tr("The Korvi service did not confirm the booking. Nothing was booked."));
         return booking;
     }
     if (remoteId <= 0) {
-        booking.failure = failure(QObject::tr("Error"),
+        booking.outcome = failure(QObject::tr("Error"),
             QObject::tr("The Korvi service booked the time but gave no entry id for it, so the entries stay unbooked "
                         "here. The time entry at the service has to be removed there."));
         return booking;
@@ -425,7 +437,7 @@ EntryLinker::Booking EntryLinker::link(
     if (!problem.isEmpty()) {
         // Both sides must agree: the service entry goes again, or the user learns it stays.
         const bool withdrawn = RemoteEntries::deleteExtEntry(remoteId);
-        booking.failure = failure(QObject::tr("Database error"),
+        booking.outcome = failure(QObject::tr("Database error"),
             problem + QStringLiteral("\n\n")
                 + (withdrawn ? QObject::tr("The booking was withdrawn from the Korvi service.")
                              : QObject::tr("The time stays booked at the Korvi service (entry %1).").arg(remoteId)));
@@ -439,7 +451,7 @@ EntryLinker::Booking EntryLinker::link(
         groups[qMakePair(row.value(QStringLiteral("application_id")).toLongLong(), row.value(QStringLiteral("title")))]
             .append(row);
     booking.groups = groups.values();
-    booking.linked = true;
+    booking.outcome.state = CallOutcome::State::Ok;
     booking.remoteId = remoteId;
     booking.seconds = duration;
     return booking;

@@ -26,10 +26,9 @@ QByteArray encoded(const QString& text)
 bool call(const QString& method, bool post, const QList<Parameter>& parameters, RemoteEntries::Outcome& outcome,
     QDomElement& root, const QString& lostAnswerNote = QString(), bool silentApiErrors = false)
 {
-    static_cast<ApiRequest::Result&>(outcome)
-        = ApiRequest::signedInCall(method, post, parameters, silentApiErrors, lostAnswerNote);
+    outcome = ApiRequest::signedInCall(method, post, parameters, silentApiErrors, lostAnswerNote);
     root = outcome.root();
-    return outcome.ok;
+    return outcome.ok();
 }
 
 // Ids that stand in a form unencoded: only what the program itself formats.
@@ -47,8 +46,8 @@ bool RemoteEntries::checkToken(const QString& token, Outcome* outcome)
     ApiRequest::setQuery(url, {{QStringLiteral("auth_token"), token}});
     QNetworkRequest request(url);
     ApiRequest api(Registry::instance()->networkManager, false);
-    static_cast<ApiRequest::Result&>(result) = api.send(request, QStringLiteral("get"), QByteArray(), true);
-    return result.ok;
+    result = api.send(request, QStringLiteral("get"), QByteArray(), true);
+    return result.ok();
 }
 
 QDateTime RemoteEntries::parseTime(const QString& text)

@@ -8,7 +8,6 @@
 #include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/util.h"
-#include "service/LinkOutcome.h"
 #include "views/CapturedRows.h"
 #include "views/EntryViewHelper.h"
 #include "views/TreeModel.h"
@@ -122,9 +121,8 @@ void EntriesList::onMenuUnlink()
     const int count = model->countItemsInSelectionMatching(rows, typeKey, QStringLiteral("entry"));
     if (!EntryViewHelper::confirm(this, tr("Confirm unlink"), unlinkQuestion(count, captured.seconds())))
         return;
-    emit signalUnlinkEntries(captured.ids());
     // Only entries whose link is really gone leave the list.
-    captured.restrictTo(LinkOutcome::takeUnlinked(this));
+    captured.restrictTo(emit signalUnlinkEntries(captured.ids()));
     if (EntryViewHelper::takeOut(this, captured)) {
         saveExpandedNodes();
         model->refreshTree();

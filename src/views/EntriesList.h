@@ -32,7 +32,9 @@ public:
     static QString unlinkQuestion(int entryRows, qint64 seconds);
 
 Q_SIGNALS:
-    void signalUnlinkEntries(const QStringList& entries);
+    // The ids whose link is gone now, out of those handed over: the connected slot runs inside
+    // the emit and its answer is the emit's value; with no slot connected none are.
+    QStringList signalUnlinkEntries(const QStringList& entries);
 
 public Q_SLOTS:
     void onMenuUnlink();

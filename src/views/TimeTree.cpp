@@ -20,7 +20,6 @@
 #include "core/util.h"
 #include "service/EntryDragPayload.h"
 #include "service/EntryLinker.h"
-#include "service/LinkOutcome.h"
 #include "service/LinkTimeDialog.h"
 #include "views/AwayEditDialog.h"
 #include "views/CapturedRows.h"
@@ -304,9 +303,8 @@ void TimeTree::onMenuLink()
     dialog.getData();
     if (dialog.taskId == 0)
         return;
-    emit signalConnectEntriesWithTask(captured.ids(), QString::number(dialog.taskId), dialog.notes);
     // Rows whose booking failed must stay: they are still unbooked.
-    if (LinkOutcome::takeLinked(this))
+    if (emit signalConnectEntriesWithTask(captured.ids(), QString::number(dialog.taskId), dialog.notes))
         finishHandOver(captured);
 }
 

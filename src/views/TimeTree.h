@@ -40,7 +40,9 @@ public:
     static QString deleteQuestion(int entryRows, qint64 seconds, const QStringList& appNames);
 
 Q_SIGNALS:
-    void signalConnectEntriesWithTask(const QStringList& entries, const QString& task_id, const QString& notes);
+    // True when the entries are booked: the connected slot runs inside the emit and
+    // its answer is the emit's value; with no slot connected it is false.
+    bool signalConnectEntriesWithTask(const QStringList& entries, const QString& task_id, const QString& notes);
     void datesWithZeroTimeChanged();
     // Applications were added to the excluded ones; this tree is reloaded already.
     void applicationsExcluded();

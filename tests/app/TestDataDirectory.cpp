@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "TestSupport.h"
+#include "TestWindow.h"
 
 // The program started where its data directory cannot be made.
 class TestDataDirectory : public QObject
@@ -34,13 +35,13 @@ private Q_SLOTS:
         // window may be replaced while it is being mapped.
         QDeadlineTimer deadline(20000);
         while (program.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-            QProcess xdotool;
-            xdotool.start(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+            // The key goes to the focus, not to the box by its id: sent to a window, the key's
+            // release misses once the box is gone and leaves Return held down in the desktop.
+            if (TestWindow::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                     QString::number(program.processId()), QStringLiteral("--name"), QStringLiteral("^Error$"),
-                    QStringLiteral("windowactivate"), QStringLiteral("--sync"), QStringLiteral("key"),
-                    QStringLiteral("Return")});
-            xdotool.waitForFinished(5000);
+                    QStringLiteral("windowactivate"), QStringLiteral("--sync")})) {
+                TestWindow::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            }
             program.waitForFinished(200);
         }
         // The box ends the program as the key goes down, and xdotool then fails on the vanished

@@ -43,12 +43,15 @@ public:
                 QStringLiteral("sleep"), QStringLiteral("600")});
         if (!m_process.waitForStarted(5000))
             return false;
-        return QTest::qWaitFor(
-            [&] {
-                return TestWindow::xdotool({QStringLiteral("search"), QStringLiteral("--class"), wmClass}, &m_window)
-                    && !m_window.isEmpty();
-            },
-            10000);
+        // Found before the window manager has mapped it, the window would take the focus from a
+        // later row when it comes up: it is ready once it is visible and has been made active.
+        const auto visible = [&] {
+            return TestWindow::xdotool(
+                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), wmClass},
+                       &m_window)
+                && !m_window.isEmpty();
+        };
+        return QTest::qWaitFor(visible, 10000) && activate();
     }
 
     bool activate() const

@@ -20,7 +20,6 @@
 #include "TestSupport.h"
 #include "core/Registry.h"
 #include "mainwindow/MainWindow.h"
-#include "service/LinkOutcome.h"
 #include "views/EntriesList.h"
 #include "views/TimeTree.h"
 #include "views/TreeModel.h"
@@ -32,8 +31,8 @@ class Handover : public QObject
     Q_OBJECT
 
 Q_SIGNALS:
-    void link(const QStringList& entries, const QString& taskId, const QString& notes);
-    void unlink(const QStringList& entries);
+    bool link(const QStringList& entries, const QString& taskId, const QString& notes);
+    QStringList unlink(const QStringList& entries);
 };
 } // namespace
 
@@ -155,8 +154,8 @@ private Q_SLOTS:
     void bookingFillsTheLinkedList()
     {
         const int before = linkedModel()->getTotalTime();
-        Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QStringLiteral("notes"));
-        QVERIFY(LinkOutcome::takeLinked(&handover));
+        const bool linked = Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QStringLiteral("notes"));
+        QVERIFY(linked);
         QCOMPARE(korvi->state()[QStringLiteral("entries")].toArray().size(), 1);
         QVERIFY(linkOf(ids.at(0)).toInt() > 0);
         QCOMPARE(linkedModel()->getTotalTime(), before + 90);
@@ -172,8 +171,8 @@ private Q_SLOTS:
             many << QString::number(id);
         }
         QSignalSpy inserted(linkedModel(), &QAbstractItemModel::rowsInserted);
-        Q_EMIT handover.link(many, QStringLiteral("500"), QString());
-        QVERIFY(LinkOutcome::takeLinked(&handover));
+        const bool linked = Q_EMIT handover.link(many, QStringLiteral("500"), QString());
+        QVERIFY(linked);
         // The project, task list, task and application rows, then the entry rows at once.
         QCOMPARE(inserted.count(), 5);
         QCOMPARE(linkedModel()->getTotalTime(), 90 + 200 * 10);
@@ -182,8 +181,8 @@ private Q_SLOTS:
     void failedBookingIsToldAndReported()
     {
         BoxRecorder boxes;
-        Q_EMIT handover.link(idTexts(), QStringLiteral("999"), QString());
-        QVERIFY(!LinkOutcome::takeLinked(&handover));
+        const bool linked = Q_EMIT handover.link(idTexts(), QStringLiteral("999"), QString());
+        QVERIFY(!linked);
         QTRY_COMPARE(boxes.titles(), QStringList({"Error"}));
         QCOMPARE(boxes.boxes().first().textFormat, Qt::PlainText);
         QCOMPARE(linkedModel()->getTotalTime(), 0);
@@ -199,8 +198,8 @@ private Q_SLOTS:
         QVERIFY(linked);
         unlinkedModel()->refreshTree();
         const int before = unlinkedModel()->getTotalTime();
-        Q_EMIT handover.unlink({QString::number(ids.at(1))});
-        QCOMPARE(LinkOutcome::takeUnlinked(&handover), QStringList({QString::number(ids.at(1))}));
+        const QStringList unlinked = Q_EMIT handover.unlink({QString::number(ids.at(1))});
+        QCOMPARE(unlinked, QStringList({QString::number(ids.at(1))}));
         QVERIFY(linkOf(ids.at(1)).isNull());
         QVERIFY(!linkOf(ids.at(0)).isNull());
         QCOMPARE(unlinkedModel()->getTotalTime(), before + 30);
@@ -214,8 +213,8 @@ private Q_SLOTS:
         const int before = unlinkedModel()->getTotalTime();
         BoxRecorder boxes;
         korvi->service().fail(QStringLiteral("korvi.entries.getInfo"), KorviService::Failure::Http500);
-        Q_EMIT handover.unlink(idTexts());
-        QVERIFY(LinkOutcome::takeUnlinked(&handover).isEmpty());
+        const QStringList unlinked = Q_EMIT handover.unlink(idTexts());
+        QVERIFY(unlinked.isEmpty());
         QCOMPARE(unlinkedModel()->getTotalTime(), before);
         QVERIFY(!linkOf(ids.at(0)).isNull());
         QTRY_VERIFY(!boxes.boxes().isEmpty());
@@ -235,8 +234,7 @@ private Q_SLOTS:
         markUnconfirmed(ids.at(0));
         TestSupport::BoxAnswer seen;
         const auto answerer = TestSupport::answerBox(QMessageBox::StandardButton(answer), &seen);
-        Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
-        const bool linked = LinkOutcome::takeLinked(&handover);
+        const bool linked = Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
         QVERIFY(answerer->answered());
         QCOMPARE(seen.title, QStringLiteral("Time may already be at Korvi"));
         QVERIFY2(seen.text.contains(QStringLiteral("may already be at Korvi")), qPrintable(seen.text));
@@ -269,8 +267,8 @@ private Q_SLOTS:
         {
             BoxRecorder boxes;
             korvi->service().fail(QStringLiteral("korvi.entries.addBulk"), KorviService::Failure::TruncatedXml, 1);
-            Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
-            QVERIFY(!LinkOutcome::takeLinked(&handover));
+            const bool linked = Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
+            QVERIFY(!linked);
             QTRY_COMPARE(boxes.boxes().size(), 1);
             QVERIFY(boxes.boxes().first().text.contains(QStringLiteral("may have reached Korvi")));
         }
@@ -330,8 +328,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, answer);
         QFETCH(bool, unlinked);
-        Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
-        QVERIFY(LinkOutcome::takeLinked(&handover));
+        const bool linked = Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
+        QVERIFY(linked);
         unlinkedModel()->refreshTree();
         const int before = unlinkedModel()->getTotalTime();
         // The service has forgotten the booking and says so in words of its own.
@@ -356,7 +354,7 @@ private Q_SLOTS:
             else
                 box->close();
         });
-        Q_EMIT handover.unlink(idTexts());
+        const QStringList gone = Q_EMIT handover.unlink(idTexts());
         QVERIFY(answerer.answered());
         QCOMPARE(seen.title, QStringLiteral("Confirm unlink"));
         QCOMPARE(seen.text,
@@ -364,7 +362,7 @@ private Q_SLOTS:
                 "Korvi refused this booking (Code: E-4711, Message: Booking archived). Unlink its time here?"));
         QCOMPARE(seen.format, Qt::PlainText);
         QCOMPARE(seen.defaultButton, QMessageBox::Yes);
-        QCOMPARE(LinkOutcome::takeUnlinked(&handover).size(), unlinked ? 2 : 0);
+        QCOMPARE(gone.size(), unlinked ? 2 : 0);
         QCOMPARE(linkOf(ids.at(0)).isNull(), unlinked);
         QCOMPARE(linkOf(ids.at(1)).isNull(), unlinked);
         QCOMPARE(unlinkedModel()->getTotalTime(), before + (unlinked ? 90 : 0));
@@ -373,14 +371,14 @@ private Q_SLOTS:
     // A refusal while the session is gone keeps the links and asks for a sign-in.
     void refusalWithTheSessionGoneAsksForASignIn()
     {
-        Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
-        QVERIFY(LinkOutcome::takeLinked(&handover));
+        const bool linked = Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
+        QVERIFY(linked);
         QJsonObject data = korvi->state();
         data[QStringLiteral("tokens")] = QJsonObject();
         korvi->load(data);
         BoxRecorder boxes;
-        Q_EMIT handover.unlink(idTexts());
-        QVERIFY(LinkOutcome::takeUnlinked(&handover).isEmpty());
+        const QStringList unlinked = Q_EMIT handover.unlink(idTexts());
+        QVERIFY(unlinked.isEmpty());
         QTRY_COMPARE(boxes.titles(), QStringList({"Korvi API Error"}));
         QVERIFY2(boxes.boxes().first().text.endsWith(QStringLiteral("Sign in again")),
             qPrintable(boxes.boxes().first().text));
@@ -428,8 +426,8 @@ private Q_SLOTS:
             link->trigger();
         } else if (path == QLatin1String("dialog")) {
             // What the dialog's OK hands over, after a sign-out while it was open.
-            Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
-            QVERIFY(!LinkOutcome::takeLinked(&handover));
+            const bool linked = Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
+            QVERIFY(!linked);
         } else {
             QVERIFY(MainWindow::addDbRule(QStringLiteral("All"), {1}, QStringLiteral("and"), QString(),
                 QStringLiteral("always"), QDate(), QDate(), 42, 500));
@@ -449,11 +447,11 @@ private Q_SLOTS:
             unlinkedModel()->refreshTree();
             linkedModel()->refreshTree();
         });
-        Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
-        QVERIFY(LinkOutcome::takeLinked(&handover));
+        const bool linked = Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
+        QVERIFY(linked);
         QCOMPARE(linkedModel()->getTotalTime(), 90);
-        Q_EMIT handover.unlink(idTexts());
-        QCOMPARE(LinkOutcome::takeUnlinked(&handover).size(), 2);
+        const QStringList unlinked = Q_EMIT handover.unlink(idTexts());
+        QCOMPARE(unlinked.size(), 2);
         QCOMPARE(unlinkedModel()->getTotalTime(), 90);
         QCOMPARE(korvi->state()[QStringLiteral("entries")].toArray().size(), 0);
     }
@@ -475,14 +473,14 @@ private Q_SLOTS:
             return seconds;
         };
 
-        Q_EMIT handover.link(idTexts() << open, QStringLiteral("500"), QString());
-        QVERIFY(LinkOutcome::takeLinked(&handover));
+        const bool linked = Q_EMIT handover.link(idTexts() << open, QStringLiteral("500"), QString());
+        QVERIFY(linked);
         QCOMPARE(durations(), QList<int> {90});
         QVERIFY(linkOf(open.toInt()).isNull());
 
         BoxRecorder boxes;
-        Q_EMIT handover.link({open}, QStringLiteral("500"), QString());
-        QVERIFY(!LinkOutcome::takeLinked(&handover));
+        const bool linkedAgain = Q_EMIT handover.link({open}, QStringLiteral("500"), QString());
+        QVERIFY(!linkedAgain);
         QTRY_COMPARE(boxes.titles(), QStringList({"Information"}));
         QCOMPARE(durations(), QList<int> {90});
 
