@@ -20,6 +20,7 @@
 #include "core/AppStruct.h"
 #include "core/CredentialStore.h"
 #include "core/DatabaseFile.h"
+#include "core/WallClock.h"
 #include "recording/RecordedPeriod.h"
 #include "recording/Sampler.h"
 #include "service/EntryLinker.h"
@@ -192,6 +193,10 @@ private:
     // Brings the period's rows to its start and end in one transaction; `dropped` gets the rows
     // deleted because the period no longer covers them. False, with nothing changed, on failure.
     bool storeDbPeriod(RecordedPeriod& period, QList<RecordedPeriod::StoredRow>* dropped);
+    // Brings the first rows to the pieces of time wanted and adds the rest; `rows` gets them. False on
+    // the first write that fails.
+    bool writePeriodRows(
+        const RecordedPeriod& period, const QList<WallClock::Row>& wanted, QList<RecordedPeriod::StoredRow>& rows);
 
     // Sampling
     AppStruct getForegroundApp();
@@ -232,6 +237,8 @@ private:
 
     // Form
     void initDockedWidgets();
+    // The calendar, the views, the filter fields and their timers to the window's slots.
+    void connectViews();
     // The saved layout and geometry, with the window fitted to the screen it opens on.
     void restoreWindowLayout();
 

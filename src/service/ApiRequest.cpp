@@ -233,6 +233,7 @@ QNetworkReply* ApiRequest::startReply(QNetworkRequest& request, const QString& v
     return reply;
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): the slots it connects change this call's state.
 void ApiRequest::await(ReplyWait& wait)
 {
     connect(wait.reply, &QNetworkReply::errorOccurred, this, &ApiRequest::onError);

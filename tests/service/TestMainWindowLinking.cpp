@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "BookingWindow.h"
 #include "BoxAnswer.h"
 #include "BoxRecorder.h"
 #include "EntryViewRows.h"
@@ -56,24 +57,11 @@ private:
     {
         return qobject_cast<TreeModel*>(rig->window->findChild<EntriesList*>(QStringLiteral("linkedEntries"))->model());
     }
-    int addEntry(const QString& title, const QTime& start, int seconds)
+    static int addEntry(const QString& title, const QTime& start, int seconds)
     {
-        const QDateTime from(QDate::currentDate(), start);
-        QSqlQuery query;
-        query.prepare(QStringLiteral("INSERT INTO entries (title, application_id, start_time, end_time) VALUES "
-                                     "(:title, 1, :start, :end)"));
-        query.bindValue(QStringLiteral(":title"), title);
-        query.bindValue(QStringLiteral(":start"), from.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        query.bindValue(QStringLiteral(":end"), from.addSecs(seconds).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        return query.exec() ? query.lastInsertId().toInt() : 0;
+        return TestSupport::addEntry(title, QDateTime(QDate::currentDate(), start), seconds);
     }
-    QVariant linkOf(int id) const
-    {
-        QSqlQuery query;
-        query.prepare(QStringLiteral("SELECT ext_entry_id FROM entries WHERE id = :id"));
-        query.bindValue(QStringLiteral(":id"), id);
-        return query.exec() && query.next() ? query.value(0) : QVariant();
-    }
+    static QVariant linkOf(int id) { return TestSupport::linkOf(id); }
     void markUnconfirmed(int id)
     {
         QSqlQuery query;
@@ -111,12 +99,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        TestSupport::cutSessionBus();
-        korvi = std::make_unique<KorviServiceFixture>();
-        QVERIFY(korvi->start());
-        rig = std::make_unique<RecordingRig>();
-        QVERIFY(rig->isValid());
-        QVERIFY(rig->openOn(korvi->baseUrl()));
+        QVERIFY(TestSupport::openForBooking(korvi, rig));
         // Views without a day of their own yet get one here.
         for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(rig->window->findChild<TimeTree*>("appList")),
                  static_cast<QAbstractItemView*>(rig->window->findChild<EntriesList*>("linkedEntries"))}) {
@@ -127,16 +110,12 @@ private Q_SLOTS:
             }
         }
         QVERIFY(unlinkedModel() && linkedModel());
-        QVERIFY(!korvi->signIn().isEmpty());
         QMap<QString, QVariant>& values = Registry::instance()->values;
         values[QStringLiteral("mapTaskNames")] = QVariantMap({{"500", "Mockups"}});
         values[QStringLiteral("mapTaskParentProjects")] = QVariantMap({{"500", "42"}});
         values[QStringLiteral("mapTaskParentTasklists")] = QVariantMap({{"500", "100"}});
         values[QStringLiteral("mapProjectNames")] = QVariantMap({{"42", "Website"}});
         values[QStringLiteral("mapTasklistNames")] = QVariantMap({{"100", "Design"}});
-        QSqlQuery app;
-        QVERIFY(app.exec(QStringLiteral("INSERT INTO applications (id, path, name) VALUES (1, '/usr/bin/editor', "
-                                        "'Editor')")));
         ids = {addEntry(QStringLiteral("Report"), QTime(0, 0, 10), 60),
             addEntry(QStringLiteral("Report"), QTime(0, 5, 0), 30)};
         QVERIFY(ids.at(0) > 0 && ids.at(1) > 0);
