@@ -22,13 +22,6 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        const QString why = TestSupport::desktopToolsMissing();
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
-    }
-
     void stepsOnlyInTheDebugLog_data()
     {
         QTest::addColumn<bool>("debug");
@@ -58,6 +51,8 @@ private Q_SLOTS:
         }
         ::kill(pid_t(program.processId()), SIGTERM);
         QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
 
         const QByteArray log = readAll(logFile);
         const QByteArray printed = program.readAllStandardError() + program.readAllStandardOutput();
