@@ -229,7 +229,7 @@ KorviService::Plan KorviService::takePlan(const QString& method)
     return Plan();
 }
 
-bool KorviService::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+KorviService::Request KorviService::recordOf(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     Request record;
     record.verb = verbText(request.method());
@@ -241,6 +241,12 @@ bool KorviService::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
     record.headers = request.headers();
     record.tls = qobject_cast<QSslSocket*>(socket) != nullptr;
     record.pairs = decodeForm(record.verb == "POST" ? record.rawBody : record.rawQuery);
+    return record;
+}
+
+bool KorviService::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    const Request record = recordOf(request, socket);
     recorded.append(record);
 
     const Plan plan = takePlan(record.method);
@@ -271,6 +277,13 @@ bool KorviService::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
         return true;
     }
     QHttpServerResponder responder = makeResponder(request, socket);
+    answer(plan, record, responder);
+    Q_EMIT requestHandled(record.method);
+    return true;
+}
+
+void KorviService::answer(const Plan& plan, const Request& record, QHttpServerResponder& responder)
+{
     switch (plan.mode) {
     case Failure::NoReply:
     case Failure::CloseConnection:
@@ -323,8 +336,6 @@ bool KorviService::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
         break;
     }
     }
-    Q_EMIT requestHandled(record.method);
-    return true;
 }
 
 void KorviService::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)

@@ -12,6 +12,8 @@
 
 #include "ServiceState.h"
 
+class QHttpServerResponder;
+
 class QSslServer;
 
 // A stand-in for the Korvi web service on 127.0.0.1. It routes on the last
@@ -118,6 +120,10 @@ private:
     };
 
     Plan takePlan(const QString& method);
+    // What the stand-in records of a request.
+    static Request recordOf(const QHttpServerRequest& request, QTcpSocket* socket);
+    // Answers a request as its plan says, the service's own answer when none fails it.
+    void answer(const Plan& plan, const Request& record, QHttpServerResponder& responder);
 
     ServiceState serviceState;
     QMap<QString, Plan> plans;

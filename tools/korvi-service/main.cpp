@@ -69,6 +69,58 @@ bool writeDump(const KorviService& service, const QString& path)
     file.write(QJsonDocument(service.dump()).toJson());
     return file.commit();
 }
+// Starting data from a JSON file; false, said on stderr, when it does not read.
+bool loadData(KorviService& service, const QString& path)
+{
+    QFile file(path);
+    QJsonParseError error;
+    const QJsonDocument document
+        = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
+    if (!document.isObject()) {
+        std::fprintf(stderr, "korvi-service: cannot read starting data from %s\n", qPrintable(file.fileName()));
+        return false;
+    }
+    service.load(document.object());
+    return true;
+}
+
+// The --fail rules; false, said on stderr, at the first that does not read.
+bool planFailures(KorviService& service, const QStringList& rules)
+{
+    for (const QString& rule : rules) {
+        QString method;
+        KorviService::Failure mode = KorviService::Failure::None;
+        QString code;
+        int times = -1;
+        if (!parseFailure(rule, method, mode, code, times)) {
+            std::fprintf(stderr, "korvi-service: bad --fail rule %s\n", qPrintable(rule));
+            return false;
+        }
+        if (mode == KorviService::Failure::ApiError) {
+            service.failWithApiError(method, code, QStringLiteral("Failure asked for"), times);
+        } else {
+            service.fail(method, mode, times);
+        }
+    }
+    return true;
+}
+
+// The --delay rules; false, said on stderr, at the first that does not read.
+bool planDelays(KorviService& service, const QStringList& rules)
+{
+    for (const QString& rule : rules) {
+        const qsizetype equals = rule.indexOf(QLatin1Char('='));
+        bool ok = false;
+        const int ms = equals > 0 ? rule.mid(equals + 1).toInt(&ok) : 0;
+        if (!ok || ms < 0) {
+            std::fprintf(stderr, "korvi-service: bad --delay rule %s\n", qPrintable(rule));
+            return false;
+        }
+        const QString method = rule.left(equals);
+        service.delay(method == QLatin1String("*") ? QString() : method, ms);
+    }
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,43 +153,9 @@ int main(int argc, char** argv)
     parser.process(app);
 
     KorviService service;
-    if (parser.isSet(dataOption)) {
-        QFile file(parser.value(dataOption));
-        QJsonParseError error;
-        const QJsonDocument document
-            = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
-        if (!document.isObject()) {
-            std::fprintf(stderr, "korvi-service: cannot read starting data from %s\n", qPrintable(file.fileName()));
-            return 2;
-        }
-        service.load(document.object());
-    }
-    for (const QString& rule : parser.values(failOption)) {
-        QString method;
-        KorviService::Failure mode = KorviService::Failure::None;
-        QString code;
-        int times = -1;
-        if (!parseFailure(rule, method, mode, code, times)) {
-            std::fprintf(stderr, "korvi-service: bad --fail rule %s\n", qPrintable(rule));
-            return 2;
-        }
-        if (mode == KorviService::Failure::ApiError) {
-            service.failWithApiError(method, code, QStringLiteral("Failure asked for"), times);
-        } else {
-            service.fail(method, mode, times);
-        }
-    }
-
-    for (const QString& rule : parser.values(delayOption)) {
-        const qsizetype equals = rule.indexOf(QLatin1Char('='));
-        bool ok = false;
-        const int ms = equals > 0 ? rule.mid(equals + 1).toInt(&ok) : 0;
-        if (!ok || ms < 0) {
-            std::fprintf(stderr, "korvi-service: bad --delay rule %s\n", qPrintable(rule));
-            return 2;
-        }
-        const QString method = rule.left(equals);
-        service.delay(method == QLatin1String("*") ? QString() : method, ms);
+    if ((parser.isSet(dataOption) && !loadData(service, parser.value(dataOption)))
+        || !planFailures(service, parser.values(failOption)) || !planDelays(service, parser.values(delayOption))) {
+        return 2;
     }
 
     if (service.listenLocal(quint16(parser.value(portOption).toUInt())) == 0) {
