@@ -112,7 +112,7 @@ private Q_SLOTS:
             EntryDragPayload dropped;
             QVERIFY(dropped.read(&mime));
             const EntryLinker::Booking booking = EntryLinker::link(dropped.entries, QStringLiteral("500"), QString());
-            QVERIFY(booking.linked);
+            QVERIFY(booking.linked());
             booked.append(timer.nsecsElapsed());
             for (const QList<EntryLinker::Row>& group : booking.groups)
                 linked.addLinkedTimeBatch(group, QStringLiteral("500"));

@@ -96,7 +96,7 @@ private:
         run.ms = clock.elapsed();
         run.gapMs = gaps.longestMs();
         run.peakMb = (statusKb("VmHWM") - before) / 1024;
-        if (result.ok != (mode == KorviService::Failure::None || accepted))
+        if (result.ok() != (mode == KorviService::Failure::None || accepted))
             qWarning("the answer was not judged as expected");
         return run;
     }

@@ -181,6 +181,14 @@ Offsets ZoneSpans::offsetsOf(qint64 wall)
     }
     return offsets;
 }
+
+// Wall-clock seconds are elapsed seconds only while the offset stays the same, from a day before
+// the start to a day after the end.
+bool steadyIn(ZoneSpans& zone, qint64 from, qint64 to)
+{
+    zone.cover(from - reach, to + reach);
+    return zone.spanAt(from - reach) == zone.spanAt(to + reach);
+}
 } // namespace
 
 QDateTime WallClock::local(const QDateTime& moment)
@@ -225,6 +233,11 @@ qint64 WallClock::wallSeconds(const QDateTime& moment)
     return (moment.date().toJulianDay() - epochDay) * 86400 + moment.time().msecsSinceStartOfDay() / 1000;
 }
 
+bool WallClock::steady(qint64 from, qint64 to)
+{
+    return steadyIn(ZoneSpans::current(), from, to);
+}
+
 qint64 WallClock::seconds(const QString& start, const QString& end)
 {
     qint64 from = 0;
@@ -233,13 +246,10 @@ qint64 WallClock::seconds(const QString& start, const QString& end)
         return 0;
     qint64 elapsed = to - from;
     ZoneSpans& zone = ZoneSpans::current();
-    zone.cover(from - reach, to + reach);
-    // Wall-clock seconds are elapsed seconds only while the offset stays the same, from a day
-    // before the start to a day after the end.
-    if (zone.spanAt(from - reach) != zone.spanAt(to + reach) || from > to) {
+    if (!steadyIn(zone, from, to) || from > to) {
         // Of the offsets each text can have, the pair nearest to each other that gives no
-        // negative time: a row holds no change that sets the clock back, and a row stored
-        // across one before such rows were split still gets its real length.
+        // negative time: a row holds no change that sets the clock back, and a row a file holds
+        // across one all the same still gets its real length.
         const Offsets starts = zone.offsetsOf(from);
         const Offsets ends = zone.offsetsOf(to);
         bool found = false;

@@ -27,6 +27,9 @@ public:
     static bool wallSeconds(const QString& text, qint64* seconds);
     // The same of the moment's wall-clock date and time, cut to the second.
     static qint64 wallSeconds(const QDateTime& moment);
+    // Whether the clock keeps one offset from a day before `from` to a day after `to` (wall-clock
+    // seconds): between two such seconds the wall-clock difference is the elapsed time.
+    static bool steady(qint64 from, qint64 to);
     // Elapsed seconds of a stored row; 0 for texts not in the stored form or no elapsed time.
     static qint64 seconds(const QString& start, const QString& end);
     // Elapsed seconds of the row the two moments are stored as, also across a change of the clock;

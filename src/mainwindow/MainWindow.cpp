@@ -50,19 +50,7 @@ MainWindow::MainWindow(QWidget* parent)
     setStyleSheet(QStringLiteral("QMainWindow::separator { background: transparent; }"));
     ui->calendar->setFocus(Qt::OtherFocusReason);
 
-    connect(ui->calendar, &QCalendarWidget::activated, this, &MainWindow::onCalendarDateChanged);
-    connect(ui->calendar, &QCalendarWidget::selectionChanged, this, &MainWindow::onCalendarSelectionChanged);
-    // The calendar holds the marks of the page it shows.
-    connect(ui->calendar, &QCalendarWidget::currentPageChanged, this, &MainWindow::initCalendarDaysWithEntries);
-    connect(ui->projects, &ProjectsTree::signalConnectEntriesWithTask, this, &MainWindow::connectEntriesWithTask);
-    connect(ui->appList, &TimeTree::signalConnectEntriesWithTask, this, &MainWindow::connectEntriesWithTask);
-    connect(ui->appList, &TimeTree::signalClearUnconfirmedBooking, this, &MainWindow::clearUnconfirmedBooking);
-    connect(ui->linkedEntries, &EntriesList::signalUnlinkEntries, this, &MainWindow::unlinkEntries);
-    connect(ui->editFilter, &QLineEdit::returnPressed, this, &MainWindow::filterApply);
-    connect(ui->editFilterProjects, &QLineEdit::returnPressed, this, &MainWindow::filterProjectsApply);
-    connect(ui->projects->refreshAction, &QAction::triggered, this, &MainWindow::on_action_RefreshProjects_triggered);
-    connect(&filterTimer, &QTimer::timeout, this, &MainWindow::onFilterTimer);
-    connect(&filterProjectsTimer, &QTimer::timeout, this, &MainWindow::onFilterProjectsTimer);
+    connectViews();
 
     progressBar = new QProgressBar(statusBar());
     progressBar->setTextVisible(false);
@@ -84,6 +72,23 @@ MainWindow::MainWindow(QWidget* parent)
 
     QTimer::singleShot(0, this, &MainWindow::onInitialUpdate);
     constructed = true;
+}
+
+void MainWindow::connectViews()
+{
+    connect(ui->calendar, &QCalendarWidget::activated, this, &MainWindow::onCalendarDateChanged);
+    connect(ui->calendar, &QCalendarWidget::selectionChanged, this, &MainWindow::onCalendarSelectionChanged);
+    // The calendar holds the marks of the page it shows.
+    connect(ui->calendar, &QCalendarWidget::currentPageChanged, this, &MainWindow::initCalendarDaysWithEntries);
+    connect(ui->projects, &ProjectsTree::signalConnectEntriesWithTask, this, &MainWindow::connectEntriesWithTask);
+    connect(ui->appList, &TimeTree::signalConnectEntriesWithTask, this, &MainWindow::connectEntriesWithTask);
+    connect(ui->appList, &TimeTree::signalClearUnconfirmedBooking, this, &MainWindow::clearUnconfirmedBooking);
+    connect(ui->linkedEntries, &EntriesList::signalUnlinkEntries, this, &MainWindow::unlinkEntries);
+    connect(ui->editFilter, &QLineEdit::returnPressed, this, &MainWindow::filterApply);
+    connect(ui->editFilterProjects, &QLineEdit::returnPressed, this, &MainWindow::filterProjectsApply);
+    connect(ui->projects->refreshAction, &QAction::triggered, this, &MainWindow::on_action_RefreshProjects_triggered);
+    connect(&filterTimer, &QTimer::timeout, this, &MainWindow::onFilterTimer);
+    connect(&filterProjectsTimer, &QTimer::timeout, this, &MainWindow::onFilterProjectsTimer);
 }
 
 MainWindow::~MainWindow()

@@ -20,6 +20,7 @@
 #include "core/AppStruct.h"
 #include "core/CredentialStore.h"
 #include "core/DatabaseFile.h"
+#include "core/WallClock.h"
 #include "recording/RecordedPeriod.h"
 #include "recording/Sampler.h"
 #include "service/EntryLinker.h"
@@ -127,7 +128,8 @@ private Q_SLOTS:
     void onNetworkError(QNetworkReply::NetworkError code);
     void onNetworkSslError(const QList<QSslError>& errors);
     void replyFinished(QNetworkReply* reply);
-    void connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes);
+    // Whether the entries are booked, for the view that handed them over.
+    bool connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes);
     // True when the entries are booked; a failure has been shown to the user.
     bool _connectEntriesWithTask(
         const QStringList& entries, const QString& taskId, const QString& notes, bool addToLinked);
@@ -135,7 +137,8 @@ private Q_SLOTS:
     // row is still being recorded, so nothing was tried.
     std::optional<EntryLinker::Booking> bookEntries(
         const QStringList& entries, const QString& taskId, const QString& notes, bool rebookUnconfirmed = false);
-    void unlinkEntries(const QStringList& entries);
+    // The ids whose link is gone now, for the view that handed them over.
+    QStringList unlinkEntries(const QStringList& entries);
     // The user's word that the time of these rows is not at Korvi, after a booking without a readable answer.
     void clearUnconfirmedBooking(const QStringList& entries);
 
@@ -190,6 +193,10 @@ private:
     // Brings the period's rows to its start and end in one transaction; `dropped` gets the rows
     // deleted because the period no longer covers them. False, with nothing changed, on failure.
     bool storeDbPeriod(RecordedPeriod& period, QList<RecordedPeriod::StoredRow>* dropped);
+    // Brings the first rows to the pieces of time wanted and adds the rest; `rows` gets them. False on
+    // the first write that fails.
+    bool writePeriodRows(
+        const RecordedPeriod& period, const QList<WallClock::Row>& wanted, QList<RecordedPeriod::StoredRow>& rows);
 
     // Sampling
     AppStruct getForegroundApp();
@@ -230,6 +237,8 @@ private:
 
     // Form
     void initDockedWidgets();
+    // The calendar, the views, the filter fields and their timers to the window's slots.
+    void connectViews();
     // The saved layout and geometry, with the window fitted to the screen it opens on.
     void restoreWindowLayout();
 

@@ -42,8 +42,6 @@ const char* const schema[] = {
 // history it takes seconds, which the start must not wait for, and the tick keeps its day totals itself.
 const char* const titleIndex = "CREATE INDEX IF NOT EXISTS `app_start_idx` ON entries (application_id, start_time) ";
 
-const QString sqlTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-
 constexpr int openBusyTimeoutMs = 3000;
 constexpr int recordingBusyTimeoutMs = 200;
 
@@ -149,6 +147,60 @@ void useWriteAheadLog()
         QSqlQuery().exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
     }
     qDebug().noquote() << "The database uses the rollback journal, not a write-ahead log:" << refusal.why;
+}
+
+// A row deleted or booked meanwhile is the user's now: the period goes on after it.
+bool startAfterTakenRows(RecordedPeriod& period, QString& error)
+{
+    if (period.rows.isEmpty()) {
+        return true;
+    }
+    QList<qint64> ids;
+    for (const RecordedPeriod::StoredRow& row : std::as_const(period.rows))
+        ids.append(row.entryId);
+    QSqlQuery query;
+    if (!query.exec(QStringLiteral("SELECT id FROM entries WHERE ext_entry_id IS NULL AND id IN (%1)")
+                        .arg(SqlIds::join(ids)))) {
+        error = errorText(query.lastError());
+        return false;
+    }
+    QSet<int> ours;
+    while (query.next())
+        ours.insert(query.value(0).toInt());
+    for (qsizetype i = period.rows.size() - 1; i >= 0; --i) {
+        if (!ours.contains(period.rows.at(i).entryId)) {
+            period.start = QDateTime::fromMSecsSinceEpoch(period.rows.at(i).end.toMSecsSinceEpoch());
+            period.rows = period.rows.mid(i + 1);
+            break;
+        }
+    }
+    return true;
+}
+
+// Gives a stored row the times of its piece of the period, where they differ.
+bool moveRow(const RecordedPeriod::StoredRow& row, const WallClock::Row& piece, QString& error)
+{
+    const bool startMoves = WallClock::text(row.start) != WallClock::text(piece.start);
+    if (!startMoves && WallClock::text(row.end) == WallClock::text(piece.end)) {
+        return true;
+    }
+    return updateRowTimes(row.entryId, startMoves, piece, error);
+}
+
+bool removeRows(const QList<RecordedPeriod::StoredRow>& rows, QString& error)
+{
+    for (const RecordedPeriod::StoredRow& row : rows) {
+        QSqlQuery remove;
+        if (!prepared(remove, QStringLiteral("DELETE FROM entries WHERE id = :id"), error)) {
+            return false;
+        }
+        remove.bindValue(QStringLiteral(":id"), row.entryId);
+        if (!remove.exec()) {
+            error = errorText(remove.lastError());
+            return false;
+        }
+    }
+    return true;
 }
 } // namespace
 
@@ -262,8 +314,8 @@ int MainWindow::addDbEntry(const QDateTime& start, const QDateTime& end, AppStru
         return 0;
     }
     query.bindValue(QStringLiteral(":title"), asText(app.windowTitle));
-    query.bindValue(QStringLiteral(":start_time"), start.toString(sqlTimeFormat));
-    query.bindValue(QStringLiteral(":end_time"), end.toString(sqlTimeFormat));
+    query.bindValue(QStringLiteral(":start_time"), WallClock::text(start));
+    query.bindValue(QStringLiteral(":end_time"), WallClock::text(end));
     query.bindValue(QStringLiteral(":app_id"), appId);
     if (!query.exec()) {
         lastDbError = errorText(query.lastError());
@@ -275,33 +327,12 @@ int MainWindow::addDbEntry(const QDateTime& start, const QDateTime& end, AppStru
 bool MainWindow::storeDbPeriod(RecordedPeriod& period, QList<RecordedPeriod::StoredRow>* dropped)
 {
     using StoredRow = RecordedPeriod::StoredRow;
-    if (!ensureDatabaseFile()) {
+    if (!ensureDatabaseFile() || !startAfterTakenRows(period, lastDbError)) {
         return false;
     }
-    if (!period.rows.isEmpty()) {
-        // A row deleted or booked meanwhile is the user's now: the period goes on after it.
-        QList<qint64> ids;
-        for (const StoredRow& row : std::as_const(period.rows))
-            ids.append(row.entryId);
-        QSqlQuery query;
-        if (!query.exec(QStringLiteral("SELECT id FROM entries WHERE ext_entry_id IS NULL AND id IN (%1)")
-                            .arg(SqlIds::join(ids)))) {
-            lastDbError = errorText(query.lastError());
-            return false;
-        }
-        QSet<int> ours;
-        while (query.next())
-            ours.insert(query.value(0).toInt());
-        for (qsizetype i = period.rows.size() - 1; i >= 0; --i) {
-            if (!ours.contains(period.rows.at(i).entryId)) {
-                period.start = QDateTime::fromMSecsSinceEpoch(period.rows.at(i).end.toMSecsSinceEpoch());
-                period.rows = period.rows.mid(i + 1);
-                break;
-            }
-        }
-    }
     const QList<WallClock::Row> wanted = WallClock::rows(period.start, period.end);
-    int appId = period.rows.isEmpty() ? 0 : period.rows.first().appId;
+    // Rows of time the period no longer has: cut back to the last input, or down to nothing.
+    const QList<StoredRow> gone = period.rows.mid(wanted.size());
 
     // One short transaction: a kill at any moment leaves the rows as they were before it or after.
     QSqlQuery query;
@@ -309,45 +340,8 @@ bool MainWindow::storeDbPeriod(RecordedPeriod& period, QList<RecordedPeriod::Sto
         lastDbError = errorText(query.lastError());
         return false;
     }
-    bool ok = true;
     QList<StoredRow> rows;
-    for (qsizetype i = 0; ok && i < wanted.size(); ++i) {
-        const WallClock::Row& piece = wanted.at(i);
-        if (i < period.rows.size()) {
-            StoredRow row = period.rows.at(i);
-            if (WallClock::text(row.start) != WallClock::text(piece.start)
-                || WallClock::text(row.end) != WallClock::text(piece.end)) {
-                ok = updateRowTimes(
-                    row.entryId, WallClock::text(row.start) != WallClock::text(piece.start), piece, lastDbError);
-            }
-            row.start = piece.start;
-            row.end = piece.end;
-            rows.append(row);
-            continue;
-        }
-        if (appId == 0)
-            appId = appIdOf(period.app);
-        if (appId == 0) {
-            // A row without its application would belong to no application in any view.
-            ok = false;
-            break;
-        }
-        const int entryId = addDbEntry(piece.start, piece.end, period.app, appId);
-        ok = entryId != 0;
-        rows.append(StoredRow {entryId, appId, piece.start, piece.end});
-    }
-    // Rows of time the period no longer has: cut back to the last input, or down to nothing.
-    QList<StoredRow> gone;
-    for (qsizetype i = wanted.size(); ok && i < period.rows.size(); ++i) {
-        QSqlQuery remove;
-        ok = prepared(remove, QStringLiteral("DELETE FROM entries WHERE id = :id"), lastDbError);
-        remove.bindValue(QStringLiteral(":id"), period.rows.at(i).entryId);
-        if (ok && !remove.exec()) {
-            ok = false;
-            lastDbError = errorText(remove.lastError());
-        }
-        gone.append(period.rows.at(i));
-    }
+    bool ok = writePeriodRows(period, wanted, rows) && removeRows(gone, lastDbError);
     if (ok && !query.exec(QStringLiteral("COMMIT"))) {
         lastDbError = errorText(query.lastError());
         ok = false;
@@ -359,6 +353,38 @@ bool MainWindow::storeDbPeriod(RecordedPeriod& period, QList<RecordedPeriod::Sto
     period.rows = rows;
     if (dropped)
         *dropped = gone;
+    return true;
+}
+
+bool MainWindow::writePeriodRows(
+    const RecordedPeriod& period, const QList<WallClock::Row>& wanted, QList<RecordedPeriod::StoredRow>& rows)
+{
+    using StoredRow = RecordedPeriod::StoredRow;
+    int appId = period.rows.isEmpty() ? 0 : period.rows.first().appId;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        const WallClock::Row& piece = wanted.at(i);
+        if (i < period.rows.size()) {
+            StoredRow row = period.rows.at(i);
+            if (!moveRow(row, piece, lastDbError)) {
+                return false;
+            }
+            row.start = piece.start;
+            row.end = piece.end;
+            rows.append(row);
+            continue;
+        }
+        if (appId == 0)
+            appId = appIdOf(period.app);
+        if (appId == 0) {
+            // A row without its application would belong to no application in any view.
+            return false;
+        }
+        const int entryId = addDbEntry(piece.start, piece.end, period.app, appId);
+        if (entryId == 0) {
+            return false;
+        }
+        rows.append(StoredRow {entryId, appId, piece.start, piece.end});
+    }
     return true;
 }
 

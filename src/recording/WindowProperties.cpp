@@ -59,6 +59,24 @@ xcb_get_property_cookie_t WindowProperties::request(xcb_atom_t property, xcb_ato
     return xcb_get_property(m_x->connection(), 0, m_window, property, type, 0, longs);
 }
 
+quint32 WindowProperties::takeClientPid()
+{
+    if (!m_askedClientPid)
+        return 0;
+    quint32 clientPid = 0;
+    XReply<xcb_res_query_client_ids_reply_t> ids(
+        xcb_res_query_client_ids_reply(m_x->connection(), m_clientPid, nullptr));
+    if (ids) {
+        for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem > 0;
+             xcb_res_client_id_value_next(&it)) {
+            const auto& [clientId, length] = *it.data;
+            if ((clientId.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && length >= 4)
+                clientPid = *xcb_res_client_id_value_value(it.data);
+        }
+    }
+    return clientPid;
+}
+
 XWindowInfo WindowProperties::take()
 {
     xcb_connection_t* c = m_x->connection();
@@ -82,18 +100,7 @@ XWindowInfo WindowProperties::take()
         const XReply<xcb_get_property_reply_t> pid = property(m_pid);
         quint32 netPid = 0;
         cardinalOf(pid.get(), &netPid);
-        quint32 clientPid = 0;
-        if (m_askedClientPid) {
-            XReply<xcb_res_query_client_ids_reply_t> ids(xcb_res_query_client_ids_reply(c, m_clientPid, nullptr));
-            if (ids) {
-                for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem > 0;
-                     xcb_res_client_id_value_next(&it)) {
-                    const auto& [clientId, length] = *it.data;
-                    if ((clientId.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && length >= 4)
-                        clientPid = *xcb_res_client_id_value_value(it.data);
-                }
-            }
-        }
+        const quint32 clientPid = takeClientPid();
         // The server knows the owner of a local window for certain; _NET_WM_PID is
         // what the client claims, and sandboxed clients claim a pid of their own namespace.
         info.pid = clientPid != 0 ? clientPid : netPid;

@@ -39,6 +39,8 @@ public:
 
 private:
     xcb_get_property_cookie_t request(xcb_atom_t property, xcb_atom_t type, uint32_t longs);
+    // The pid the server knows for the owner of a local window; 0 when it was not asked or cannot tell.
+    quint32 takeClientPid();
 
     const XConnection* m_x;
     xcb_window_t m_window;

@@ -53,47 +53,9 @@ bool XConnection::open()
             "the front application, window titles and idle time cannot be read; recording sees nothing"));
         return false;
     }
-    int screenNumber = 0;
-    m_lastSequence = 0;
-    m_connection = xcb_connect(name.constData(), &screenNumber);
-    if (xcb_connection_has_error(m_connection)) {
-        xcb_disconnect(m_connection);
-        m_connection = nullptr;
-        warnOnce(QStringLiteral("X11: cannot connect to the X display \"%1\"; the probes give empty values until "
-                                "it can be reached")
-                     .arg(QString::fromLocal8Bit(name)));
+    bool ewmhReady = false;
+    if (!connectTo(name) || !readServer(ewmhReady))
         return false;
-    }
-
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-        xcb_screen_next(&screens);
-    m_root = screens.rem > 0 ? screens.data->root : XCB_NONE;
-
-    xcb_prefetch_extension_data(m_connection, &xcb_screensaver_id);
-    xcb_prefetch_extension_data(m_connection, &xcb_res_id);
-    xcb_intern_atom_cookie_t* atoms = xcb_ewmh_init_atoms(m_connection, &m_ewmh);
-    if (!roundTrip()) {
-        std::free(atoms);
-        return false;
-    }
-    // Every reply is in now, so none of these block.
-    const bool ewmhReady = xcb_ewmh_init_atoms_replies(&m_ewmh, atoms, nullptr);
-    if (!ewmhReady)
-        m_ewmh = xcb_ewmh_connection_t {}; // it has freed its parts already
-    const xcb_query_extension_reply_t* saver = xcb_get_extension_data(m_connection, &xcb_screensaver_id);
-    m_hasScreenSaver = saver && saver->present;
-    const xcb_query_extension_reply_t* res = xcb_get_extension_data(m_connection, &xcb_res_id);
-    m_hasClientIds = false;
-    if (res && res->present) {
-        // Client ids (and with them the pid of a window's owner) came with version 1.2.
-        const xcb_res_query_version_cookie_t cookie = xcb_res_query_version(m_connection, 1, 2);
-        if (!roundTrip())
-            return false;
-        XReply<xcb_res_query_version_reply_t> version(xcb_res_query_version_reply(m_connection, cookie, nullptr));
-        m_hasClientIds
-            = version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
-    }
     if (!ewmhReady || m_root == XCB_NONE) {
         close();
         warnOnce(QStringLiteral("X11: the X display \"%1\" gives no usable screen").arg(QString::fromLocal8Bit(name)));
@@ -112,6 +74,56 @@ bool XConnection::open()
     if (m_warned)
         qDebug("X11: the X display \"%s\" is reachable again", name.constData());
     m_warned = false;
+    return true;
+}
+
+bool XConnection::connectTo(const QByteArray& name)
+{
+    int screenNumber = 0;
+    m_lastSequence = 0;
+    m_connection = xcb_connect(name.constData(), &screenNumber);
+    if (xcb_connection_has_error(m_connection)) {
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+        warnOnce(QStringLiteral("X11: cannot connect to the X display \"%1\"; the probes give empty values until "
+                                "it can be reached")
+                     .arg(QString::fromLocal8Bit(name)));
+        return false;
+    }
+
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    m_root = screens.rem > 0 ? screens.data->root : XCB_NONE;
+    return true;
+}
+
+bool XConnection::readServer(bool& ewmhReady)
+{
+    xcb_prefetch_extension_data(m_connection, &xcb_screensaver_id);
+    xcb_prefetch_extension_data(m_connection, &xcb_res_id);
+    xcb_intern_atom_cookie_t* atoms = xcb_ewmh_init_atoms(m_connection, &m_ewmh);
+    if (!roundTrip()) {
+        std::free(atoms);
+        return false;
+    }
+    // Every reply is in now, so none of these block.
+    ewmhReady = xcb_ewmh_init_atoms_replies(&m_ewmh, atoms, nullptr);
+    if (!ewmhReady)
+        m_ewmh = xcb_ewmh_connection_t {}; // it has freed its parts already
+    const xcb_query_extension_reply_t* saver = xcb_get_extension_data(m_connection, &xcb_screensaver_id);
+    m_hasScreenSaver = saver && saver->present;
+    const xcb_query_extension_reply_t* res = xcb_get_extension_data(m_connection, &xcb_res_id);
+    m_hasClientIds = false;
+    if (res && res->present) {
+        // Client ids (and with them the pid of a window's owner) came with version 1.2.
+        const xcb_res_query_version_cookie_t cookie = xcb_res_query_version(m_connection, 1, 2);
+        if (!roundTrip())
+            return false;
+        XReply<xcb_res_query_version_reply_t> version(xcb_res_query_version_reply(m_connection, cookie, nullptr));
+        m_hasClientIds
+            = version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
+    }
     return true;
 }
 

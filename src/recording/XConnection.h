@@ -68,6 +68,11 @@ public:
 
 private:
     bool open();
+    // Connects to the display and finds the root window of its screen; false, with nothing open, when it cannot.
+    bool connectTo(const QByteArray& name);
+    // Reads the window manager's atoms and what the server's extensions offer; false when the server stops
+    // answering. `ewmhReady` tells whether the atoms could be read.
+    bool readServer(bool& ewmhReady);
     void close();
     void warnOnce(const QString& message);
     bool waitFor(unsigned int sequence);

@@ -45,14 +45,14 @@ struct RulesOutcome
 
     void add(const QString& taskId, const EntryLinker::Booking& booking)
     {
-        if (booking.linked) {
+        if (booking.linked()) {
             booked.insert(taskId);
             seconds += booking.seconds;
             return;
         }
         failed.insert(taskId);
         if (failure.isEmpty())
-            failure = booking.failure.text.simplified();
+            failure = booking.outcome.text.simplified();
     }
 
     static QString tasks(qsizetype count)

@@ -18,10 +18,10 @@
 #include "service/ServiceChange.h"
 
 namespace {
-ApiRequest::Result failure(bool shown, const QString& title, const QString& text)
+ApiRequest::Result failure(bool told, const QString& title, const QString& text)
 {
     ApiRequest::Result result;
-    result.shown = shown;
+    result.state = told ? CallOutcome::State::FailedTold : CallOutcome::State::FailedUntold;
     result.title = title;
     result.text = text;
     return result;
@@ -126,12 +126,13 @@ public:
     Awaiting& operator=(const Awaiting&) = delete;
 };
 
-// A failure's box opens inside the wait, yet the call has ended by then.
-void showEndedCallBox(const QString& title, const QString& text)
+// A failure's box opens inside the wait, yet the call has ended by then. True when the user saw it.
+bool showEndedCallBox(const QString& title, const QString& text)
 {
     --awaiting;
-    ServiceBox::show(nullptr, QMessageBox::Warning, title, text, QMessageBox::Close);
+    const bool seen = ServiceBox::inform(nullptr, QMessageBox::Warning, title, text, QMessageBox::Close);
     ++awaiting;
+    return seen;
 }
 } // namespace
 
@@ -143,37 +144,26 @@ ApiRequest::ApiRequest(QNetworkAccessManager* network, bool silent)
 {
 }
 
-bool ApiRequest::transfer(
-    QNetworkRequest& request, const QString& verb, const QByteArray& body, QByteArray& bytes, Result& failed)
+// Reads a reply's bytes as they come, within the size limit, and ends the wait once the
+// reply is in, failed, took too long or grew past the limit.
+class ApiRequest::ReplyWait
 {
-    requestOk = true;
-    timeoutHit = false;
-    errorCode = QNetworkReply::NoError;
-    httpStatus = 0;
-    bytes.clear();
-    request.setRawHeader(QByteArrayLiteral("User-Agent"),
-        Registry::instance()->values.value(RegistryKey::UserAgent).toString().toUtf8());
-    // Qt 6 follows redirects by default, which would resend keys and tokens to
-    // wherever the reply points.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (!accessManager) {
-        qWarning("web call made before the network start-up");
-        requestOk = false;
-        // Nothing the user could act on; as before, no box follows.
-        failed = failure(true, QStringLiteral("Network error"), QStringLiteral("The network is not started yet."));
-        return false;
+public:
+    ReplyWait(QNetworkReply* started, QByteArray& into)
+        : reply(started)
+        , bytes(into)
+    {
+        timer.setSingleShot(true);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [this] { take(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [this] { take(); });
+        QObject::connect(reply, &QNetworkReply::finished, &timer, &QTimer::stop);
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QObject::connect(reply, &QNetworkReply::errorOccurred, &timer, &QTimer::stop);
+        QObject::connect(reply, &QNetworkReply::errorOccurred, &loop, &QEventLoop::quit);
     }
 
-    QNetworkReply* reply
-        = verb.toLower() == QLatin1String("post") ? accessManager->post(request, body) : accessManager->get(request);
-    // The network thread waits while this much is unread, so a reply is held
-    // only as far as it is read here.
-    reply->setReadBufferSize(readChunkBytes);
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool tooLarge = false;
-    const auto take = [&] {
+    void take()
+    {
         if (tooLarge) {
             return;
         }
@@ -186,65 +176,108 @@ bool ApiRequest::transfer(
             return;
         }
         bytes += reply->readAll();
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, &loop, take);
-    connect(reply, &QNetworkReply::readyRead, &loop, take);
-    connect(reply, &QNetworkReply::finished, &timer, &QTimer::stop);
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    connect(reply, &QNetworkReply::errorOccurred, &timer, &QTimer::stop);
-    connect(reply, &QNetworkReply::errorOccurred, &loop, &QEventLoop::quit);
-    connect(reply, &QNetworkReply::errorOccurred, this, &ApiRequest::onError);
-    // The handshake error follows the SSL errors from the network thread; ending
-    // the wait here would delete the reply before that error could be reported.
-    connect(reply, &QNetworkReply::sslErrors, this, &ApiRequest::onSslErrors);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(&timer, &QTimer::timeout, this, &ApiRequest::onTimeout);
-    timer.start(timeoutMs);
-    {
-        const Awaiting answer;
-        loop.exec(QEventLoop::AllEvents);
-        // A quit from elsewhere (the session's end) ends every event loop at once; a
-        // change at the service is still waited for, within its time-out.
-        while (ServiceChange::running() && requestOk && !reply->isFinished() && timer.isActive())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
-    if (requestOk && !tooLarge && reply->isFinished()) {
-        take();
-    }
-    httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (requestOk && tooLarge) {
+    QNetworkReply* const reply;
+    QByteArray& bytes;
+    QEventLoop loop;
+    QTimer timer;
+    bool tooLarge = false;
+};
+
+bool ApiRequest::transfer(
+    QNetworkRequest& request, const QString& verb, const QByteArray& body, QByteArray& bytes, Result& failed)
+{
+    requestOk = true;
+    timeoutHit = false;
+    networkFailureTold = false;
+    errorCode = QNetworkReply::NoError;
+    httpStatus = 0;
+    bytes.clear();
+    if (!accessManager) {
+        qWarning("web call made before the network start-up");
         requestOk = false;
-        qDebug() << "reply larger than" << maxReplyBytes << "bytes; not read";
-        failed = failure(!silentNetwork, QStringLiteral("Network error"),
-            lostAnswerText(QStringLiteral("The Korvi service sent an answer too large to read")));
-        failed.answerLost = true;
-        if (!silentNetwork) {
-            ServiceBox::show(nullptr, QMessageBox::Warning, failed.title, failed.text, QMessageBox::Close);
-        }
-    } else if (requestOk && !reply->isFinished()) {
-        // The wait also ends when the program quits; an unfinished reply is no
-        // answer, and nobody is to be kept by a box now.
-        qDebug("request ended before its reply");
-        requestOk = false;
-        failed = failure(true, QStringLiteral("Network error"), QStringLiteral("The request ended before its reply."));
-        failed.answerLost = true;
-    } else if (!requestOk && timeoutHit) {
-        failed = failure(!silentNetwork, QStringLiteral("Network Error"), timeoutBoxText());
-        failed.timedOut = true;
-        failed.answerLost = true;
-    } else if (!requestOk) {
-        failed = failure(!silentNetwork, QStringLiteral("Network error"), networkErrorBoxText());
-        failed.answerLost = closedBeforeReply();
+        failed = failure(false, QStringLiteral("Network error"), QStringLiteral("The network is not started yet."));
+        return false;
     }
+
+    ReplyWait wait(startReply(request, verb, body), bytes);
+    await(wait);
+    if (requestOk && !wait.tooLarge && wait.reply->isFinished()) {
+        wait.take();
+    }
+    httpStatus = wait.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    describeFailure(wait, failed);
     // Deleting a running reply aborts it; disconnected first, it reports no
     // "canceled" error of its own.
-    reply->disconnect();
-    delete reply;
+    wait.reply->disconnect();
+    delete wait.reply;
     if (!requestOk) {
         bytes.clear();
     }
     return requestOk;
+}
+
+QNetworkReply* ApiRequest::startReply(QNetworkRequest& request, const QString& verb, const QByteArray& body)
+{
+    request.setRawHeader(QByteArrayLiteral("User-Agent"),
+        Registry::instance()->values.value(RegistryKey::UserAgent).toString().toUtf8());
+    // Qt 6 follows redirects by default, which would resend keys and tokens to
+    // wherever the reply points.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply
+        = verb.toLower() == QLatin1String("post") ? accessManager->post(request, body) : accessManager->get(request);
+    // The network thread waits while this much is unread, so a reply is held
+    // only as far as it is read here.
+    reply->setReadBufferSize(readChunkBytes);
+    return reply;
+}
+
+// NOLINTNEXTLINE(readability-make-member-function-const): the slots it connects change this call's state.
+void ApiRequest::await(ReplyWait& wait)
+{
+    connect(wait.reply, &QNetworkReply::errorOccurred, this, &ApiRequest::onError);
+    // The handshake error follows the SSL errors from the network thread; ending
+    // the wait here would delete the reply before that error could be reported.
+    connect(wait.reply, &QNetworkReply::sslErrors, this, &ApiRequest::onSslErrors);
+    connect(&wait.timer, &QTimer::timeout, &wait.loop, &QEventLoop::quit);
+    connect(&wait.timer, &QTimer::timeout, this, &ApiRequest::onTimeout);
+    wait.timer.start(timeoutMs);
+    const Awaiting answer;
+    wait.loop.exec(QEventLoop::AllEvents);
+    // A quit from elsewhere (the session's end) ends every event loop at once; a
+    // change at the service is still waited for, within its time-out.
+    while (ServiceChange::running() && requestOk && !wait.reply->isFinished() && wait.timer.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void ApiRequest::describeFailure(const ReplyWait& wait, Result& failed)
+{
+    if (requestOk && wait.tooLarge) {
+        requestOk = false;
+        qDebug() << "reply larger than" << maxReplyBytes << "bytes; not read";
+        failed = failure(false, QStringLiteral("Network error"),
+            lostAnswerText(QStringLiteral("The Korvi service sent an answer too large to read")));
+        failed.answerLost = true;
+        if (!silentNetwork
+            && ServiceBox::inform(nullptr, QMessageBox::Warning, failed.title, failed.text, QMessageBox::Close)) {
+            failed.state = CallOutcome::State::FailedTold;
+        }
+    } else if (requestOk && !wait.reply->isFinished()) {
+        // The wait also ends when the program quits; an unfinished reply is no
+        // answer, and nobody is to be kept by a box now (ServiceBox shows none).
+        qDebug("request ended before its reply");
+        requestOk = false;
+        failed = failure(false, QStringLiteral("Network error"), QStringLiteral("The request ended before its reply."));
+        failed.answerLost = true;
+    } else if (!requestOk && timeoutHit) {
+        failed = failure(networkFailureTold, QStringLiteral("Network Error"), timeoutBoxText());
+        failed.timedOut = true;
+        failed.answerLost = true;
+    } else if (!requestOk) {
+        failed = failure(networkFailureTold, QStringLiteral("Network error"), networkErrorBoxText());
+        failed.answerLost = closedBeforeReply();
+    }
 }
 
 ApiRequest::Result ApiRequest::send(
@@ -272,7 +305,7 @@ ApiRequest::Result ApiRequest::send(
     }
     const QString status = result.root().attribute(QStringLiteral("status"));
     if (status == QLatin1String("ok")) {
-        result.ok = true;
+        result.state = CallOutcome::State::Ok;
         result.title.clear();
         return result;
     }
@@ -280,9 +313,9 @@ ApiRequest::Result ApiRequest::send(
         result.errorReply = true;
         result.title = QStringLiteral("Korvi API Error");
         result.text = QStringLiteral("Code: ") + result.errorCode + QStringLiteral("\nMessage: ") + result.errorMessage;
-        if (!silentApiErrors) {
-            ServiceBox::show(nullptr, QMessageBox::Critical, result.title, result.text, QMessageBox::Ok);
-            result.shown = true;
+        if (!silentApiErrors
+            && ServiceBox::inform(nullptr, QMessageBox::Critical, result.title, result.text, QMessageBox::Ok)) {
+            result.state = CallOutcome::State::FailedTold;
         }
         return result;
     }
@@ -310,26 +343,9 @@ ApiRequest::Result ApiRequest::signedInCall(const QString& method, bool post,
     return api.send(request, post ? QStringLiteral("post") : QStringLiteral("get"), body, silentApiErrors);
 }
 
-bool ApiRequest::makeRequest(
-    QNetworkRequest& request, const QString& verb, const QByteArray& body, QString& response, bool silentApiErrors)
-{
-    const Result result = send(request, verb, body, silentApiErrors);
-    response = result.reply;
-    return requestOk && !result.shown;
-}
-
 bool ApiRequest::awaitingAnswer()
 {
     return awaiting > 0;
-}
-
-bool ApiRequest::isError(const QString& text, QString& code, QString& message)
-{
-    if (text.isEmpty()) {
-        return false;
-    }
-    QDomDocument document;
-    return parseReply(text, document) && isError(document, code, message);
 }
 
 bool ApiRequest::isError(const QDomDocument& document, QString& code, QString& message)
@@ -467,13 +483,6 @@ bool ApiRequest::parseReply(const QString& response, QDomDocument& document)
     return true;
 }
 
-bool ApiRequest::replyOk(const QString& response)
-{
-    QDomDocument document;
-    return parseReply(response, document)
-        && document.documentElement().attribute(QStringLiteral("status")) == QLatin1String("ok");
-}
-
 QString ApiRequest::networkErrorText(int code)
 {
     static const QHash<int, QString> texts = {
@@ -561,7 +570,7 @@ void ApiRequest::onError(QNetworkReply::NetworkError code)
     // of a sign-in; only the fixed texts are shown.
     const QString text = networkErrorBoxText();
     if (!silentNetwork) {
-        showEndedCallBox(QStringLiteral("Network error"), text);
+        networkFailureTold = showEndedCallBox(QStringLiteral("Network error"), text);
     }
     qDebug() << "network error: " << text;
 }
@@ -592,7 +601,7 @@ void ApiRequest::onTimeout()
 {
     timeoutHit = true;
     if (!silentNetwork) {
-        showEndedCallBox(QStringLiteral("Network Error"), timeoutBoxText());
+        networkFailureTold = showEndedCallBox(QStringLiteral("Network Error"), timeoutBoxText());
     }
     qDebug("on timeout");
     requestOk = false;

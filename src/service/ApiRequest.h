@@ -11,6 +11,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "service/CallOutcome.h"
+
 class QNetworkAccessManager;
 class QNetworkRequest;
 
@@ -24,7 +26,7 @@ class QNetworkRequest;
 //     QNetworkRequest request(url);
 //     ApiRequest api(Registry::instance()->networkManager, false);
 //     const ApiRequest::Result result = api.send(request, "get", QByteArray(), false);
-//     if (result.ok) ... result.root() ...
+//     if (result.ok()) ... result.root() ...
 //
 // A call of the signed-in user goes through signedInCall(), which adds the
 // key and token and posts the form or puts it in the query.
@@ -33,16 +35,10 @@ class ApiRequest : public QObject
     Q_OBJECT
 
 public:
-    // How a call ended, in the one shape every caller reads: ok; failed and
-    // shown (the user has been told in a box, the caller adds none); or failed
-    // silently (nobody has been told; `title` and `text` say what went wrong,
-    // for a caller that tells the user).
-    struct Result
+    // How a call ended (CallOutcome: ok, failed and told, failed and not told), with what
+    // the caller may read of the reply. A failure's `title` and `text` say what went wrong.
+    struct Result : CallOutcome
     {
-        bool ok = false;
-        bool shown = false;
-        QString title;
-        QString text;
         // No answer within the time-out: the call may have taken effect all the same.
         bool timedOut = false;
         // The request went out, but no answer came that could be read: the time-out, a
@@ -78,8 +74,9 @@ public:
 
     // Ok when the reply parsed and its root's status is exactly "ok". A
     // transport failure, a time-out and a reply too large to read are shown
-    // unless silentNetwork, an error reply unless silentApiErrors; a reply
-    // that does not parse or says anything but "ok" is left to the caller.
+    // unless silentNetwork, an error reply unless silentApiErrors, and the
+    // result is told once the user has seen that box; a reply that does not
+    // parse or says anything but "ok" is left untold to the caller.
     Result send(QNetworkRequest& request, const QString& verb, const QByteArray& body, bool silentApiErrors);
     // A call of the signed-in user: "api_key" and "auth_token", then `fields`
     // (values encoded already), posted as a form or sent in the query. A
@@ -87,17 +84,6 @@ public:
     static Result signedInCall(const QString& method, bool post, const QList<QPair<QString, QByteArray>>& fields,
         bool silentApiErrors = false, const QString& lostAnswerNote = QString());
 
-    // True when the reply ended normally; `response` then holds its whole body,
-    // one character per byte. False after a transport failure (a box unless
-    // silentNetwork, and `response` empty) or after an API error shown in a box
-    // (unless silentApiErrors; `response` holds the error reply).
-    bool makeRequest(
-        QNetworkRequest& request, const QString& verb, const QByteArray& body, QString& response, bool silentApiErrors);
-    // Whether `text` is an error reply; fills code and message from its first
-    // "error" element. A text that is not XML in full is no error reply.
-    static bool isError(const QString& text, QString& code, QString& message);
-    // The same for a reply parsed already.
-    static bool isError(const QDomDocument& document, QString& code, QString& message);
     // Whether a call waits for its answer; its boxes do not count, as the answer is in then.
     static bool awaitingAnswer();
     void setTimeout(int ms);
@@ -108,6 +94,8 @@ public:
     void setLostAnswerNote(const QString& note);
     // Whether the last request ended by its time-out.
     bool timedOut() const { return timeoutHit; }
+    // Whether the last request's reply came in and was read to its end, whatever it says.
+    bool replyRead() const { return requestOk; }
 
     // The base address of the web API followed by the method name.
     static QUrl methodUrl(const QString& method);
@@ -129,8 +117,6 @@ public:
     // document type) gives false and leaves `document` empty; the shape is checked
     // before any tree is built.
     static bool parseReply(const QString& response, QDomDocument& document);
-    // Whether the response parses in full and its root's status is exactly "ok".
-    static bool replyOk(const QString& response);
     // The message of a network error code, as the error box shows it.
     static QString networkErrorText(int code);
     // A plain-http address to anywhere but this machine sends keys, tokens and
@@ -149,9 +135,19 @@ public Q_SLOTS:
     void onTimeout();
 
 private:
+    class ReplyWait;
+
     // Sends and reads the reply's bytes; false after a failure, which `failed` then describes.
     bool transfer(
         QNetworkRequest& request, const QString& verb, const QByteArray& body, QByteArray& bytes, Result& failed);
+    // Sends the request as it is to go out: with the program's name and no redirect followed.
+    QNetworkReply* startReply(QNetworkRequest& request, const QString& verb, const QByteArray& body);
+    // Waits for the reply in an event loop of its own, within the time-out.
+    void await(ReplyWait& wait);
+    // What went wrong with a reply that was not read to its end; nothing for one that was.
+    void describeFailure(const ReplyWait& wait, Result& failed);
+    // Whether a parsed reply is an error reply; fills code and message from its first "error" element.
+    static bool isError(const QDomDocument& document, QString& code, QString& message);
     // Whether the text keeps within the depth, attribute and weight limits and holds no document type.
     static bool withinShape(const QString& text);
     // A text telling of a lost answer, with the caller's note.
@@ -166,6 +162,8 @@ private:
     int timeoutMs = defaultTimeoutMs;
     bool requestOk = true;
     bool timeoutHit = false;
+    // Whether the user saw the box of the last request's network error or time-out.
+    bool networkFailureTold = false;
     QNetworkReply::NetworkError errorCode = QNetworkReply::NoError;
     // The last reply's HTTP status; 0 when none came.
     int httpStatus = 0;

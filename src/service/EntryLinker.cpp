@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "core/Keys.h"
 #include "core/Registry.h"
@@ -97,13 +98,23 @@ QString driverText(const QSqlQuery& query)
     return errorText(query.lastError());
 }
 
-EntryLinker::Failure failure(const QString& title, const QString& text)
+CallOutcome failure(const QString& title, const QString& text)
 {
-    return EntryLinker::Failure {title, text};
+    return CallOutcome(title, text);
+}
+
+// A failure of a request, as the caller is to tell it: one the request has shown needs no words here.
+CallOutcome requestFailure(const RemoteEntries::Outcome& outcome)
+{
+    if (!outcome.told())
+        return outcome;
+    CallOutcome told;
+    told.state = CallOutcome::State::FailedTold;
+    return told;
 }
 
 // An error reply the request left unshown is shown as the request shows one.
-EntryLinker::Failure unchangedFailure(const RemoteEntries::Outcome& outcome, const QString& otherwise)
+CallOutcome unchangedFailure(const RemoteEntries::Outcome& outcome, const QString& otherwise)
 {
     return outcome.errorCode.isEmpty() && outcome.errorMessage.isEmpty() ? failure(QObject::tr("Error"), otherwise)
                                                                          : failure(outcome.title, outcome.text);
@@ -117,11 +128,10 @@ void markUnconfirmed(EntryLinker::Booking& booking, const QList<qint64>& rows, c
     if (UnconfirmedBookings::mark(rows, task.taskId, task.taskName, sent, &problem)) {
         booking.unconfirmed = true;
         booking.marked = rows;
-        if (!outcome.shown)
-            booking.failure = failure(outcome.title, outcome.text);
+        booking.outcome = requestFailure(outcome);
         return;
     }
-    booking.failure = failure(QObject::tr("Database error"),
+    booking.outcome = failure(QObject::tr("Database error"),
         QObject::tr("Korvi gave no answer that could be read, so the booking may have reached Korvi. Check there "
                     "before booking this time again: it could not be marked here.")
             + QStringLiteral("\n\n") + problem);
@@ -147,14 +157,18 @@ public:
     {
     }
 
-    // Takes `seconds` off the service entry, or the entry itself when nothing
-    // would be left, and clears the links of its `rows` once the service has.
-    void take(qint64 remoteId, qint64 seconds, const QList<qint64>& rows, const std::function<void()>& step);
+    // The linked rows among `ids`, by the service entry they are linked to; false after a failure.
+    bool read(const QList<qint64>& ids);
+    // Takes every service entry's time off it, one at a time, two steps each: its read, then its change.
+    void takeAll(const std::function<void(int, int)>& progress);
 
     // The rows whose links are cleared.
     QSet<qint64> cleared;
 
 private:
+    // Takes `seconds` off the service entry, or the entry itself when nothing
+    // would be left, and clears the links of its `rows` once the service has.
+    void take(qint64 remoteId, qint64 seconds, const QList<qint64>& rows, const std::function<void()>& step);
     // The read or the delete of a service entry got an error reply: whether its rows are unlinked all the same.
     bool unlinkRefused(const RemoteEntries::Outcome& outcome);
     // Whether the service still takes the session, asked once an unlink.
@@ -164,7 +178,51 @@ private:
     EntryLinker::Unbooking& result;
     const EntryLinker::Ask& ask;
     std::optional<bool> session;
+    // Seconds to take off each service entry, and the rows linked to it.
+    QMap<qint64, qint64> secondsOf;
+    QMap<qint64, QList<qint64>> rowsOf;
 };
+
+bool Unlinking::read(const QList<qint64>& ids)
+{
+    // The seconds per service entry are summed as booking summed them, so a
+    // change to or from daylight-saving time does not skew them.
+    QSqlQuery query;
+    if (!query.exec(QStringLiteral("SELECT id, start_time, end_time, ext_entry_id FROM entries WHERE "
+                                   "ext_entry_id IS NOT NULL AND id IN (%1)")
+                        .arg(SqlIds::join(ids)))) {
+        result.failures.append(failure(QObject::tr("Database error"), driverText(query)));
+        return false;
+    }
+    while (query.next()) {
+        const QList<qint64> remote = SqlIds::parse({query.value(3).toString()});
+        if (remote.size() != 1)
+            continue; // no usable service entry to take the time from
+        const QDateTime start = util::sql_to_datetime(query.value(1).toString());
+        const QDateTime end = util::sql_to_datetime(query.value(2).toString());
+        secondsOf[remote.first()] += WallClock::seconds(start, end);
+        rowsOf[remote.first()].append(query.value(0).toLongLong());
+    }
+    return true;
+}
+
+void Unlinking::takeAll(const std::function<void(int, int)>& progress)
+{
+    const int total = 2 * int(secondsOf.size());
+    int done = 0;
+    const auto step = [&progress, &done, total] {
+        if (progress)
+            progress(++done, total);
+    };
+    if (progress)
+        progress(done, total);
+    for (auto it = secondsOf.cbegin(); it != secondsOf.cend(); ++it) {
+        // The program is ending: what is not changed yet stays linked, as it is at the service.
+        if (ServiceChange::ending())
+            break;
+        take(it.key(), it.value(), rowsOf.value(it.key()), step);
+    }
+}
 
 void Unlinking::take(qint64 remoteId, qint64 seconds, const QList<qint64>& rows, const std::function<void()>& step)
 {
@@ -177,7 +235,7 @@ void Unlinking::take(qint64 remoteId, qint64 seconds, const QList<qint64>& rows,
         // Nothing is shortened or deleted on the strength of a read that failed.
         if (outcome.errorReply)
             changed = deleted = unlinkRefused(outcome);
-        else if (!outcome.shown)
+        else if (!outcome.told())
             result.failures.append(unchangedFailure(outcome,
                 QObject::tr("The Korvi service did not give the times of its entry %1; its entries stay linked.")
                     .arg(remoteId)));
@@ -191,7 +249,7 @@ void Unlinking::take(qint64 remoteId, qint64 seconds, const QList<qint64>& rows,
             if (!changed && outcome.errorReply)
                 changed = deleted = unlinkRefused(outcome);
         }
-        if (!changed && !outcome.shown && !outcome.errorReply)
+        if (!changed && !outcome.told() && !outcome.errorReply)
             result.failures.append(unchangedFailure(outcome,
                 QObject::tr("The Korvi service did not confirm the change of its entry %1; its entries stay linked.")
                     .arg(remoteId)));
@@ -224,7 +282,7 @@ bool Unlinking::sessionGood(const RemoteEntries::Outcome& refusal)
     RemoteEntries::Outcome check;
     session = RemoteEntries::checkToken(Registry::instance()->values.value(RegistryKey::AuthToken).toString(), &check);
     // A transport failure of the check has its own box; the rows stay linked either way.
-    if (!*session && !check.shown) {
+    if (!*session && !check.told()) {
         result.failures.append(check.errorReply
                 ? failure(QStringLiteral("Korvi API Error"),
                     refusalText(refusal)
@@ -257,6 +315,206 @@ void Unlinking::clear(
                         : QObject::tr("The Korvi service's entry %1 has changed, while its entries stay linked here."))
                   .arg(remoteId)));
 }
+// Why a booking cannot start; nothing when it can. `task` gets the task booked to.
+std::optional<CallOutcome> bookingRefusal(
+    const QStringList& entries, const QList<qint64>& ids, const QString& taskId, Task& task)
+{
+    // A booking started now could outlive the program, which waits to end.
+    if (ServiceChange::ending()) {
+        qDebug("booking refused while exiting");
+        return failure(QObject::tr("Korvi"), ServiceChange::waitingText());
+    }
+    // The previous session's projects may still be listed; its key and token are gone.
+    if (!EntryLinker::signedIn())
+        return EntryLinker::signedOutFailure();
+    if (ids.size() != entries.size())
+        return failure(QObject::tr("Error"), QObject::tr("The entries to book could not be read."));
+    if (SqlIds::parse({taskId}).size() != 1 || !findTask(taskId, task)) {
+        qDebug() << "not an open task:" << taskId;
+        return failure(QObject::tr("Error"),
+            QObject::tr("The task is not one of the open tasks of your projects. Nothing was booked."));
+    }
+    return std::nullopt;
+}
+
+// One booking, step by step: the rows, their time, the service entry, the links. A step
+// that fails leaves its outcome in the booking and returns false.
+class Linking
+{
+public:
+    Linking(EntryLinker::Booking& result, const QString& bookedTask, const Task& checked)
+        : booking(result)
+        , taskId(bookedTask)
+        , task(checked)
+    {
+    }
+
+    bool read(const QList<qint64>& ids, bool rebookUnconfirmed);
+    bool measure();
+    bool send(const QString& notes);
+    bool store();
+    void finish();
+
+private:
+    // Links the rows to the service entry in one transaction; what went wrong, empty once linked.
+    QString writeLinks() const;
+
+    EntryLinker::Booking& booking;
+    const QString taskId;
+    Task task;
+    QList<EntryLinker::Row> rows;
+    QList<qint64> booked;
+    qint64 duration = 0;
+    QDate date;
+    qint64 remoteId = 0;
+};
+
+bool Linking::read(const QList<qint64>& ids, bool rebookUnconfirmed)
+{
+    // Only rows not linked yet: a linked row booked again would leave its first
+    // service entry with no row pointing to it. Nor, unasked, rows Korvi may hold already.
+    QSqlQuery query;
+    if (!query.exec(QStringLiteral("SELECT entries.id, entries.title, entries.application_id, entries.start_time, "
+                                   "entries.end_time, applications.path AS app_path, applications.name AS app_name "
+                                   "FROM entries, applications WHERE entries.application_id = applications.id AND "
+                                   "entries.ext_entry_id IS NULL AND entries.id IN (%1) %2")
+                        .arg(SqlIds::join(ids),
+                            rebookUnconfirmed ? QString()
+                                              : QStringLiteral("AND ")
+                                    + UnconfirmedBookings::notMarked(QStringLiteral("entries.id"))))) {
+        booking.outcome = failure(QObject::tr("Database error"), driverText(query));
+        return false;
+    }
+    static const char* const columns[]
+        = {"id", "title", "application_id", "start_time", "end_time", "app_path", "app_name"};
+    while (query.next()) {
+        EntryLinker::Row row;
+        for (const char* column : columns)
+            row.insert(QLatin1String(column), query.value(QLatin1String(column)).toString());
+        rows.append(row);
+        booked.append(query.value(0).toLongLong());
+    }
+    if (rows.isEmpty()) {
+        booking.outcome = failure(QObject::tr("Error"),
+            QObject::tr("The entries are booked already, may be at Korvi already, or no longer exist. Nothing was "
+                        "booked."));
+        return false;
+    }
+    return true;
+}
+
+bool Linking::measure()
+{
+    for (const EntryLinker::Row& row : std::as_const(rows)) {
+        const QDateTime start = util::sql_to_datetime(row.value(QStringLiteral("start_time")));
+        const QDateTime end = util::sql_to_datetime(row.value(QStringLiteral("end_time")));
+        duration += WallClock::seconds(start, end);
+        if (date.isNull() && start.date().isValid())
+            date = start.date();
+    }
+    // The service takes a booking of no time, or of less, and the rows would count as booked.
+    if (duration <= 0) {
+        booking.outcome = failure(QObject::tr("Error"), QObject::tr("Nothing to book: the selected time is 0 s"));
+        return false;
+    }
+    return true;
+}
+
+bool Linking::send(const QString& notes)
+{
+    RemoteEntries::Outcome outcome;
+    const QDateTime sent = QDateTime::currentDateTime();
+    remoteId = RemoteEntries::addBulk(date, duration, taskId, notes, &outcome);
+    if (!outcome.ok() && outcome.answerLost) {
+        markUnconfirmed(booking, booked, task, sent, outcome);
+        return false;
+    }
+    if (outcome.told()) {
+        booking.outcome = requestFailure(outcome);
+        return false;
+    }
+    if (!outcome.ok()) {
+        booking.outcome = failure(
+            QObject::tr("Error"), QObject::tr("The Korvi service did not confirm the booking. Nothing was booked."));
+        return false;
+    }
+    if (remoteId <= 0) {
+        booking.outcome = failure(QObject::tr("Error"),
+            QObject::tr("The Korvi service booked the time but gave no entry id for it, so the entries stay unbooked "
+                        "here. The time entry at the service has to be removed there."));
+        return false;
+    }
+    return true;
+}
+
+bool Linking::store()
+{
+    // The projects may have been reloaded during the wait; the names are taken
+    // now, and the task checked before stands in when it has gone since.
+    Task current;
+    if (findTask(taskId, current))
+        task = current;
+    const QString problem = writeLinks();
+    if (problem.isEmpty()) {
+        qDebug() << "db update successful for entries " << SqlIds::join(booked);
+        return true;
+    }
+    // Both sides must agree: the service entry goes again, or the user learns it stays.
+    const bool withdrawn = RemoteEntries::deleteExtEntry(remoteId);
+    booking.outcome = failure(QObject::tr("Database error"),
+        problem + QStringLiteral("\n\n")
+            + (withdrawn ? QObject::tr("The booking was withdrawn from the Korvi service.")
+                         : QObject::tr("The time stays booked at the Korvi service (entry %1).").arg(remoteId)));
+    return false;
+}
+
+QString Linking::writeLinks() const
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!db.transaction())
+        return errorText(db.lastError());
+    QString problem;
+    QSqlQuery update;
+    update.prepare(QStringLiteral("UPDATE entries SET ext_task_id = :task_id, ext_entry_id = :entry_id, "
+                                  "ext_project_id = :project_id, ext_tasklist_id = :tasklist_id, "
+                                  "ext_task_name = :task_name, ext_project_name = :project_name, "
+                                  "ext_tasklist_name = :tasklist_name WHERE ext_entry_id IS NULL AND id IN (%1)")
+                       .arg(SqlIds::join(booked)));
+    update.bindValue(QStringLiteral(":task_id"), taskId.toLongLong());
+    update.bindValue(QStringLiteral(":entry_id"), remoteId);
+    update.bindValue(QStringLiteral(":project_id"), task.projectId.toLongLong());
+    update.bindValue(QStringLiteral(":tasklist_id"), task.tasklistId.toLongLong());
+    update.bindValue(QStringLiteral(":task_name"), task.taskName);
+    update.bindValue(QStringLiteral(":project_name"), task.projectName);
+    update.bindValue(QStringLiteral(":tasklist_name"), task.tasklistName);
+    if (!update.exec()) {
+        qDebug() << "db error: " << update.lastError().databaseText();
+        qDebug() << "driver error: " << update.lastError().driverText();
+        problem = driverText(update);
+    } else if (update.numRowsAffected() != booked.size()) {
+        // Rows deleted or changed during the wait: the service entry holds their time too.
+        problem = QObject::tr("Entries changed while the service was booking them.");
+    } else if (UnconfirmedBookings::clear(booked, &problem) && !db.commit()) {
+        // Booked now, their time is known to be at Korvi: a mark goes with the link.
+        problem = errorText(db.lastError());
+    }
+    if (!problem.isEmpty())
+        db.rollback();
+    return problem;
+}
+
+void Linking::finish()
+{
+    // Groups of one application and one title, in the order of application id, then title.
+    QMap<QPair<qint64, QString>, QList<EntryLinker::Row>> groups;
+    for (const EntryLinker::Row& row : std::as_const(rows))
+        groups[qMakePair(row.value(QStringLiteral("application_id")).toLongLong(), row.value(QStringLiteral("title")))]
+            .append(row);
+    booking.groups = groups.values();
+    booking.outcome.state = CallOutcome::State::Ok;
+    booking.remoteId = remoteId;
+    booking.seconds = duration;
+}
 } // namespace
 
 bool EntryLinker::signedIn()
@@ -264,7 +522,7 @@ bool EntryLinker::signedIn()
     return Registry::instance()->values.value(RegistryKey::isLoggedIn).toBool();
 }
 
-EntryLinker::Failure EntryLinker::signedOutFailure()
+CallOutcome EntryLinker::signedOutFailure()
 {
     return failure(QObject::tr("Not signed in"), QObject::tr("Sign in to Korvi to book time."));
 }
@@ -273,8 +531,8 @@ bool EntryLinker::signedInOrWarn(QWidget* parent)
 {
     if (signedIn())
         return true;
-    const Failure signedOut = signedOutFailure();
-    ServiceBox::warn(parent, signedOut.title, signedOut.text);
+    CallOutcome signedOut = signedOutFailure();
+    ServiceBox::tell(parent, signedOut);
     return false;
 }
 
@@ -285,163 +543,22 @@ EntryLinker::Booking EntryLinker::link(
     Booking booking;
     if (entries.isEmpty())
         return booking;
-    // A booking started now could outlive the program, which waits to end.
-    if (ServiceChange::ending()) {
-        qDebug("booking refused while exiting");
-        booking.failure = failure(QObject::tr("Korvi"), ServiceChange::waitingText());
-        return booking;
-    }
-    // The previous session's projects may still be listed; its key and token are gone.
-    if (!signedIn()) {
-        booking.failure = signedOutFailure();
-        return booking;
-    }
     const QList<qint64> ids = SqlIds::parse(entries);
-    if (ids.size() != entries.size()) {
-        booking.failure = failure(QObject::tr("Error"), QObject::tr("The entries to book could not be read."));
-        return booking;
-    }
     Task task;
-    if (SqlIds::parse({taskId}).size() != 1 || !findTask(taskId, task)) {
-        qDebug() << "not an open task:" << taskId;
-        booking.failure = failure(QObject::tr("Error"),
-            QObject::tr("The task is not one of the open tasks of your projects. Nothing was booked."));
+    if (const std::optional<CallOutcome> refused = bookingRefusal(entries, ids, taskId, task)) {
+        booking.outcome = *refused;
         return booking;
     }
     const BusyGuard guard(ids);
     const ServiceChange change;
     if (!guard.ok()) {
-        booking.failure
+        booking.outcome
             = failure(QObject::tr("Error"), QObject::tr("These entries are being booked or unlinked already."));
         return booking;
     }
-
-    // Only rows not linked yet: a linked row booked again would leave its first
-    // service entry with no row pointing to it. Nor, unasked, rows Korvi may hold already.
-    QSqlQuery read;
-    if (!read.exec(QStringLiteral("SELECT entries.id, entries.title, entries.application_id, entries.start_time, "
-                                  "entries.end_time, applications.path AS app_path, applications.name AS app_name "
-                                  "FROM entries, applications WHERE entries.application_id = applications.id AND "
-                                  "entries.ext_entry_id IS NULL AND entries.id IN (%1) %2")
-                       .arg(SqlIds::join(ids),
-                           rebookUnconfirmed ? QString()
-                                             : QStringLiteral("AND ")
-                                   + UnconfirmedBookings::notMarked(QStringLiteral("entries.id"))))) {
-        booking.failure = failure(QObject::tr("Database error"), driverText(read));
-        return booking;
-    }
-    QList<Row> rows;
-    QList<qint64> booked;
-    static const char* const columns[]
-        = {"id", "title", "application_id", "start_time", "end_time", "app_path", "app_name"};
-    while (read.next()) {
-        Row row;
-        for (const char* column : columns)
-            row.insert(QLatin1String(column), read.value(QLatin1String(column)).toString());
-        rows.append(row);
-        booked.append(read.value(0).toLongLong());
-    }
-    if (rows.isEmpty()) {
-        booking.failure = failure(QObject::tr("Error"),
-            QObject::tr("The entries are booked already, may be at Korvi already, or no longer exist. Nothing was "
-                        "booked."));
-        return booking;
-    }
-
-    qint64 duration = 0;
-    QDate date;
-    for (const Row& row : rows) {
-        const QDateTime start = util::sql_to_datetime(row.value(QStringLiteral("start_time")));
-        const QDateTime end = util::sql_to_datetime(row.value(QStringLiteral("end_time")));
-        duration += WallClock::seconds(start, end);
-        if (date.isNull() && start.date().isValid())
-            date = start.date();
-    }
-    // The service takes a booking of no time, or of less, and the rows would count as booked.
-    if (duration <= 0) {
-        booking.failure = failure(QObject::tr("Error"), QObject::tr("Nothing to book: the selected time is 0 s"));
-        return booking;
-    }
-
-    RemoteEntries::Outcome outcome;
-    const QDateTime sent = QDateTime::currentDateTime();
-    const qint64 remoteId = RemoteEntries::addBulk(date, duration, taskId, notes, &outcome);
-    if (!outcome.ok && outcome.answerLost) {
-        markUnconfirmed(booking, booked, task, sent, outcome);
-        return booking;
-    }
-    if (!outcome.ok) {
-        if (!outcome.shown)
-            booking.failure = failure(QObject::tr("Error"),
-                QObject::tr("The Korvi service did not confirm the booking. Nothing was booked."));
-        return booking;
-    }
-    if (remoteId <= 0) {
-        booking.failure = failure(QObject::tr("Error"),
-            QObject::tr("The Korvi service booked the time but gave no entry id for it, so the entries stay unbooked "
-                        "here. The time entry at the service has to be removed there."));
-        return booking;
-    }
-
-    // The projects may have been reloaded during the wait; the names are taken
-    // now, and the task checked before stands in when it has gone since.
-    Task current;
-    if (findTask(taskId, current))
-        task = current;
-
-    QSqlDatabase db = QSqlDatabase::database();
-    QString problem;
-    bool started = db.transaction();
-    if (!started) {
-        problem = errorText(db.lastError());
-    } else {
-        QSqlQuery update;
-        update.prepare(QStringLiteral("UPDATE entries SET ext_task_id = :task_id, ext_entry_id = :entry_id, "
-                                      "ext_project_id = :project_id, ext_tasklist_id = :tasklist_id, "
-                                      "ext_task_name = :task_name, ext_project_name = :project_name, "
-                                      "ext_tasklist_name = :tasklist_name WHERE ext_entry_id IS NULL AND id IN (%1)")
-                           .arg(SqlIds::join(booked)));
-        update.bindValue(QStringLiteral(":task_id"), taskId.toLongLong());
-        update.bindValue(QStringLiteral(":entry_id"), remoteId);
-        update.bindValue(QStringLiteral(":project_id"), task.projectId.toLongLong());
-        update.bindValue(QStringLiteral(":tasklist_id"), task.tasklistId.toLongLong());
-        update.bindValue(QStringLiteral(":task_name"), task.taskName);
-        update.bindValue(QStringLiteral(":project_name"), task.projectName);
-        update.bindValue(QStringLiteral(":tasklist_name"), task.tasklistName);
-        if (!update.exec()) {
-            qDebug() << "db error: " << update.lastError().databaseText();
-            qDebug() << "driver error: " << update.lastError().driverText();
-            problem = driverText(update);
-        } else if (update.numRowsAffected() != booked.size()) {
-            // Rows deleted or changed during the wait: the service entry holds their time too.
-            problem = QObject::tr("Entries changed while the service was booking them.");
-        } else if (UnconfirmedBookings::clear(booked, &problem) && !db.commit()) {
-            // Booked now, their time is known to be at Korvi: a mark goes with the link.
-            problem = errorText(db.lastError());
-        }
-        if (!problem.isEmpty())
-            db.rollback();
-    }
-    if (!problem.isEmpty()) {
-        // Both sides must agree: the service entry goes again, or the user learns it stays.
-        const bool withdrawn = RemoteEntries::deleteExtEntry(remoteId);
-        booking.failure = failure(QObject::tr("Database error"),
-            problem + QStringLiteral("\n\n")
-                + (withdrawn ? QObject::tr("The booking was withdrawn from the Korvi service.")
-                             : QObject::tr("The time stays booked at the Korvi service (entry %1).").arg(remoteId)));
-        return booking;
-    }
-    qDebug() << "db update successful for entries " << SqlIds::join(booked);
-
-    // Groups of one application and one title, in the order SQL's GROUP BY gives them.
-    QMap<QPair<qint64, QString>, QList<Row>> groups;
-    for (const Row& row : rows)
-        groups[qMakePair(row.value(QStringLiteral("application_id")).toLongLong(), row.value(QStringLiteral("title")))]
-            .append(row);
-    booking.groups = groups.values();
-    booking.linked = true;
-    booking.remoteId = remoteId;
-    booking.seconds = duration;
+    Linking linking(booking, taskId, task);
+    if (linking.read(ids, rebookUnconfirmed) && linking.measure() && linking.send(notes) && linking.store())
+        linking.finish();
     return booking;
 }
 
@@ -463,43 +580,10 @@ EntryLinker::Unbooking EntryLinker::unlink(
         return result;
     }
 
-    // The seconds per service entry are summed as booking summed them, so a
-    // change to or from daylight-saving time does not skew them.
-    QSqlQuery read;
-    if (!read.exec(QStringLiteral("SELECT id, start_time, end_time, ext_entry_id FROM entries WHERE "
-                                  "ext_entry_id IS NOT NULL AND id IN (%1)")
-                       .arg(SqlIds::join(ids)))) {
-        result.failures.append(failure(QObject::tr("Database error"), driverText(read)));
-        return result;
-    }
-    QMap<qint64, qint64> seconds;
-    QMap<qint64, QList<qint64>> rowsOf;
-    while (read.next()) {
-        const QList<qint64> remote = SqlIds::parse({read.value(3).toString()});
-        if (remote.size() != 1)
-            continue; // no usable service entry to take the time from
-        const QDateTime start = util::sql_to_datetime(read.value(1).toString());
-        const QDateTime end = util::sql_to_datetime(read.value(2).toString());
-        seconds[remote.first()] += WallClock::seconds(start, end);
-        rowsOf[remote.first()].append(read.value(0).toLongLong());
-    }
-
-    // Two steps a service entry: its read, then its change.
-    const int total = 2 * int(seconds.size());
-    int done = 0;
-    const auto step = [&progress, &done, total] {
-        if (progress)
-            progress(++done, total);
-    };
-    if (progress)
-        progress(done, total);
     Unlinking unlinking(result, ask);
-    for (auto it = seconds.cbegin(); it != seconds.cend(); ++it) {
-        // The program is ending: what is not changed yet stays linked, as it is at the service.
-        if (ServiceChange::ending())
-            break;
-        unlinking.take(it.key(), it.value(), rowsOf.value(it.key()), step);
-    }
+    if (!unlinking.read(ids))
+        return result;
+    unlinking.takeAll(progress);
     for (const qint64 id : ids) {
         if (unlinking.cleared.contains(id))
             result.unlinked.append(QString::number(id));

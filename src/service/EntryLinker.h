@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "service/CallOutcome.h"
+
 class QWidget;
 
 // Booking entries to a task at the service and taking them back, with the
@@ -18,34 +20,29 @@ class EntryLinker
 public:
     using Row = QMap<QString, QString>;
 
-    struct Failure
-    {
-        // Empty when nothing needs telling, or the request has told it already.
-        QString title;
-        QString text;
-
-        bool operator==(const Failure& other) const { return title == other.title && text == other.text; }
-    };
-
     struct Booking
     {
-        bool linked = false;
+        // Ok once the service holds the time and the rows are linked to it. A failure the
+        // request has shown already is told, without words of the linker's.
+        CallOutcome outcome;
         qint64 remoteId = 0;
         qint64 seconds = 0;
         // The booked rows in groups of one application and one title, for the linked list.
         QList<QList<Row>> groups;
-        Failure failure;
         // No answer that could be read: these rows stay unlinked and are marked, as the
         // service may hold their time all the same.
         bool unconfirmed = false;
         QList<qint64> marked;
+
+        bool linked() const { return outcome.ok(); }
     };
 
     struct Unbooking
     {
         // The ids whose link is cleared now, in the order they were given.
         QStringList unlinked;
-        QList<Failure> failures;
+        // What nobody has been told of yet, in the order it happened.
+        QList<CallOutcome> failures;
     };
 
     // Books the listed entries that are not linked yet to the task, as one time
@@ -56,13 +53,13 @@ public:
     // Whether a user is signed in to Korvi; nothing is booked otherwise.
     static bool signedIn();
     // What every booking path answers while nobody is signed in.
-    static Failure signedOutFailure();
+    static CallOutcome signedOutFailure();
     // For the paths that ask before they offer any task: true when signed in, otherwise
     // false once that answer is shown in a box over `parent`.
     static bool signedInOrWarn(QWidget* parent);
 
     // Asks the user a question about the outcome of a web call; true for Yes.
-    using Ask = std::function<bool(const Failure& question)>;
+    using Ask = std::function<bool(const CallOutcome& question)>;
 
     // Takes the listed entries' time off their service entries and clears their
     // links, one service entry at a time. `progress` gets (done, total) steps.

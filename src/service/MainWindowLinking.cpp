@@ -8,7 +8,6 @@
 #include "core/util.h"
 #include "mainwindow/MainWindow.h"
 #include "service/EntryLinker.h"
-#include "service/LinkOutcome.h"
 #include "service/ServiceBox.h"
 #include "service/ServiceChange.h"
 #include "service/UnconfirmedBookings.h"
@@ -18,13 +17,6 @@
 // Booking entries to a task and taking them back.
 
 namespace {
-// False when nobody saw the box: the program was ending, or the end closed it.
-bool tell(QWidget* parent, const EntryLinker::Failure& failure)
-{
-    ServiceBox::warn(parent, failure.title, failure.text);
-    return !ServiceChange::ending();
-}
-
 // Where and when the earlier bookings went, so the user can look for them at Korvi.
 QString earlierBookings(const QList<UnconfirmedBookings::Mark>& marks)
 {
@@ -53,11 +45,10 @@ bool askRebook(QWidget* parent, const QList<UnconfirmedBookings::Mark>& marks)
 }
 } // namespace
 
-void MainWindow::connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes)
+bool MainWindow::connectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes)
 {
-    const bool linked = _connectEntriesWithTask(entries, taskId, notes, true);
     // The view that handed the entries over takes them out only when they are booked.
-    LinkOutcome::reportLinked(sender(), linked);
+    return _connectEntriesWithTask(entries, taskId, notes, true);
 }
 
 bool MainWindow::_connectEntriesWithTask(
@@ -69,11 +60,11 @@ bool MainWindow::_connectEntriesWithTask(
         return false;
     const std::optional<EntryLinker::Booking> booking = bookEntries(entries, taskId, notes, !marks.isEmpty());
     if (!booking && !entries.isEmpty()) {
-        tell(this,
-            EntryLinker::Failure {tr("Information"),
-                tr("This time is still being recorded. It can be booked once its period has ended.")});
+        CallOutcome stillRecording(
+            tr("Information"), tr("This time is still being recorded. It can be booked once its period has ended."));
+        ServiceBox::tell(this, stillRecording);
     }
-    return booking && booking->linked;
+    return booking && booking->linked();
 }
 
 std::optional<EntryLinker::Booking> MainWindow::bookEntries(
@@ -89,15 +80,15 @@ std::optional<EntryLinker::Booking> MainWindow::bookEntries(
     // While the program ends the booking is refused, and no box could say why: the status bar does.
     if (ServiceChange::ending())
         statusBar()->showMessage(ServiceChange::waitingText(), 0);
-    const EntryLinker::Booking booking = EntryLinker::link(closed, taskId, notes, rebookUnconfirmed);
+    EntryLinker::Booking booking = EntryLinker::link(closed, taskId, notes, rebookUnconfirmed);
     // The rows show their mark while the box tells of it.
     if (booking.unconfirmed)
         showUnconfirmedBookings();
-    const bool told = tell(this, booking.failure);
+    const bool told = ServiceBox::tell(this, booking.outcome);
     // A box nobody saw, as at an exit, is told again at the next start.
     if (booking.unconfirmed && told)
         UnconfirmedBookings::setTold(booking.marked);
-    if (!booking.linked)
+    if (!booking.linked())
         return booking;
     if (closed.size() != entries.size()) {
         // The view takes out the rows it handed over, the open period's with them.
@@ -108,22 +99,22 @@ std::optional<EntryLinker::Booking> MainWindow::bookEntries(
     return booking;
 }
 
-void MainWindow::unlinkEntries(const QStringList& entries)
+QStringList MainWindow::unlinkEntries(const QStringList& entries)
 {
     const auto progress = [this](int value, int total) {
         progressBar->setRange(0, total);
         progressBar->setValue(value);
         progressBar->show();
     };
-    const auto ask = [this](const EntryLinker::Failure& question) {
+    const auto ask = [this](const CallOutcome& question) {
         return ServiceBox::show(this, QMessageBox::Question, question.title, question.text,
                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
             == QMessageBox::Yes;
     };
-    const EntryLinker::Unbooking result = EntryLinker::unlink(entries, progress, ask);
+    EntryLinker::Unbooking result = EntryLinker::unlink(entries, progress, ask);
     progressBar->hide();
-    for (const EntryLinker::Failure& failure : result.failures)
-        tell(this, failure);
+    for (CallOutcome& failure : result.failures)
+        ServiceBox::tell(this, failure);
 
     // Only rows unlinked now go back; one still linked would be booked twice from there.
     auto* model = qobject_cast<TreeModel*>(ui->appList->model());
@@ -151,14 +142,16 @@ void MainWindow::unlinkEntries(const QStringList& entries)
         }
         progressBar->hide();
     }
-    LinkOutcome::reportUnlinked(sender(), result.unlinked);
+    return result.unlinked;
 }
 
 void MainWindow::clearUnconfirmedBooking(const QStringList& entries)
 {
     QString problem;
-    if (!UnconfirmedBookings::clear(SqlIds::parse(entries), &problem))
-        tell(this, EntryLinker::Failure {tr("Database error"), problem});
+    if (!UnconfirmedBookings::clear(SqlIds::parse(entries), &problem)) {
+        CallOutcome failure(tr("Database error"), problem);
+        ServiceBox::tell(this, failure);
+    }
     showUnconfirmedBookings();
 }
 
@@ -179,6 +172,7 @@ void MainWindow::tellUnconfirmedBookings()
              "it again. Its entries are marked \"may already be at Korvi\" in the unlinked tree of "
              "%2. Booking them asks first; \"This time is not at Korvi\" on them clears the mark.")
               .arg(earlierBookings(marks), UnconfirmedBookings::daysOf(marks).join(QStringLiteral(", ")));
-    if (tell(this, EntryLinker::Failure {tr("Time may already be at Korvi"), text}))
+    CallOutcome untold(tr("Time may already be at Korvi"), text);
+    if (ServiceBox::tell(this, untold))
         UnconfirmedBookings::setTold(UnconfirmedBookings::ids(marks));
 }

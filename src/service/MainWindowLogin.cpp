@@ -125,7 +125,7 @@ bool MainWindow::apiLogin(const QString& username, const QString& password, QStr
     const ApiRequest::Result result = api.send(request, QStringLiteral("get"), QByteArray(), true);
     errorText.clear();
 
-    if (result.ok) {
+    if (result.ok()) {
         const QDomElement root = result.root();
         // Replies hold UTF-8 bytes one per character; the token goes out encoded from its own text.
         token = ProjectsDocument::decode(ProjectsDocument::first(root, QStringLiteral("token")).text());
@@ -180,7 +180,7 @@ bool MainWindow::apiLogout(const QString& token)
             {QStringLiteral("auth_token"), token}});
     QNetworkRequest request(url);
     ApiRequest api(Registry::instance()->networkManager, false);
-    const bool ok = api.send(request, QStringLiteral("get"), QByteArray(), false).ok;
+    const bool ok = api.send(request, QStringLiteral("get"), QByteArray(), false).ok();
     statusBar()->showMessage(tr("Ready"), 0);
     return ok;
 }

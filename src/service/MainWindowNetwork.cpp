@@ -11,6 +11,7 @@
 #include "core/Registry.h"
 #include "mainwindow/MainWindow.h"
 #include "service/ApiRequest.h"
+#include "service/ServiceBox.h"
 #include "ui_MainWindow.h"
 
 // Network start-up, the API base address and the offline countdown.
@@ -106,7 +107,7 @@ void MainWindow::networkTest()
     ApiRequest::setQuery(url, {{QStringLiteral("api_key"), registry->values.value(RegistryKey::ApiKey).toString()}});
     QNetworkRequest request(url);
     ApiRequest api(registry->networkManager, true);
-    online = api.send(request, QStringLiteral("get"), QByteArray(), true).ok;
+    online = api.send(request, QStringLiteral("get"), QByteArray(), true).ok();
 }
 
 void MainWindow::onStatusbarUpdateTimer()
@@ -122,7 +123,7 @@ void MainWindow::onStatusbarUpdateTimer()
 void MainWindow::onNetworkError(QNetworkReply::NetworkError code)
 {
     const QString text = ApiRequest::networkErrorText(int(code));
-    QMessageBox::warning(this, tr("Network error"), text, QMessageBox::Close);
+    ServiceBox::show(this, QMessageBox::Warning, tr("Network error"), text, QMessageBox::Close);
     qDebug() << "network error: " << text;
 }
 
@@ -132,7 +133,7 @@ void MainWindow::onNetworkSslError(const QList<QSslError>& errors)
     for (const QSslError& error : errors) {
         text += error.errorString() + QLatin1Char('\n');
     }
-    QMessageBox::warning(this, tr("Network error"), tr("SSL Errors: ") + text, QMessageBox::Close);
+    ServiceBox::show(this, QMessageBox::Warning, tr("Network error"), tr("SSL Errors: ") + text, QMessageBox::Close);
     qDebug() << "ssl errors: " << text;
 }
 

@@ -1,5 +1,4 @@
 #include <QDebug>
-#include <QMessageBox>
 #include <QNetworkRequest>
 #include <QUrl>
 
@@ -9,6 +8,7 @@
 #include "mainwindow/MainWindow.h"
 #include "service/ApiRequest.h"
 #include "service/ProjectsTree.h"
+#include "service/ServiceBox.h"
 #include "ui_MainWindow.h"
 #include "views/EntriesList.h"
 #include "views/TreeModel.h"
@@ -36,13 +36,12 @@ void MainWindow::initProjectsTree()
     ApiRequest api(Registry::instance()->networkManager, false);
     const ApiRequest::Result result = api.send(request, QStringLiteral("get"), QByteArray(), false);
 
-    if (!result.ok) {
+    if (!result.ok()) {
         qDebug("error loading projects xml");
         // A failed load keeps the projects the user had; only a reply nobody
         // has reported yet needs a box of its own.
-        if (!result.shown) {
-            QMessageBox::warning(ui->projects, tr("Error"), tr("Could not load projects tree"), QMessageBox::Ok);
-        }
+        if (result.untold())
+            ServiceBox::warn(ui->projects, tr("Error"), tr("Could not load projects tree"));
         // Another user's projects are not kept for this one.
         if (projectsUserId != user.value(QStringLiteral("id")).toString()) {
             // Nor the names taken from them: rule descriptions and task look-ups read these.

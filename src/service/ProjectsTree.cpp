@@ -2,12 +2,12 @@
 
 #include <QAction>
 #include <QDebug>
-#include <QMessageBox>
 
 #include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/util.h"
 #include "service/ProjectsDocument.h"
+#include "service/ServiceBox.h"
 
 namespace {
 
@@ -182,7 +182,7 @@ void ProjectsTree::initTree(const QString& xml)
     QDomDocument doc;
     if (!ProjectsDocument::parse(xml, doc)) {
         clear();
-        QMessageBox::warning(this, tr("Error"), tr("Could not load projects tree"), QMessageBox::Ok);
+        ServiceBox::warn(this, tr("Error"), tr("Could not load projects tree"));
         qDebug("xml not good to load");
         return;
     }

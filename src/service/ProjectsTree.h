@@ -65,7 +65,9 @@ public Q_SLOTS:
     void onMenuComplete();
 
 Q_SIGNALS:
-    void signalConnectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes);
+    // True when the entries are booked: the connected slot runs inside the emit and
+    // its answer is the emit's value; with no slot connected it is false.
+    bool signalConnectEntriesWithTask(const QStringList& entries, const QString& taskId, const QString& notes);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

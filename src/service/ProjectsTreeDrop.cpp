@@ -10,7 +10,6 @@
 #include "core/Registry.h"
 #include "service/EntryDragPayload.h"
 #include "service/EntryLinker.h"
-#include "service/LinkOutcome.h"
 #include "service/LinkTimeDialog.h"
 #include "views/TimeTree.h"
 
@@ -130,7 +129,6 @@ bool ProjectsTree::dropMimeData(QTreeWidgetItem* parent, int index, const QMimeD
     overrideProjectId = 0;
     overrideTaskId = 0;
     overrideNotes.clear();
-    Q_EMIT signalConnectEntriesWithTask(payload.entries, taskId, notes);
     // The drag source takes its rows out only for a booking that went through.
-    return LinkOutcome::takeLinked(this);
+    return Q_EMIT signalConnectEntriesWithTask(payload.entries, taskId, notes);
 }

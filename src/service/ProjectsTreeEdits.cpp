@@ -156,7 +156,7 @@ void ProjectsTree::onMenuComplete()
     const bool done = post(QStringLiteral("korvi.tasks.update"),
         {{QStringLiteral("task_id"), taskId}, {QStringLiteral("complete"), QStringLiteral("1")}},
         tr("The Korvi service did not confirm that the task is completed."))
-                          .ok;
+                          .ok();
     if (done) {
         // At once, before the pause: every chooser and booking path reads these, and a
         // rebuild of the tree from the stored document must not bring the task back.
@@ -195,7 +195,7 @@ QString ProjectsTree::postForId(const QString& method, const QList<QPair<QString
     const QString& failureText, const QString& tag, const QString& missingText)
 {
     const ApiRequest::Result added = post(method, params, failureText);
-    if (!added.ok) {
+    if (!added.ok()) {
         qDebug("add %s FAILED", qPrintable(tag));
         return QString();
     }
@@ -249,7 +249,7 @@ ApiRequest::Result ProjectsTree::post(
         const ServiceChange change;
         result = ApiRequest::signedInCall(method, true, fields);
     }
-    if (!result.ok && !result.shown)
+    if (result.untold())
         ServiceBox::warn(this, tr("Error"), failureText);
     return result;
 }

@@ -13,16 +13,14 @@
 class RemoteEntries
 {
 public:
-    // How a call ended, as every web call tells it. `shown` tells whether the
-    // request already told the user (its network or service error box), so the
-    // caller does not box it twice.
-    struct Outcome : ApiRequest::Result
-    {
-    };
+    // How a call ended, as every web call tells it: told when the request has
+    // shown the user its network or service error box already, so the caller
+    // does not box it twice.
+    using Outcome = ApiRequest::Result;
 
     // "korvi.entries.addBulk": books `duration` seconds on `date` to the task.
     // The new entry's id, 0 when nothing was booked or the service gave no
-    // usable id (`outcome.ok` then tells the two apart). With no answer that
+    // usable id (`outcome.ok()` then tells the two apart). With no answer that
     // could be read, `outcome.answerLost` tells that the time may be booked.
     static qint64 addBulk(
         const QDate& date, qint64 duration, const QString& taskId, const QString& notes, Outcome* outcome = nullptr);

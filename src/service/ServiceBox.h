@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "service/CallOutcome.h"
+
 class QWidget;
 
 // Every box that tells what became of a call of the Korvi service, or asks
@@ -21,8 +23,15 @@ public:
     static QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
         const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // A box with one button; true when the user saw it: it was shown, and not closed by the end.
+    static bool inform(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+        QMessageBox::StandardButton button = QMessageBox::Ok);
     // A warning with an OK button; an empty text shows nothing.
     static void warn(QWidget* parent, const QString& title, const QString& text);
+    // Tells a failure nobody has been told of in a warning, which makes it told once the user
+    // saw the box; shows nothing for one that is ok, told already or has nothing to say.
+    // Returns whether the user has been told.
+    static bool tell(QWidget* parent, CallOutcome& outcome);
     // Closes every box shown here that is still open, innermost first.
     static void closeAll();
 };

@@ -80,31 +80,44 @@ qint64 CapturedRows::remove()
             else
                 ++it;
         }
-        if (left.isEmpty()) {
-            const QPersistentModelIndex parent(index.parent());
-            auto found = whole.find(parent);
-            if (found == whole.end()) {
-                parents.append(parent);
-                found = whole.insert(parent, {});
-            }
-            found->append(row.index);
+        if (!left.isEmpty()) {
+            keepRecorded(row, stored, left);
+            removed += row.time;
             continue;
         }
-        const qint64 time = model->hiddenData(index, timeKey).toLongLong() - row.time;
-        if (stored.typeId() == QMetaType::QStringList) {
-            QStringList ids;
-            for (const QVariant& id : std::as_const(left))
-                ids.append(id.toString());
-            model->setHiddenData(index, entriesKey, ids);
-        } else {
-            model->setHiddenData(index, entriesKey, left);
+        const QPersistentModelIndex parent(index.parent());
+        auto found = whole.find(parent);
+        if (found == whole.end()) {
+            parents.append(parent);
+            found = whole.insert(parent, {});
         }
-        model->setHiddenData(index, timeKey, time);
-        model->setData(index.siblingAtColumn(1), util::format_time(time), Qt::EditRole);
-        model->updateTimeInParentNodes(index, -row.time);
-        removed += row.time;
+        found->append(row.index);
     }
-    for (const QPersistentModelIndex& parent : std::as_const(parents)) {
+    return removed + removeWhole(parents, whole);
+}
+
+void CapturedRows::keepRecorded(const Row& row, const QVariant& stored, const QVariantList& left)
+{
+    const QModelIndex index = row.index;
+    const qint64 time = model->hiddenData(index, timeKey).toLongLong() - row.time;
+    if (stored.typeId() == QMetaType::QStringList) {
+        QStringList ids;
+        for (const QVariant& id : left)
+            ids.append(id.toString());
+        model->setHiddenData(index, entriesKey, ids);
+    } else {
+        model->setHiddenData(index, entriesKey, left);
+    }
+    model->setHiddenData(index, timeKey, time);
+    model->setData(index.siblingAtColumn(1), util::format_time(time), Qt::EditRole);
+    model->updateTimeInParentNodes(index, -row.time);
+}
+
+qint64 CapturedRows::removeWhole(const QList<QPersistentModelIndex>& parents,
+    const QHash<QPersistentModelIndex, QList<QPersistentModelIndex>>& whole)
+{
+    qint64 removed = 0;
+    for (const QPersistentModelIndex& parent : parents) {
         const QList<QPersistentModelIndex>& children = whole.value(parent);
         QList<int> numbers;
         numbers.reserve(children.size());

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QModelIndex>
 #include <QPair>
 #include <QPersistentModelIndex>
 #include <QStringList>
+#include <QVariant>
 
 class TreeModel;
 
@@ -45,6 +47,13 @@ private:
         qint64 time = 0;
         QStringList ids;
     };
+
+    // Lowers a row that took in periods while it was held by what was handed over; `left` are the
+    // ids it keeps, `stored` its ids as they were stored in it.
+    void keepRecorded(const Row& row, const QVariant& stored, const QVariantList& left);
+    // Takes the rows handed over whole out of the tree, each parent's in runs; the seconds taken out.
+    qint64 removeWhole(const QList<QPersistentModelIndex>& parents,
+        const QHash<QPersistentModelIndex, QList<QPersistentModelIndex>>& whole);
 
     TreeModel* model = nullptr;
     QList<Row> rows;

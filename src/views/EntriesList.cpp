@@ -8,7 +8,6 @@
 #include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/util.h"
-#include "service/LinkOutcome.h"
 #include "views/CapturedRows.h"
 #include "views/EntryViewHelper.h"
 #include "views/TreeModel.h"
@@ -20,12 +19,8 @@ const QString typeKey = QStringLiteral("type");
 } // namespace
 
 EntriesList::EntriesList(QWidget* parent)
-    : QTreeView(parent)
+    : EntryView(RegistryKey::LinkedListState, RegistryKey::LinkedListGeometry, parent)
 {
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    header()->setSectionsMovable(false);
-    setContextMenuPolicy(Qt::DefaultContextMenu);
     createActions();
 }
 
@@ -33,26 +28,9 @@ EntriesList::~EntriesList() = default;
 
 void EntriesList::createActions()
 {
-    const auto make = [this](const QString& text, const QKeySequence& shortcut) {
-        auto* action = new QAction(text, this);
-        action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::WidgetShortcut);
-        return action;
-    };
-    unlinkAction = make(tr("&Unlink"), QKeySequence(tr("Ctrl+U")));
+    unlinkAction = makeAction(tr("&Unlink"), QKeySequence(tr("Ctrl+U")));
     connect(unlinkAction, &QAction::triggered, this, &EntriesList::onMenuUnlink);
-    expandAllAction = make(tr("Ex&pand All"), QKeySequence::ZoomIn);
-    connect(expandAllAction, &QAction::triggered, this, &EntriesList::expandAll);
-    collapseAllAction = make(tr("&Collapse All"), QKeySequence::ZoomOut);
-    connect(collapseAllAction, &QAction::triggered, this, &EntriesList::collapseAll);
-    addAction(unlinkAction);
-    addAction(expandAllAction);
-    addAction(collapseAllAction);
-}
-
-TreeModel* EntriesList::treeModel() const
-{
-    return qobject_cast<TreeModel*>(model());
+    makeExpandActions();
 }
 
 void EntriesList::populateContextMenu(QMenu* menu, const QModelIndex& index)
@@ -65,40 +43,7 @@ void EntriesList::populateContextMenu(QMenu* menu, const QModelIndex& index)
             menu->addAction(unlinkAction);
         menu->addSeparator();
     }
-    menu->addAction(expandAllAction);
-    menu->addAction(collapseAllAction);
-}
-
-void EntriesList::contextMenuEvent(QContextMenuEvent* event)
-{
-    QMenu menu(this);
-    populateContextMenu(&menu, indexAt(event->pos()));
-    menu.exec(EntryViewHelper::contextMenuPosition(this, event));
-}
-
-void EntriesList::extendSelection(const QList<QModelIndex>& indexes)
-{
-    EntryViewHelper::extendSelection(this, indexes);
-}
-
-void EntriesList::removeSelection(const QList<QModelIndex>& indexes)
-{
-    EntryViewHelper::removeSelection(treeModel(), indexes);
-}
-
-QList<QModelIndex> EntriesList::selectedEntryRows()
-{
-    return EntryViewHelper::selectedEntryRows(this, [this] { return selectedIndexes(); });
-}
-
-void EntriesList::adjustColumnWidth()
-{
-    EntryViewHelper::adjustColumnWidth(this, RegistryKey::LinkedListState, RegistryKey::LinkedListGeometry);
-}
-
-void EntriesList::resizeEvent(QResizeEvent* event)
-{
-    QTreeView::resizeEvent(event);
+    addExpandActions(menu);
 }
 
 QString EntriesList::unlinkQuestion(int entryRows, qint64 seconds)
@@ -122,33 +67,11 @@ void EntriesList::onMenuUnlink()
     const int count = model->countItemsInSelectionMatching(rows, typeKey, QStringLiteral("entry"));
     if (!EntryViewHelper::confirm(this, tr("Confirm unlink"), unlinkQuestion(count, captured.seconds())))
         return;
-    emit signalUnlinkEntries(captured.ids());
     // Only entries whose link is really gone leave the list.
-    captured.restrictTo(LinkOutcome::takeUnlinked(this));
+    captured.restrictTo(emit signalUnlinkEntries(captured.ids()));
     if (EntryViewHelper::takeOut(this, captured)) {
         saveExpandedNodes();
         model->refreshTree();
         restoreExpandedNodes();
     }
-}
-
-void EntriesList::saveExpandedNodes()
-{
-    expandedNodes = getExpandedNodesList(QModelIndex(), QString());
-}
-
-void EntriesList::restoreExpandedNodes()
-{
-    expandNodesInList(expandedNodes, QModelIndex(), QString());
-}
-
-QList<QPair<QString, QString>> EntriesList::getExpandedNodesList(const QModelIndex& parent, const QString& prefix)
-{
-    return EntryViewHelper::expandedNodesList(this, parent, prefix);
-}
-
-void EntriesList::expandNodesInList(
-    const QList<QPair<QString, QString>>& list, const QModelIndex& parent, const QString& prefix)
-{
-    EntryViewHelper::expandNodesInList(this, list, parent, prefix);
 }

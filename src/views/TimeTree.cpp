@@ -20,7 +20,6 @@
 #include "core/util.h"
 #include "service/EntryDragPayload.h"
 #include "service/EntryLinker.h"
-#include "service/LinkOutcome.h"
 #include "service/LinkTimeDialog.h"
 #include "views/AwayEditDialog.h"
 #include "views/CapturedRows.h"
@@ -45,66 +44,36 @@ bool isAwayEntry(const TreeModel* model, const QModelIndex& index)
 } // namespace
 
 TimeTree::TimeTree(QWidget* parent)
-    : QTreeView(parent)
+    : EntryView(RegistryKey::UnlinkedListState, RegistryKey::UnlinkedListGeometry, parent)
     , dragStartPosition(0, 0)
 {
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(true);
-    setContextMenuPolicy(Qt::DefaultContextMenu);
     createActions();
-    header()->setSectionsMovable(false);
 }
 
 TimeTree::~TimeTree() = default;
 
 void TimeTree::createActions()
 {
-    const auto make = [this](const QString& text, const QKeySequence& shortcut) {
-        auto* action = new QAction(text, this);
-        action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::WidgetShortcut);
-        return action;
-    };
-    linkAction = make(tr("&Link Time With Task..."), QKeySequence(tr("Ctrl+L")));
+    linkAction = makeAction(tr("&Link Time With Task..."), QKeySequence(tr("Ctrl+L")));
     connect(linkAction, &QAction::triggered, this, &TimeTree::onMenuLink);
-    excludeAction = make(tr("E&xclude Application"), QKeySequence());
+    excludeAction = makeAction(tr("E&xclude Application"), QKeySequence());
     connect(excludeAction, &QAction::triggered, this, &TimeTree::onMenuExclude);
-    deleteAction = make(tr("&Delete"), QKeySequence(tr("Delete")));
+    deleteAction = makeAction(tr("&Delete"), QKeySequence(tr("Delete")));
     connect(deleteAction, &QAction::triggered, this, &TimeTree::onMenuDelete);
-    expandAllAction = make(tr("Ex&pand All"), QKeySequence::ZoomIn);
-    connect(expandAllAction, &QAction::triggered, this, &TimeTree::expandAll);
-    collapseAllAction = make(tr("&Collapse All"), QKeySequence::ZoomOut);
-    connect(collapseAllAction, &QAction::triggered, this, &TimeTree::collapseAll);
-    detailsAction = make(tr("View &details..."), QKeySequence());
+    makeExpandActions();
+    detailsAction = makeAction(tr("View &details..."), QKeySequence());
     connect(detailsAction, &QAction::triggered, this, &TimeTree::onTimestamps);
-    copyTitleAction = make(tr("Copy &title"), QKeySequence(tr("Ctrl+C")));
+    copyTitleAction = makeAction(tr("Copy &title"), QKeySequence(tr("Ctrl+C")));
     connect(copyTitleAction, &QAction::triggered, this, &TimeTree::onCopyTitle);
-    ruleFromEntryAction = make(tr("Create Rule from Entry..."), QKeySequence());
+    ruleFromEntryAction = makeAction(tr("Create Rule from Entry..."), QKeySequence());
     connect(ruleFromEntryAction, &QAction::triggered, this, &TimeTree::onCreateRuleFromEntry);
-    ruleFromAppAction = make(tr("Create Rule from Application..."), QKeySequence());
+    ruleFromAppAction = makeAction(tr("Create Rule from Application..."), QKeySequence());
     connect(ruleFromAppAction, &QAction::triggered, this, &TimeTree::onCreateRuleFromApp);
-    editDescriptionAction = make(tr("Edit &description"), QKeySequence());
+    editDescriptionAction = makeAction(tr("Edit &description"), QKeySequence());
     connect(editDescriptionAction, &QAction::triggered, this, &TimeTree::onEditAwayEntry);
-    notAtKorviAction = make(tr("This time is not at Korvi"), QKeySequence());
+    notAtKorviAction = makeAction(tr("This time is not at Korvi"), QKeySequence());
     connect(notAtKorviAction, &QAction::triggered, this, &TimeTree::onMenuNotAtKorvi);
-
-    addAction(linkAction);
-    addAction(excludeAction);
-    addAction(deleteAction);
-    addAction(expandAllAction);
-    addAction(collapseAllAction);
-    addAction(detailsAction);
-    addAction(copyTitleAction);
-    addAction(ruleFromEntryAction);
-    addAction(ruleFromAppAction);
-    addAction(editDescriptionAction);
-    addAction(notAtKorviAction);
-}
-
-TreeModel* TimeTree::treeModel() const
-{
-    return qobject_cast<TreeModel*>(model());
 }
 
 void TimeTree::populateContextMenu(QMenu* menu, const QModelIndex& index)
@@ -140,8 +109,7 @@ void TimeTree::populateContextMenu(QMenu* menu, const QModelIndex& index)
             menu->addSeparator();
         }
     }
-    menu->addAction(expandAllAction);
-    menu->addAction(collapseAllAction);
+    addExpandActions(menu);
 }
 
 void TimeTree::addNotAtKorvi(QMenu* menu)
@@ -162,28 +130,6 @@ void TimeTree::onMenuNotAtKorvi()
         emit signalClearUnconfirmedBooking(marked);
 }
 
-void TimeTree::contextMenuEvent(QContextMenuEvent* event)
-{
-    QMenu menu(this);
-    populateContextMenu(&menu, indexAt(event->pos()));
-    menu.exec(EntryViewHelper::contextMenuPosition(this, event));
-}
-
-void TimeTree::extendSelection(const QList<QModelIndex>& indexes)
-{
-    EntryViewHelper::extendSelection(this, indexes);
-}
-
-void TimeTree::removeSelection(const QList<QModelIndex>& indexes)
-{
-    EntryViewHelper::removeSelection(treeModel(), indexes);
-}
-
-QList<QModelIndex> TimeTree::selectedEntryRows()
-{
-    return EntryViewHelper::selectedEntryRows(this, [this] { return selectedIndexes(); });
-}
-
 void TimeTree::finishHandOver(CapturedRows& rows)
 {
     if (EntryViewHelper::takeOut(this, rows)) {
@@ -192,16 +138,6 @@ void TimeTree::finishHandOver(CapturedRows& rows)
         emit datesWithZeroTimeChanged();
         restoreExpandedNodes();
     }
-}
-
-void TimeTree::adjustColumnWidth()
-{
-    EntryViewHelper::adjustColumnWidth(this, RegistryKey::UnlinkedListState, RegistryKey::UnlinkedListGeometry);
-}
-
-void TimeTree::resizeEvent(QResizeEvent* event)
-{
-    QTreeView::resizeEvent(event);
 }
 
 QString TimeTree::getIdleAppId()
@@ -304,9 +240,8 @@ void TimeTree::onMenuLink()
     dialog.getData();
     if (dialog.taskId == 0)
         return;
-    emit signalConnectEntriesWithTask(captured.ids(), QString::number(dialog.taskId), dialog.notes);
     // Rows whose booking failed must stay: they are still unbooked.
-    if (LinkOutcome::takeLinked(this))
+    if (emit signalConnectEntriesWithTask(captured.ids(), QString::number(dialog.taskId), dialog.notes))
         finishHandOver(captured);
 }
 
@@ -482,25 +417,4 @@ void TimeTree::onCreateRuleFromApp()
         qDebug() << "rule from app_id: " << appId;
         emit signalCreateRuleFromApp(appId);
     }
-}
-
-void TimeTree::saveExpandedNodes()
-{
-    expandedNodes = getExpandedNodesList(QModelIndex(), QString());
-}
-
-void TimeTree::restoreExpandedNodes()
-{
-    expandNodesInList(expandedNodes, QModelIndex(), QString());
-}
-
-QList<QPair<QString, QString>> TimeTree::getExpandedNodesList(const QModelIndex& parent, const QString& prefix)
-{
-    return EntryViewHelper::expandedNodesList(this, parent, prefix);
-}
-
-void TimeTree::expandNodesInList(
-    const QList<QPair<QString, QString>>& list, const QModelIndex& parent, const QString& prefix)
-{
-    EntryViewHelper::expandNodesInList(this, list, parent, prefix);
 }

@@ -2,10 +2,10 @@
 
 #include <QList>
 #include <QModelIndex>
-#include <QPair>
 #include <QPoint>
 #include <QStringList>
-#include <QTreeView>
+
+#include "views/EntryView.h"
 
 class CapturedRows;
 class QAction;
@@ -14,7 +14,7 @@ class QMimeData;
 class TreeModel;
 
 // The tree of the day's unlinked entries: hour, application and entry rows.
-class TimeTree : public QTreeView
+class TimeTree : public EntryView
 {
     Q_OBJECT
 
@@ -23,14 +23,10 @@ public:
     ~TimeTree() override;
 
     void createActions();
-    void extendSelection(const QList<QModelIndex>& indexes);
-    void removeSelection(const QList<QModelIndex>& indexes);
-    void adjustColumnWidth();
     QString getIdleAppId();
     void startDrag();
 
-    // Fills the context menu offered for the row (none for empty space).
-    void populateContextMenu(QMenu* menu, const QModelIndex& index);
+    void populateContextMenu(QMenu* menu, const QModelIndex& index) override;
     // The payload of a drag of these entry rows, under "application/x-korvi".
     QMimeData* mimeDataForRows(const QList<QModelIndex>& rows);
 
@@ -40,7 +36,9 @@ public:
     static QString deleteQuestion(int entryRows, qint64 seconds, const QStringList& appNames);
 
 Q_SIGNALS:
-    void signalConnectEntriesWithTask(const QStringList& entries, const QString& task_id, const QString& notes);
+    // True when the entries are booked: the connected slot runs inside the emit and
+    // its answer is the emit's value; with no slot connected it is false.
+    bool signalConnectEntriesWithTask(const QStringList& entries, const QString& task_id, const QString& notes);
     void datesWithZeroTimeChanged();
     // Applications were added to the excluded ones; this tree is reloaded already.
     void applicationsExcluded();
@@ -58,26 +56,16 @@ public Q_SLOTS:
     void onCreateRuleFromApp();
     void onEditAwayEntry();
     void onMenuNotAtKorvi();
-    void saveExpandedNodes();
-    void restoreExpandedNodes();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
     // Runs the move drag in its own event loop and returns the action the
     // target took.
     virtual Qt::DropAction execDrag(QMimeData* mime);
 
 private:
-    QList<QPair<QString, QString>> getExpandedNodesList(const QModelIndex& parent, const QString& prefix);
-    void expandNodesInList(
-        const QList<QPair<QString, QString>>& list, const QModelIndex& parent, const QString& prefix);
-    TreeModel* treeModel() const;
-    // The entry rows behind the selection, bottom of the tree first.
-    QList<QModelIndex> selectedEntryRows();
     // "This time is not at Korvi", when the selection holds marked entries.
     void addNotAtKorvi(QMenu* menu);
     // Takes handed-over rows out of the tree and their time off the day total.
@@ -87,13 +75,10 @@ private:
     QAction* linkAction = nullptr;
     QAction* excludeAction = nullptr;
     QAction* deleteAction = nullptr;
-    QAction* expandAllAction = nullptr;
-    QAction* collapseAllAction = nullptr;
     QAction* detailsAction = nullptr;
     QAction* copyTitleAction = nullptr;
     QAction* ruleFromAppAction = nullptr;
     QAction* ruleFromEntryAction = nullptr;
     QAction* editDescriptionAction = nullptr;
     QAction* notAtKorviAction = nullptr;
-    QList<QPair<QString, QString>> expandedNodes;
 };

@@ -231,8 +231,15 @@ private:
     static QMap<QString, QVariant> registryMap(QLatin1String key);
     // A completed task leaves the name maps; its entries keep the name stored when they were booked.
     static QString linkName(const QMap<QString, QVariant>& names, const QString& id, const QString& stored);
+    // The groups of booked rows with their rows of the displayed day, without groups left with none.
+    QList<BookedGroup> bookedOfDay(const QList<QList<QMap<QString, QString>>>& groups) const;
+    // Adds booked groups under the task's row, each application's new rows in one insertion.
+    void addBookedGroups(const QList<BookedGroup>& booked, const QString& taskId);
     // One group checked against the limit of time to show.
     bool addLinkedGroup(const BookedGroup& group, const QString& taskId);
+    // The rows of the title's periods booked to other tasks: under their stored path, with the maps'
+    // name for an id they hold and the name stored at booking otherwise, where a reload puts them.
+    void addOtherTasksRows(const BookedGroup& group, const QString& taskId);
     // A project, task list or task row of the linked list under `parent`, made as needed and shown expanded.
     QModelIndex linkedPathRow(
         const QModelIndex& parent, const QString& type, const QString& id, const QString& name, const char* icon);
@@ -248,6 +255,9 @@ private:
     // New entry rows under an application row, announced as one insertion.
     void appendEntryRows(const QModelIndex& app, const QList<EntryRowData>& rows);
     QList<QModelIndex> distinctColumn0(const QList<QModelIndex>& list) const;
+    // The stored ids of a change as the list of its statement; empty, with the reason in `dbError`,
+    // when none of them is a valid id.
+    QString entryIdList(const QStringList& ids);
     // Adds a period just recorded to the day totals the load made, or gives them up when the
     // connection changed more than recording does.
     void countRecorded(const QString& title, int appId, int entryId, qint64 wallSeconds);

@@ -409,6 +409,36 @@ bool TreeModel::addLinkedTimeBatch(const QList<QMap<QString, QString>>& entries,
     return addLinkedTimeGroups({entries}, taskId);
 }
 
+void TreeModel::addOtherTasksRows(const BookedGroup& group, const QString& taskId)
+{
+    const QMap<QString, QVariant> projectNames = registryMap(RegistryKey::mapProjectNames);
+    const QMap<QString, QVariant> tasklistNames = registryMap(RegistryKey::mapTasklistNames);
+    const QMap<QString, QVariant> taskNames = registryMap(RegistryKey::mapTaskNames);
+    const QList<StoredPeriod> periods = periodsWithTitle(displayedDate, group.title, group.appId, true);
+    QStringList otherTasks;
+    for (const StoredPeriod& period : periods) {
+        if (period.link.at(TaskId) != taskId && !otherTasks.contains(period.link.at(TaskId)))
+            otherTasks.append(period.link.at(TaskId));
+    }
+    for (const QString& other : std::as_const(otherTasks)) {
+        qint64 sum = 0;
+        QStringList otherIds;
+        QStringList link;
+        for (const StoredPeriod& period : periods) {
+            if (period.link.at(TaskId) != other)
+                continue;
+            sum += period.seconds;
+            otherIds.append(period.id);
+            link = period.link;
+        }
+        const QModelIndex task
+            = linkedTaskRow(link.at(ProjectId), linkName(projectNames, link.at(ProjectId), link.at(ProjectName)),
+                link.at(TasklistId), linkName(tasklistNames, link.at(TasklistId), link.at(TasklistName)), other,
+                linkName(taskNames, other, link.at(TaskName)));
+        makeEntryRow(linkedAppRow(task, group.app, group.appId), group.title, sum, otherIds);
+    }
+}
+
 bool TreeModel::addLinkedGroup(const BookedGroup& group, const QString& taskId)
 {
     const qint64 total = getTotalTimeForTitle(displayedDate, group.title, group.appId, true);
@@ -416,38 +446,10 @@ bool TreeModel::addLinkedGroup(const BookedGroup& group, const QString& taskId)
         qDebug() << "existing time: " << total << " is still under limit: " << hideUnder;
         return false;
     }
-    // A title hidden until now comes in with all of its booked time of the day, as a reload shows it.
+    // A title the limit hid comes in with all of its booked time of the day, as a reload shows it.
     const bool reachedThreshold = hideUnder > 0 && entryRowsOf(group.app.appPath, group.title).isEmpty();
-    if (reachedThreshold) {
-        // Other tasks' periods stand where a reload puts them: under their stored path, with the
-        // maps' name for an id they hold and the name stored at booking otherwise.
-        const QMap<QString, QVariant> projectNames = registryMap(RegistryKey::mapProjectNames);
-        const QMap<QString, QVariant> tasklistNames = registryMap(RegistryKey::mapTasklistNames);
-        const QMap<QString, QVariant> taskNames = registryMap(RegistryKey::mapTaskNames);
-        const QList<StoredPeriod> periods = periodsWithTitle(displayedDate, group.title, group.appId, true);
-        QStringList otherTasks;
-        for (const StoredPeriod& period : periods) {
-            if (period.link.at(TaskId) != taskId && !otherTasks.contains(period.link.at(TaskId)))
-                otherTasks.append(period.link.at(TaskId));
-        }
-        for (const QString& other : std::as_const(otherTasks)) {
-            qint64 sum = 0;
-            QStringList otherIds;
-            QStringList link;
-            for (const StoredPeriod& period : periods) {
-                if (period.link.at(TaskId) != other)
-                    continue;
-                sum += period.seconds;
-                otherIds.append(period.id);
-                link = period.link;
-            }
-            const QModelIndex task
-                = linkedTaskRow(link.at(ProjectId), linkName(projectNames, link.at(ProjectId), link.at(ProjectName)),
-                    link.at(TasklistId), linkName(tasklistNames, link.at(TasklistId), link.at(TasklistName)), other,
-                    linkName(taskNames, other, link.at(TaskName)));
-            makeEntryRow(linkedAppRow(task, group.app, group.appId), group.title, sum, otherIds);
-        }
-    }
+    if (reachedThreshold)
+        addOtherTasksRows(group, taskId);
 
     const QModelIndex appIndex = linkedAppRow(linkedTaskRow(taskId), group.app, group.appId);
     const QModelIndex entry = findItemIndex(QStringLiteral("entry"), QStringLiteral("title"), group.title, appIndex);

@@ -18,11 +18,46 @@ namespace {
 // The linked rows already standing under one application row, by title.
 struct AppRows
 {
+    AppRows() = default;
+    explicit AppRows(TreeItem* appItem);
+    // A title booked twice in one go makes one row, counting each entry once.
+    void addFresh(const QString& title, const QStringList& ids, const QList<qint64>& seconds);
+
     TreeItem* app = nullptr;
     QHash<QString, TreeItem*> byTitle;
     QList<TreeModel::EntryRowData> fresh;
     QHash<QString, int> freshIndex;
 };
+
+AppRows::AppRows(TreeItem* appItem)
+    : app(appItem)
+{
+    for (int i = 0; i < app->childCount(); ++i) {
+        TreeItem* child = app->child(i);
+        if (child->hiddenData(QStringLiteral("type")).toString() == QLatin1String("entry"))
+            byTitle.insert(child->hiddenData(QStringLiteral("title")).toString(), child);
+    }
+}
+
+void AppRows::addFresh(const QString& title, const QStringList& ids, const QList<qint64>& seconds)
+{
+    const auto pending = freshIndex.constFind(title);
+    if (pending == freshIndex.constEnd()) {
+        TreeModel::EntryRowData data {title, 0, ids};
+        for (const qint64 part : seconds)
+            data.seconds += part;
+        freshIndex.insert(title, int(fresh.size()));
+        fresh.append(data);
+        return;
+    }
+    TreeModel::EntryRowData& row = fresh[*pending];
+    for (int i = 0; i < ids.size(); ++i) {
+        if (row.ids.contains(ids.at(i)))
+            continue;
+        row.ids.append(ids.at(i));
+        row.seconds += seconds.at(i);
+    }
+}
 } // namespace
 
 void TreeModel::appendEntryRows(const QModelIndex& app, const QList<EntryRowData>& rows)
@@ -137,6 +172,25 @@ bool TreeModel::addLinkedTimeGroups(const QList<QList<QMap<QString, QString>>>& 
     if (!rootItem)
         return false;
 
+    const QList<BookedGroup> booked = bookedOfDay(groups);
+    if (booked.isEmpty()) {
+        qDebug() << "no entries of the displayed day to add to the linked list";
+        return false;
+    }
+    if (hideUnder > 0) {
+        // A title under the limit shows only once its day's total reaches it, perhaps with other
+        // tasks' periods: that is decided title by title against the database.
+        bool added = false;
+        for (const BookedGroup& group : booked)
+            added = addLinkedGroup(group, taskId) || added;
+        return added;
+    }
+    addBookedGroups(booked, taskId);
+    return true;
+}
+
+QList<TreeModel::BookedGroup> TreeModel::bookedOfDay(const QList<QList<QMap<QString, QString>>>& groups) const
+{
     QList<BookedGroup> booked;
     for (const QList<QMap<QString, QString>>& entries : groups) {
         if (entries.isEmpty())
@@ -159,62 +213,28 @@ bool TreeModel::addLinkedTimeGroups(const QList<QList<QMap<QString, QString>>>& 
         if (!group.ids.isEmpty())
             booked.append(group);
     }
-    if (booked.isEmpty()) {
-        qDebug() << "no entries of the displayed day to add to the linked list";
-        return false;
-    }
-    if (hideUnder > 0) {
-        // A title under the limit shows only once its day's total reaches it, perhaps with other
-        // tasks' periods: that is decided title by title against the database.
-        bool added = false;
-        for (const BookedGroup& group : std::as_const(booked))
-            added = addLinkedGroup(group, taskId) || added;
-        return added;
-    }
+    return booked;
+}
 
+void TreeModel::addBookedGroups(const QList<BookedGroup>& booked, const QString& taskId)
+{
     const QModelIndex task = linkedTaskRow(taskId);
     QList<int> appOrder;
     QHash<int, AppRows> apps;
-    for (const BookedGroup& group : std::as_const(booked)) {
+    for (const BookedGroup& group : booked) {
         auto found = apps.find(group.appId);
         if (found == apps.end()) {
-            const QModelIndex appIndex = linkedAppRow(task, group.app, group.appId);
-            AppRows rows;
-            rows.app = getItem(appIndex);
-            for (int i = 0; i < rows.app->childCount(); ++i) {
-                TreeItem* child = rows.app->child(i);
-                if (child->hiddenData(QStringLiteral("type")).toString() == QLatin1String("entry"))
-                    rows.byTitle.insert(child->hiddenData(QStringLiteral("title")).toString(), child);
-            }
+            found = apps.insert(group.appId, AppRows(getItem(linkedAppRow(task, group.app, group.appId))));
             appOrder.append(group.appId);
-            found = apps.insert(group.appId, rows);
         }
         AppRows& rows = *found;
-        if (TreeItem* entry = rows.byTitle.value(group.title)) {
+        if (TreeItem* entry = rows.byTitle.value(group.title))
             mergeIntoEntryRow(indexOfItem(entry), group.ids, group.seconds);
-            continue;
-        }
-        EntryRowData data {group.title, 0, group.ids};
-        for (const qint64 seconds : group.seconds)
-            data.seconds += seconds;
-        // A title booked twice in one go makes one row, counting each entry once.
-        const auto pending = rows.freshIndex.constFind(group.title);
-        if (pending == rows.freshIndex.constEnd()) {
-            rows.freshIndex.insert(group.title, int(rows.fresh.size()));
-            rows.fresh.append(data);
-            continue;
-        }
-        EntryRowData& row = rows.fresh[*pending];
-        for (int i = 0; i < data.ids.size(); ++i) {
-            if (row.ids.contains(data.ids.at(i)))
-                continue;
-            row.ids.append(data.ids.at(i));
-            row.seconds += group.seconds.at(i);
-        }
+        else
+            rows.addFresh(group.title, group.ids, group.seconds);
     }
     for (const int appId : std::as_const(appOrder)) {
         const AppRows& rows = apps.value(appId);
         appendEntryRows(indexOfItem(rows.app), rows.fresh);
     }
-    return true;
 }

@@ -230,11 +230,9 @@ TreeModel::DayBuilder::DayBuilder(TreeModel* owner, QDate date, int hideUnderSec
     dayStart = day + QStringLiteral(" 00:00:00");
     dayEnd = day + QStringLiteral(" 23:59:59");
 
-    const QDateTime dayBegins(date, QTime(0, 0, 0));
-    const QDateTime twoDaysOn(date.addDays(2), QTime(0, 0, 0));
-    steadyClock = dayBegins.isValid() && twoDaysOn.isValid() && dayBegins.offsetFromUtc() == twoDaysOn.offsetFromUtc()
-        && dayBegins.secsTo(twoDaysOn) == 2 * 86400;
-    steadyFrom = (date.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86400;
+    // The day and the next one: a row of the day ends in them.
+    steadyClock
+        = WallClock::wallSeconds(dayStart, &steadyFrom) && WallClock::steady(steadyFrom, steadyFrom + 2 * 86400);
     steadyTo = steadyFrom + 2 * 86400;
 }
 
@@ -333,7 +331,7 @@ void TreeModel::DayBuilder::readRow(DayRow& row)
     row.wallKnown = WallClock::wallSeconds(startText, &startWall) && WallClock::wallSeconds(endText, &endWall);
     row.wallSeconds = qMax(qint64(0), endWall - startWall);
     // Without a change of the clock over the day and the next one, elapsed seconds are wall-clock
-    // seconds; parsing the texts is then much cheaper than local date-times on a full day.
+    // seconds, and the zone need not be asked about each row.
     if (steadyClock && row.wallKnown && startWall >= steadyFrom && endWall <= steadyTo && startWall <= endWall) {
         row.seconds = row.wallSeconds;
         row.hour = int((startWall - steadyFrom) % 86400 / 3600);

@@ -134,6 +134,15 @@ QString TreeModel::getDescriptionForSelection(const QList<QModelIndex>& list)
     return text;
 }
 
+QString TreeModel::entryIdList(const QStringList& ids)
+{
+    dbError.clear();
+    const QString list = SqlIds::inList(ids);
+    if (list.isEmpty())
+        dbError = tr("No valid entry id.");
+    return list;
+}
+
 bool TreeModel::deleteDbEntries(const QStringList& ids)
 {
     if (ids.isEmpty())
@@ -143,12 +152,9 @@ bool TreeModel::deleteDbEntries(const QStringList& ids)
         quoted.append(QLatin1Char('"') + id + QLatin1Char('"'));
     qDebug().noquote() << "deleting db entries: "
                        << QStringLiteral("(") + quoted.join(QStringLiteral(", ")) + QLatin1Char(')');
-    dbError.clear();
-    const QString list = SqlIds::inList(ids);
-    if (list.isEmpty()) {
-        dbError = tr("No valid entry id.");
+    const QString list = entryIdList(ids);
+    if (list.isEmpty())
         return false;
-    }
     QSqlQuery query;
     if (!query.exec(QStringLiteral("DELETE FROM entries WHERE id IN (") + list + QStringLiteral(")"))) {
         dbError = query.lastError().text();
@@ -162,12 +168,9 @@ bool TreeModel::updateDbEntriesTitle(const QStringList& ids, const QString& titl
 {
     if (ids.isEmpty())
         return false;
-    dbError.clear();
-    const QString list = SqlIds::inList(ids);
-    if (list.isEmpty()) {
-        dbError = tr("No valid entry id.");
+    const QString list = entryIdList(ids);
+    if (list.isEmpty())
         return false;
-    }
     QSqlQuery query;
     const bool prepared
         = query.prepare(QStringLiteral("UPDATE entries SET title = :title WHERE id IN (") + list + QStringLiteral(")"));

@@ -100,13 +100,7 @@ private:
         qputenv("XDG_DATA_HOME", rig->dataHome().toLocal8Bit());
         QPair<QString, QString> shown;
         QTimer closer;
-        connect(&closer, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                shown = qMakePair(box->windowTitle(), box->text());
-                box->accept();
-            }
-        });
-        closer.start(20);
+        answerBoxes(closer, shown);
         rig->window = std::make_unique<MainWindow>();
         closer.stop();
         return shown;

@@ -3,15 +3,21 @@
 #include <QNetworkRequest>
 #include <QtTest>
 
+#include <memory>
+
 #include "BoxRecorder.h"
 #include "KorviServiceFixture.h"
 #include "LoopbackHttpServer.h"
 #include "MessageBoxes.h"
 #include "MessageCapture.h"
+#include "WebCall.h"
 #include "core/Registry.h"
 #include "service/ApiRequest.h"
+#include "service/ServiceChange.h"
 
 using Failure = KorviService::Failure;
+
+Q_DECLARE_METATYPE(CallOutcome::State)
 
 // Every request and failure path of the web call, against the service stand-in.
 class TestApiRequest : public QObject
@@ -36,13 +42,27 @@ private:
     }
 
     // One call, with the stand-in failing `method` as told.
-    bool call(const QString& method, QString& response, bool silentNetwork = false, bool silentApiErrors = false,
-        int timeoutMs = 20000)
+    static TestSupport::WebCall callMade(
+        const QString& method, bool silentNetwork = false, bool silentApiErrors = false, int timeoutMs = 20000)
     {
         QNetworkRequest get = request(method, {{QStringLiteral("api_key"), QStringLiteral("K")}});
         ApiRequest api(manager(), silentNetwork);
         api.setTimeout(timeoutMs);
-        return api.makeRequest(get, QStringLiteral("get"), QByteArray(), response, silentApiErrors);
+        return TestSupport::call(api, get, QStringLiteral("get"), QByteArray(), silentApiErrors);
+    }
+    // Whether it ended normally; `response` gets the reply.
+    static bool call(const QString& method, QString& response, bool silentNetwork = false, bool silentApiErrors = false,
+        int timeoutMs = 20000)
+    {
+        const TestSupport::WebCall made = callMade(method, silentNetwork, silentApiErrors, timeoutMs);
+        response = made.result.reply;
+        return made.ended;
+    }
+    // `text` as the stand-in's answer, read as every reply is read.
+    ApiRequest::Result readReply(const QString& text)
+    {
+        korvi->service().failWithBody(QStringLiteral("korvi.test.null"), text.toLatin1());
+        return callMade(QStringLiteral("korvi.test.null"), true, true).result;
     }
 
     KorviServiceFixture* korvi = nullptr;
@@ -82,8 +102,7 @@ private Q_SLOTS:
         QNetworkRequest get = request(QStringLiteral("korvi.auth.login"),
             {{QStringLiteral("email"), value}, {QStringLiteral("password"), value}});
         ApiRequest api(manager(), false);
-        QString response;
-        QVERIFY(api.makeRequest(get, QStringLiteral("get"), QByteArrayLiteral("ignored"), response, true));
+        QVERIFY(TestSupport::call(api, get, QStringLiteral("get"), QByteArrayLiteral("ignored"), true).ended);
 
         const KorviService::Request sent = korvi->lastRequest();
         QCOMPARE(sent.verb, QByteArray("GET"));
@@ -110,10 +129,9 @@ private Q_SLOTS:
         });
         QNetworkRequest post = formRequest(QStringLiteral("korvi.entries.update"));
         ApiRequest api(manager(), false);
-        QString response;
         BoxRecorder boxes;
         // Entry 77 does not exist: the reply is an error, shown and failed.
-        QVERIFY(!api.makeRequest(post, QStringLiteral("POST"), body, response, false));
+        QVERIFY(!TestSupport::call(api, post, QStringLiteral("POST"), body, false).ended);
 
         const KorviService::Request sent = korvi->lastRequest();
         QCOMPARE(sent.verb, QByteArray("POST"));
@@ -160,8 +178,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, sent);
         QNetworkRequest any = formRequest(QStringLiteral("korvi.test.null"));
         ApiRequest api(manager(), true);
-        QString response;
-        api.makeRequest(any, verb, QByteArrayLiteral("api_key=K"), response, true);
+        TestSupport::call(api, any, verb, QByteArrayLiteral("api_key=K"), true);
         QCOMPARE(korvi->lastRequest().verb, sent);
         QCOMPARE(korvi->lastRequest().rawBody.isEmpty(), sent == "GET");
     }
@@ -175,9 +192,10 @@ private Q_SLOTS:
                 {QStringLiteral("include_task_lists"), QStringLiteral("1")},
                 {QStringLiteral("include_tasks"), QStringLiteral("1")}});
         ApiRequest api(manager(), false);
-        QString response;
-        QVERIFY(api.makeRequest(get, QStringLiteral("get"), QByteArray(), response, false));
-        QVERIFY(ApiRequest::replyOk(response));
+        const TestSupport::WebCall made = TestSupport::call(api, get, QStringLiteral("get"), QByteArray(), false);
+        QVERIFY(made.ended);
+        QVERIFY(made.result.ok());
+        const QString response = made.result.reply;
         // One character per byte: the UTF-8 names come back when re-read.
         QVERIFY(!response.contains(QStringLiteral("Интранет")));
         QVERIFY(QString::fromUtf8(response.toLatin1()).contains(QStringLiteral("Интранет")));
@@ -196,13 +214,11 @@ private Q_SLOTS:
         const QString message = QStringLiteral("Schlüssel <b>ungültig</b>");
         korvi->service().failWithApiError(QStringLiteral("korvi.test.null"), QStringLiteral("42"), message);
         BoxRecorder boxes;
-        QString response;
-        QCOMPARE(call(QStringLiteral("korvi.test.null"), response, false, silentApiErrors), silentApiErrors);
-        QString code;
-        QString text;
-        QVERIFY(ApiRequest::isError(response, code, text));
-        QCOMPARE(code, QStringLiteral("42"));
-        QCOMPARE(text, message);
+        const TestSupport::WebCall made = callMade(QStringLiteral("korvi.test.null"), false, silentApiErrors);
+        QCOMPARE(made.ended, silentApiErrors);
+        QVERIFY(made.result.errorReply);
+        QCOMPARE(made.result.errorCode, QStringLiteral("42"));
+        QCOMPARE(made.result.errorMessage, message);
         if (silentApiErrors) {
             QVERIFY(boxes.boxes().isEmpty());
             return;
@@ -216,14 +232,13 @@ private Q_SLOTS:
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
 
-    void isError_data()
+    void errorReplyIsRead_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("error");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("ok") << QStringLiteral("<rsp status=\"ok\"/>") << false << "before"
-                            << "before";
+        QTest::newRow("ok") << QStringLiteral("<rsp status=\"ok\"/>") << false << QString() << QString();
         QTest::newRow("error") << QStringLiteral("<rsp status=\"error\"><error code=\"7\" message=\"m\"/></rsp>")
                                << true << "7"
                                << "m";
@@ -231,39 +246,34 @@ private Q_SLOTS:
                                   << true << "1"
                                   << "n";
         QTest::newRow("upper case") << QStringLiteral("<rsp status=\"ERROR\"><error code=\"7\" message=\"m\"/></rsp>")
-                                    << false << "before"
-                                    << "before";
-        QTest::newRow("failed") << QStringLiteral("<rsp status=\"failed\"/>") << false << "before"
-                                << "before";
-        QTest::newRow("no error element") << QStringLiteral("<rsp status=\"error\"/>") << true << "before"
-                                          << "before";
+                                    << false << QString() << QString();
+        QTest::newRow("failed") << QStringLiteral("<rsp status=\"failed\"/>") << false << QString() << QString();
+        QTest::newRow("no error element")
+            << QStringLiteral("<rsp status=\"error\"/>") << true << QString() << QString();
         QTest::newRow("two errors") << QStringLiteral(
             "<rsp status=\"error\"><error code=\"1\" message=\"a\"/><error code=\"2\" message=\"b\"/></rsp>")
                                     << true << "1"
                                     << "a";
         QTest::newRow("no code") << QStringLiteral("<rsp status=\"error\"><error message=\"a\"/></rsp>") << true << ""
                                  << "a";
-        QTest::newRow("empty") << QString() << false << "before"
-                               << "before";
-        QTest::newRow("not XML") << QStringLiteral("garbage") << false << "before"
-                                 << "before";
+        QTest::newRow("empty") << QString() << false << QString() << QString();
+        QTest::newRow("not XML") << QStringLiteral("garbage") << false << QString() << QString();
         QTest::newRow("truncated") << QStringLiteral("<rsp status=\"error\"><error code=\"1\" message=\"a\"/>") << false
-                                   << "before"
-                                   << "before";
+                                   << QString() << QString();
     }
 
-    void isError()
+    // An error reply's code and message come from its first "error" element; nothing else is read as one.
+    void errorReplyIsRead()
     {
         QFETCH(QString, text);
         QFETCH(bool, error);
-        QString code = QStringLiteral("before");
-        QString message = QStringLiteral("before");
-        QCOMPARE(ApiRequest::isError(text, code, message), error);
-        QTEST(code, "code");
-        QTEST(message, "message");
+        const ApiRequest::Result result = readReply(text);
+        QCOMPARE(result.errorReply, error);
+        QTEST(result.errorCode, "code");
+        QTEST(result.errorMessage, "message");
     }
 
-    void replyOk_data()
+    void onlyStatusOkIsOk_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ok");
@@ -274,10 +284,10 @@ private Q_SLOTS:
         QTest::newRow("not XML") << QStringLiteral("<<<") << false;
     }
 
-    void replyOk()
+    void onlyStatusOkIsOk()
     {
         QFETCH(QString, text);
-        QTEST(ApiRequest::replyOk(text), "ok");
+        QTEST(readReply(text).ok(), "ok");
     }
 
     void transportFailure_data()
@@ -336,6 +346,77 @@ private Q_SLOTS:
         }
     }
 
+    // A failed call counts as told only when the user saw its box: not while the program
+    // ends (no box is shown then), not when the end closed the box, not when it was silent.
+    void failureIsToldOnlyWhenItsBoxWasSeen_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("silentNetwork");
+        QTest::addColumn<int>("endAt");
+        QTest::addColumn<CallOutcome::State>("state");
+        QTest::addColumn<int>("boxes");
+        const int never = 0;
+        const int before = 1;
+        const int atTheBox = 2;
+        const auto told = CallOutcome::State::FailedTold;
+        const auto untold = CallOutcome::State::FailedUntold;
+        QTest::newRow("error reply") << int(Failure::ApiError) << false << never << told << 1;
+        QTest::newRow("error reply while ending") << int(Failure::ApiError) << false << before << untold << 0;
+        QTest::newRow("error reply, closed by the end") << int(Failure::ApiError) << false << atTheBox << untold << 1;
+        QTest::newRow("network error") << int(Failure::Http500) << false << never << told << 1;
+        QTest::newRow("network error while ending") << int(Failure::Http500) << false << before << untold << 0;
+        QTest::newRow("network error, closed by the end") << int(Failure::Http500) << false << atTheBox << untold << 1;
+        QTest::newRow("network error, silent") << int(Failure::Http500) << true << never << untold << 0;
+        QTest::newRow("time-out") << int(Failure::NoReply) << false << never << told << 1;
+        QTest::newRow("time-out while ending") << int(Failure::NoReply) << false << before << untold << 0;
+        QTest::newRow("not started") << -1 << false << never << untold << 0;
+        QTest::newRow("not xml") << int(Failure::Garbage) << false << never << untold << 0;
+    }
+    void failureIsToldOnlyWhenItsBoxWasSeen()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, silentNetwork);
+        QFETCH(int, endAt);
+        QFETCH(CallOutcome::State, state);
+        QFETCH(int, boxes);
+        if (mode == int(Failure::ApiError))
+            korvi->service().failWithApiError(
+                QStringLiteral("korvi.test.null"), QStringLiteral("7"), QStringLiteral("no"));
+        else if (mode >= 0)
+            korvi->service().fail(QStringLiteral("korvi.test.null"), Failure(mode));
+        std::unique_ptr<QObject> ending;
+        if (endAt == 1) {
+            ending = std::make_unique<QObject>();
+            ServiceChange::beginEnding(ending.get());
+        }
+        QList<QString> seen;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            QMessageBox* box = TestSupport::shownMessageBox();
+            if (!box || seen.contains(box->text()))
+                return;
+            seen << box->text();
+            if (endAt == 2) {
+                ending = std::make_unique<QObject>();
+                ServiceChange::beginEnding(ending.get());
+            } else {
+                // Not a button: a box closed any way the user can counts as seen.
+                box->reject();
+            }
+        });
+        look.start(10);
+        QNetworkRequest get = request(QStringLiteral("korvi.test.null"));
+        ApiRequest api(mode < 0 ? nullptr : manager(), silentNetwork);
+        api.setTimeout(300);
+        const ApiRequest::Result result = api.send(get, QStringLiteral("get"), QByteArray(), false);
+        look.stop();
+        ending.reset();
+        QVERIFY(!result.ok());
+        QCOMPARE(result.state, state);
+        QCOMPARE(seen.size(), boxes);
+        QVERIFY(!result.text.isEmpty());
+    }
+
     void refusedConnection()
     {
         Registry::instance()->values[QStringLiteral("RealApiBaseUrl")]
@@ -361,12 +442,10 @@ private Q_SLOTS:
         QFETCH(int, mode);
         korvi->service().fail(QStringLiteral("korvi.test.null"), Failure(mode));
         BoxRecorder boxes;
-        QString response;
-        QVERIFY(call(QStringLiteral("korvi.test.null"), response));
-        QVERIFY(!ApiRequest::replyOk(response));
-        QString code;
-        QString message;
-        QVERIFY(!ApiRequest::isError(response, code, message));
+        const TestSupport::WebCall made = callMade(QStringLiteral("korvi.test.null"));
+        QVERIFY(made.ended);
+        QVERIFY(!made.result.ok());
+        QVERIFY(!made.result.errorReply);
         // A box raised by a late error of the same reply would come within this time.
         QTest::qWait(100);
         QVERIFY(boxes.boxes().isEmpty());
@@ -428,8 +507,8 @@ private Q_SLOTS:
             QMessageBox* box = TestSupport::shownMessageBox();
             if (box && !innerDone) {
                 innerDone = true;
-                QString response;
-                inner = call(QStringLiteral("korvi.test.null"), response) && ApiRequest::replyOk(response);
+                const TestSupport::WebCall made = callMade(QStringLiteral("korvi.test.null"));
+                inner = made.ended && made.result.ok();
                 box->close();
             }
         });
@@ -451,15 +530,13 @@ private Q_SLOTS:
             QNetworkRequest get = request(QStringLiteral("korvi.auth.login"),
                 {{QStringLiteral("email"), KorviServiceFixture::demoEmail()}, {QStringLiteral("password"), password}});
             ApiRequest api(manager(), false);
-            QString response;
-            api.makeRequest(get, QStringLiteral("get"), QByteArray(), response, false);
+            TestSupport::call(api, get, QStringLiteral("get"), QByteArray(), false);
         }
         korvi->service().fail(QStringLiteral("korvi.auth.login"), Failure::Http500);
         QNetworkRequest get = request(QStringLiteral("korvi.auth.login"),
             {{QStringLiteral("email"), KorviServiceFixture::demoEmail()}, {QStringLiteral("password"), password}});
         ApiRequest api(manager(), false);
-        QString response;
-        QVERIFY(!api.makeRequest(get, QStringLiteral("get"), QByteArray(), response, false));
+        QVERIFY(!TestSupport::call(api, get, QStringLiteral("get"), QByteArray(), false).ended);
         const QString all = log.messages().join(QLatin1Char('\n'));
         QVERIFY(!all.contains(QStringLiteral("s3cret")));
         QVERIFY(!all.contains(QStringLiteral("127.0.0.1")));

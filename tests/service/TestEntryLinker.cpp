@@ -75,7 +75,7 @@ private:
     qint64 book(const QStringList& ids, const QString& task = QStringLiteral("500"))
     {
         const EntryLinker::Booking booking = EntryLinker::link(ids, task, QString());
-        return booking.linked ? booking.remoteId : 0;
+        return booking.linked() ? booking.remoteId : 0;
     }
     void expectUnchanged(const QList<QVariantMap>& before, int serviceCount)
     {
@@ -121,8 +121,8 @@ private Q_SLOTS:
     {
         const EntryLinker::Booking booking
             = EntryLinker::link({"1", "2", "3"}, QStringLiteral("500"), QStringLiteral("a & b+=\u00e9"));
-        QVERIFY(booking.linked);
-        QVERIFY(booking.failure.text.isEmpty());
+        QVERIFY(booking.linked());
+        QVERIFY(booking.outcome.text.isEmpty());
         QCOMPARE(count("korvi.entries.addBulk"), 1);
         const KorviService::Request request = korvi->requests("korvi.entries.addBulk").first();
         QCOMPARE(request.rawBody,
@@ -191,9 +191,9 @@ private Q_SLOTS:
         QFETCH(QString, title);
         const QList<QVariantMap> before = rows();
         const EntryLinker::Booking booking = EntryLinker::link(ids, task, QString());
-        QVERIFY(!booking.linked);
-        QCOMPARE(booking.failure.title, title);
-        QVERIFY(!booking.failure.text.isEmpty());
+        QVERIFY(!booking.linked());
+        QCOMPARE(booking.outcome.title, title);
+        QVERIFY(!booking.outcome.text.isEmpty());
         QCOMPARE(count("korvi.entries.addBulk"), 0);
         expectUnchanged(before, 0);
     }
@@ -216,8 +216,8 @@ private Q_SLOTS:
         ServiceChange::beginEnding(&window);
         if (booking) {
             const EntryLinker::Booking refused = EntryLinker::link({"3"}, QStringLiteral("500"), QString());
-            QVERIFY(!refused.linked);
-            QCOMPARE(refused.failure.text, QStringLiteral("Waiting for Korvi to answer before exiting..."));
+            QVERIFY(!refused.linked());
+            QCOMPARE(refused.outcome.text, QStringLiteral("Waiting for Korvi to answer before exiting..."));
         } else {
             QVERIFY(EntryLinker::unlink({"1", "2"}).unlinked.isEmpty());
         }
@@ -228,8 +228,8 @@ private Q_SLOTS:
     void nothingToBook()
     {
         const EntryLinker::Booking booking = EntryLinker::link({}, QStringLiteral("500"), QString());
-        QVERIFY(!booking.linked);
-        QVERIFY(booking.failure.text.isEmpty());
+        QVERIFY(!booking.linked());
+        QVERIFY(booking.outcome.text.isEmpty());
         QCOMPARE(korvi->requests().size(), 0);
     }
 
@@ -268,11 +268,11 @@ private Q_SLOTS:
             korvi->service().fail(QStringLiteral("korvi.entries.addBulk"), mode);
         const QList<QVariantMap> before = rows();
         const EntryLinker::Booking booking = EntryLinker::link({"1", "2"}, QStringLiteral("500"), QString());
-        QVERIFY(!booking.linked);
+        QVERIFY(!booking.linked());
         expectUnchanged(before, 0);
         // The user learns why: from the request's own box, or from the failure to show.
-        QTRY_VERIFY(!boxes->boxes().isEmpty() || !booking.failure.text.isEmpty());
-        QCOMPARE(boxes->boxes().isEmpty() ? booking.failure.title : boxes->boxes().first().title, title);
+        QTRY_VERIFY(!boxes->boxes().isEmpty() || !booking.outcome.text.isEmpty());
+        QCOMPARE(boxes->boxes().isEmpty() ? booking.outcome.title : boxes->boxes().first().title, title);
     }
 
     // The service may have booked when its answer does not come in time: the
@@ -285,8 +285,8 @@ private Q_SLOTS:
         MessageCapture log;
         const EntryLinker::Booking booking = EntryLinker::link({"1", "2"}, QStringLiteral("500"), QString());
         ApiRequest::setDefaultTimeout(20000);
-        QVERIFY(!booking.linked);
-        QVERIFY(booking.failure.text.isEmpty());
+        QVERIFY(!booking.linked());
+        QVERIFY(booking.outcome.text.isEmpty());
         QTRY_COMPARE(boxes->titles(), QStringList({"Network Error"}));
         const QString text = boxes->boxes().first().text;
         QVERIFY2(text.contains(QStringLiteral("may have reached Korvi")), qPrintable(text));
@@ -343,7 +343,7 @@ private Q_SLOTS:
         const QList<QVariantMap> before = rows();
         const EntryLinker::Booking booking = EntryLinker::link({"1", "2"}, QStringLiteral("500"), QString());
         ApiRequest::setDefaultTimeout(20000);
-        QVERIFY(!booking.linked);
+        QVERIFY(!booking.linked());
         QCOMPARE(rows(), before);
         // Qt sends a request again once when a kept-alive connection closes before the reply.
         QVERIFY(count(method) >= 1);
@@ -363,8 +363,8 @@ private Q_SLOTS:
             QCOMPARE(marks.at(i).value("told").toInt(), 0);
         }
         // Said once, by the request's box or by the failure the caller shows.
-        QTRY_VERIFY(boxes->boxes().size() + (booking.failure.text.isEmpty() ? 0 : 1) == 1);
-        const QString text = boxes->boxes().isEmpty() ? booking.failure.text : boxes->boxes().first().text;
+        QTRY_VERIFY(boxes->boxes().size() + (booking.outcome.text.isEmpty() ? 0 : 1) == 1);
+        const QString text = boxes->boxes().isEmpty() ? booking.outcome.text : boxes->boxes().first().text;
         QVERIFY2(text.contains(QStringLiteral("may have reached Korvi")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("check there before booking this time again")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("Nothing was booked")), qPrintable(text));
@@ -383,8 +383,8 @@ private Q_SLOTS:
         QVERIFY(row(1).value("ext_entry_id").isNull());
 
         const EntryLinker::Booking refused = EntryLinker::link({"1", "2"}, QStringLiteral("500"), QString());
-        QVERIFY(!refused.linked);
-        QVERIFY(refused.failure.text.contains(QStringLiteral("may be at Korvi already")));
+        QVERIFY(!refused.linked());
+        QVERIFY(refused.outcome.text.contains(QStringLiteral("may be at Korvi already")));
         QCOMPARE(count("korvi.entries.addBulk"), 1);
 
         korvi->service().fail(QStringLiteral("korvi.entries.addBulk"), KorviService::Failure::Garbage, 1);
@@ -397,7 +397,7 @@ private Q_SLOTS:
             QStringLiteral("API & docs"));
 
         const EntryLinker::Booking rebooked = EntryLinker::link({"1", "2"}, QStringLiteral("500"), QString(), true);
-        QVERIFY(rebooked.linked);
+        QVERIFY(rebooked.linked());
         QCOMPARE(serviceEntry(rebooked.remoteId)[QStringLiteral("duration")].toInt(), 150);
         QCOMPARE(row(2).value("ext_entry_id").toLongLong(), rebooked.remoteId);
         QVERIFY(sqlRows(db->file(), QStringLiteral("SELECT * FROM unconfirmed_bookings")).isEmpty());
@@ -412,9 +412,9 @@ private Q_SLOTS:
                                         "SELECT RAISE(ABORT, 'marks stay'); END")));
         const QList<QVariantMap> before = rows();
         const EntryLinker::Booking booking = EntryLinker::link({"1"}, QStringLiteral("500"), QString(), true);
-        QVERIFY(!booking.linked);
-        QVERIFY(booking.failure.text.contains(QStringLiteral("marks stay")));
-        QVERIFY(booking.failure.text.contains(QStringLiteral("withdrawn")));
+        QVERIFY(!booking.linked());
+        QVERIFY(booking.outcome.text.contains(QStringLiteral("marks stay")));
+        QVERIFY(booking.outcome.text.contains(QStringLiteral("withdrawn")));
         expectUnchanged(before, 0);
     }
 
@@ -424,10 +424,10 @@ private Q_SLOTS:
                                         "SELECT RAISE(ABORT, 'disk says no'); END")));
         const QList<QVariantMap> before = rows();
         const EntryLinker::Booking booking = EntryLinker::link({"1", "2"}, QStringLiteral("500"), QString());
-        QVERIFY(!booking.linked);
-        QCOMPARE(booking.failure.title, QStringLiteral("Database error"));
-        QVERIFY(booking.failure.text.contains(QStringLiteral("disk says no")));
-        QVERIFY(booking.failure.text.contains(QStringLiteral("withdrawn")));
+        QVERIFY(!booking.linked());
+        QCOMPARE(booking.outcome.title, QStringLiteral("Database error"));
+        QVERIFY(booking.outcome.text.contains(QStringLiteral("disk says no")));
+        QVERIFY(booking.outcome.text.contains(QStringLiteral("withdrawn")));
         QCOMPARE(count("korvi.entries.delete"), 1);
         expectUnchanged(before, 0);
     }
@@ -439,10 +439,10 @@ private Q_SLOTS:
         korvi->service().fail(QStringLiteral("korvi.entries.delete"), KorviService::Failure::Http500);
         const QList<QVariantMap> before = rows();
         const EntryLinker::Booking booking = EntryLinker::link({"1", "2"}, QStringLiteral("500"), QString());
-        QVERIFY(!booking.linked);
-        QCOMPARE(booking.failure.title, QStringLiteral("Database error"));
-        QVERIFY(booking.failure.text.contains(QStringLiteral("disk says no")));
-        QVERIFY(booking.failure.text.contains(QStringLiteral("stays booked")));
+        QVERIFY(!booking.linked());
+        QCOMPARE(booking.outcome.title, QStringLiteral("Database error"));
+        QVERIFY(booking.outcome.text.contains(QStringLiteral("disk says no")));
+        QVERIFY(booking.outcome.text.contains(QStringLiteral("stays booked")));
         QCOMPARE(rows(), before);
         QCOMPARE(serviceEntries().size(), 1);
     }
@@ -454,7 +454,7 @@ private Q_SLOTS:
                 db->exec(QStringLiteral("DELETE FROM entries WHERE id = 2"));
         });
         const EntryLinker::Booking booking = EntryLinker::link({"1", "2"}, QStringLiteral("500"), QString());
-        QVERIFY(!booking.linked);
+        QVERIFY(!booking.linked());
         QVERIFY(row(1).value("ext_entry_id").isNull());
         QCOMPARE(serviceEntries().size(), 0);
     }
@@ -463,13 +463,13 @@ private Q_SLOTS:
     {
         EntryLinker::Booking inner;
         connect(&korvi->service(), &KorviService::requestHandled, this, [&inner](const QString& method) {
-            if (method == QLatin1String("korvi.entries.addBulk") && inner.failure.text.isEmpty())
+            if (method == QLatin1String("korvi.entries.addBulk") && inner.outcome.text.isEmpty())
                 inner = EntryLinker::link({"2", "3"}, QStringLiteral("502"), QString());
         });
         const EntryLinker::Booking outer = EntryLinker::link({"1", "2"}, QStringLiteral("500"), QString());
-        QVERIFY(outer.linked);
-        QVERIFY(!inner.linked);
-        QVERIFY(!inner.failure.text.isEmpty());
+        QVERIFY(outer.linked());
+        QVERIFY(!inner.linked());
+        QVERIFY(!inner.outcome.text.isEmpty());
         QCOMPARE(count("korvi.entries.addBulk"), 1);
         QVERIFY(row(3).value("ext_entry_id").isNull());
     }
@@ -660,9 +660,9 @@ private Q_SLOTS:
         if (session == QLatin1String("unreachable"))
             korvi->service().fail(QStringLiteral("korvi.auth.checkToken"), KorviService::Failure::Http500);
         korvi->service().clearRequests();
-        QList<EntryLinker::Failure> questions;
+        QList<CallOutcome> questions;
         const EntryLinker::Unbooking result
-            = EntryLinker::unlink({"1", "2", "3"}, {}, [&questions, yes](const EntryLinker::Failure& question) {
+            = EntryLinker::unlink({"1", "2", "3"}, {}, [&questions, yes](const CallOutcome& question) {
                   questions << question;
                   return yes;
               });
@@ -674,7 +674,7 @@ private Q_SLOTS:
                 : QStringLiteral("Korvi refused this booking (Code: %1, Message: Gone <b>elsewhere</b>). Unlink its "
                                  "time here?")
                       .arg(code);
-            QCOMPARE(questions, QList<EntryLinker::Failure>({{QStringLiteral("Confirm unlink"), expected}}));
+            QCOMPARE(questions, QList<CallOutcome>({{QStringLiteral("Confirm unlink"), expected}}));
         } else {
             QVERIFY(questions.isEmpty());
         }
@@ -716,7 +716,7 @@ private Q_SLOTS:
         korvi->service().clearRequests();
         int asked = 0;
         const EntryLinker::Unbooking result
-            = EntryLinker::unlink({"1", "2", "3"}, {}, [&asked](const EntryLinker::Failure&) { return ++asked == 1; });
+            = EntryLinker::unlink({"1", "2", "3"}, {}, [&asked](const CallOutcome&) { return ++asked == 1; });
         QCOMPARE(asked, 2);
         QCOMPARE(count(QStringLiteral("korvi.auth.checkToken")), 1);
         QCOMPARE(result.unlinked, QStringList({"1"}));
@@ -734,7 +734,7 @@ private Q_SLOTS:
         const EntryLinker::Unbooking result = EntryLinker::unlink({"1", "2", "3"});
         QVERIFY(result.unlinked.isEmpty());
         QCOMPARE(result.failures,
-            QList<EntryLinker::Failure>({{QStringLiteral("Korvi API Error"),
+            QList<CallOutcome>({{QStringLiteral("Korvi API Error"),
                 QStringLiteral("Korvi refused this booking (Code: 104, Message: No such entry). Its time stays "
                                "linked here.")}}));
         QCOMPARE(rows(), before);

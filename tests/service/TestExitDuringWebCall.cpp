@@ -11,6 +11,7 @@
 #include <csignal>
 #include <memory>
 
+#include "BookingWindow.h"
 #include "DialogAnswerer.h"
 #include "KorviServiceFixture.h"
 #include "MessageBoxes.h"
@@ -48,22 +49,11 @@ private:
     std::unique_ptr<RecordingRig> rig;
     int entryId = 0;
 
-    int addEntry(const QDateTime& from, int seconds)
+    static int addEntry(const QDateTime& from, int seconds)
     {
-        QSqlQuery query;
-        query.prepare(QStringLiteral("INSERT INTO entries (title, application_id, start_time, end_time) VALUES "
-                                     "('Report', 1, :start, :end)"));
-        query.bindValue(QStringLiteral(":start"), from.toString(kTimeFormat));
-        query.bindValue(QStringLiteral(":end"), from.addSecs(seconds).toString(kTimeFormat));
-        return query.exec() ? query.lastInsertId().toInt() : 0;
+        return TestSupport::addEntry(QStringLiteral("Report"), from, seconds);
     }
-    QVariant linkOf(int id) const
-    {
-        QSqlQuery query;
-        query.prepare(QStringLiteral("SELECT ext_entry_id FROM entries WHERE id = :id"));
-        query.bindValue(QStringLiteral(":id"), id);
-        return query.exec() && query.next() ? query.value(0) : QVariant();
-    }
+    static QVariant linkOf(int id) { return TestSupport::linkOf(id); }
     // A service entry of the demo user over `from` for `seconds`, with the row linked to it.
     int linkToRemote(int row, const QDateTime& from, int seconds)
     {
@@ -191,18 +181,9 @@ private:
 private Q_SLOTS:
     void init()
     {
-        TestSupport::cutSessionBus();
-        korvi = std::make_unique<KorviServiceFixture>();
-        QVERIFY(korvi->start());
-        rig = std::make_unique<RecordingRig>();
-        QVERIFY(rig->isValid());
-        QVERIFY(rig->openOn(korvi->baseUrl()));
-        QVERIFY(!korvi->signIn().isEmpty());
+        QVERIFY(TestSupport::openForBooking(korvi, rig));
         QVERIFY(korvi->loadProjects(rig->window.get()));
         QVERIFY(TestSupport::projectsRow(*tree(), "task", "500"));
-        QSqlQuery app;
-        QVERIFY(app.exec(QStringLiteral("INSERT INTO applications (id, path, name) VALUES (1, '/usr/bin/editor', "
-                                        "'Editor')")));
         entryId = addEntry(QDateTime(QDate::currentDate(), QTime(0, 0, 10)), 600);
         QVERIFY(entryId > 0);
         korvi->service().clearRequests();

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "BookingWindow.h"
 #include "BoxAnswer.h"
 #include "BoxRecorder.h"
 #include "EntryViewRows.h"
@@ -20,7 +21,6 @@
 #include "TestSupport.h"
 #include "core/Registry.h"
 #include "mainwindow/MainWindow.h"
-#include "service/LinkOutcome.h"
 #include "views/EntriesList.h"
 #include "views/TimeTree.h"
 #include "views/TreeModel.h"
@@ -32,8 +32,8 @@ class Handover : public QObject
     Q_OBJECT
 
 Q_SIGNALS:
-    void link(const QStringList& entries, const QString& taskId, const QString& notes);
-    void unlink(const QStringList& entries);
+    bool link(const QStringList& entries, const QString& taskId, const QString& notes);
+    QStringList unlink(const QStringList& entries);
 };
 } // namespace
 
@@ -57,24 +57,11 @@ private:
     {
         return qobject_cast<TreeModel*>(rig->window->findChild<EntriesList*>(QStringLiteral("linkedEntries"))->model());
     }
-    int addEntry(const QString& title, const QTime& start, int seconds)
+    static int addEntry(const QString& title, const QTime& start, int seconds)
     {
-        const QDateTime from(QDate::currentDate(), start);
-        QSqlQuery query;
-        query.prepare(QStringLiteral("INSERT INTO entries (title, application_id, start_time, end_time) VALUES "
-                                     "(:title, 1, :start, :end)"));
-        query.bindValue(QStringLiteral(":title"), title);
-        query.bindValue(QStringLiteral(":start"), from.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        query.bindValue(QStringLiteral(":end"), from.addSecs(seconds).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        return query.exec() ? query.lastInsertId().toInt() : 0;
+        return TestSupport::addEntry(title, QDateTime(QDate::currentDate(), start), seconds);
     }
-    QVariant linkOf(int id) const
-    {
-        QSqlQuery query;
-        query.prepare(QStringLiteral("SELECT ext_entry_id FROM entries WHERE id = :id"));
-        query.bindValue(QStringLiteral(":id"), id);
-        return query.exec() && query.next() ? query.value(0) : QVariant();
-    }
+    static QVariant linkOf(int id) { return TestSupport::linkOf(id); }
     void markUnconfirmed(int id)
     {
         QSqlQuery query;
@@ -112,12 +99,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        TestSupport::cutSessionBus();
-        korvi = std::make_unique<KorviServiceFixture>();
-        QVERIFY(korvi->start());
-        rig = std::make_unique<RecordingRig>();
-        QVERIFY(rig->isValid());
-        QVERIFY(rig->openOn(korvi->baseUrl()));
+        QVERIFY(TestSupport::openForBooking(korvi, rig));
         // Views without a day of their own yet get one here.
         for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(rig->window->findChild<TimeTree*>("appList")),
                  static_cast<QAbstractItemView*>(rig->window->findChild<EntriesList*>("linkedEntries"))}) {
@@ -128,16 +110,12 @@ private Q_SLOTS:
             }
         }
         QVERIFY(unlinkedModel() && linkedModel());
-        QVERIFY(!korvi->signIn().isEmpty());
         QMap<QString, QVariant>& values = Registry::instance()->values;
         values[QStringLiteral("mapTaskNames")] = QVariantMap({{"500", "Mockups"}});
         values[QStringLiteral("mapTaskParentProjects")] = QVariantMap({{"500", "42"}});
         values[QStringLiteral("mapTaskParentTasklists")] = QVariantMap({{"500", "100"}});
         values[QStringLiteral("mapProjectNames")] = QVariantMap({{"42", "Website"}});
         values[QStringLiteral("mapTasklistNames")] = QVariantMap({{"100", "Design"}});
-        QSqlQuery app;
-        QVERIFY(app.exec(QStringLiteral("INSERT INTO applications (id, path, name) VALUES (1, '/usr/bin/editor', "
-                                        "'Editor')")));
         ids = {addEntry(QStringLiteral("Report"), QTime(0, 0, 10), 60),
             addEntry(QStringLiteral("Report"), QTime(0, 5, 0), 30)};
         QVERIFY(ids.at(0) > 0 && ids.at(1) > 0);
@@ -155,8 +133,8 @@ private Q_SLOTS:
     void bookingFillsTheLinkedList()
     {
         const int before = linkedModel()->getTotalTime();
-        Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QStringLiteral("notes"));
-        QVERIFY(LinkOutcome::takeLinked(&handover));
+        const bool linked = Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QStringLiteral("notes"));
+        QVERIFY(linked);
         QCOMPARE(korvi->state()[QStringLiteral("entries")].toArray().size(), 1);
         QVERIFY(linkOf(ids.at(0)).toInt() > 0);
         QCOMPARE(linkedModel()->getTotalTime(), before + 90);
@@ -172,8 +150,8 @@ private Q_SLOTS:
             many << QString::number(id);
         }
         QSignalSpy inserted(linkedModel(), &QAbstractItemModel::rowsInserted);
-        Q_EMIT handover.link(many, QStringLiteral("500"), QString());
-        QVERIFY(LinkOutcome::takeLinked(&handover));
+        const bool linked = Q_EMIT handover.link(many, QStringLiteral("500"), QString());
+        QVERIFY(linked);
         // The project, task list, task and application rows, then the entry rows at once.
         QCOMPARE(inserted.count(), 5);
         QCOMPARE(linkedModel()->getTotalTime(), 90 + 200 * 10);
@@ -182,8 +160,8 @@ private Q_SLOTS:
     void failedBookingIsToldAndReported()
     {
         BoxRecorder boxes;
-        Q_EMIT handover.link(idTexts(), QStringLiteral("999"), QString());
-        QVERIFY(!LinkOutcome::takeLinked(&handover));
+        const bool linked = Q_EMIT handover.link(idTexts(), QStringLiteral("999"), QString());
+        QVERIFY(!linked);
         QTRY_COMPARE(boxes.titles(), QStringList({"Error"}));
         QCOMPARE(boxes.boxes().first().textFormat, Qt::PlainText);
         QCOMPARE(linkedModel()->getTotalTime(), 0);
@@ -199,8 +177,8 @@ private Q_SLOTS:
         QVERIFY(linked);
         unlinkedModel()->refreshTree();
         const int before = unlinkedModel()->getTotalTime();
-        Q_EMIT handover.unlink({QString::number(ids.at(1))});
-        QCOMPARE(LinkOutcome::takeUnlinked(&handover), QStringList({QString::number(ids.at(1))}));
+        const QStringList unlinked = Q_EMIT handover.unlink({QString::number(ids.at(1))});
+        QCOMPARE(unlinked, QStringList({QString::number(ids.at(1))}));
         QVERIFY(linkOf(ids.at(1)).isNull());
         QVERIFY(!linkOf(ids.at(0)).isNull());
         QCOMPARE(unlinkedModel()->getTotalTime(), before + 30);
@@ -214,8 +192,8 @@ private Q_SLOTS:
         const int before = unlinkedModel()->getTotalTime();
         BoxRecorder boxes;
         korvi->service().fail(QStringLiteral("korvi.entries.getInfo"), KorviService::Failure::Http500);
-        Q_EMIT handover.unlink(idTexts());
-        QVERIFY(LinkOutcome::takeUnlinked(&handover).isEmpty());
+        const QStringList unlinked = Q_EMIT handover.unlink(idTexts());
+        QVERIFY(unlinked.isEmpty());
         QCOMPARE(unlinkedModel()->getTotalTime(), before);
         QVERIFY(!linkOf(ids.at(0)).isNull());
         QTRY_VERIFY(!boxes.boxes().isEmpty());
@@ -235,8 +213,7 @@ private Q_SLOTS:
         markUnconfirmed(ids.at(0));
         TestSupport::BoxAnswer seen;
         const auto answerer = TestSupport::answerBox(QMessageBox::StandardButton(answer), &seen);
-        Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
-        const bool linked = LinkOutcome::takeLinked(&handover);
+        const bool linked = Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
         QVERIFY(answerer->answered());
         QCOMPARE(seen.title, QStringLiteral("Time may already be at Korvi"));
         QVERIFY2(seen.text.contains(QStringLiteral("may already be at Korvi")), qPrintable(seen.text));
@@ -269,8 +246,8 @@ private Q_SLOTS:
         {
             BoxRecorder boxes;
             korvi->service().fail(QStringLiteral("korvi.entries.addBulk"), KorviService::Failure::TruncatedXml, 1);
-            Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
-            QVERIFY(!LinkOutcome::takeLinked(&handover));
+            const bool linked = Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
+            QVERIFY(!linked);
             QTRY_COMPARE(boxes.boxes().size(), 1);
             QVERIFY(boxes.boxes().first().text.contains(QStringLiteral("may have reached Korvi")));
         }
@@ -330,8 +307,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, answer);
         QFETCH(bool, unlinked);
-        Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
-        QVERIFY(LinkOutcome::takeLinked(&handover));
+        const bool linked = Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
+        QVERIFY(linked);
         unlinkedModel()->refreshTree();
         const int before = unlinkedModel()->getTotalTime();
         // The service has forgotten the booking and says so in words of its own.
@@ -356,7 +333,7 @@ private Q_SLOTS:
             else
                 box->close();
         });
-        Q_EMIT handover.unlink(idTexts());
+        const QStringList gone = Q_EMIT handover.unlink(idTexts());
         QVERIFY(answerer.answered());
         QCOMPARE(seen.title, QStringLiteral("Confirm unlink"));
         QCOMPARE(seen.text,
@@ -364,7 +341,7 @@ private Q_SLOTS:
                 "Korvi refused this booking (Code: E-4711, Message: Booking archived). Unlink its time here?"));
         QCOMPARE(seen.format, Qt::PlainText);
         QCOMPARE(seen.defaultButton, QMessageBox::Yes);
-        QCOMPARE(LinkOutcome::takeUnlinked(&handover).size(), unlinked ? 2 : 0);
+        QCOMPARE(gone.size(), unlinked ? 2 : 0);
         QCOMPARE(linkOf(ids.at(0)).isNull(), unlinked);
         QCOMPARE(linkOf(ids.at(1)).isNull(), unlinked);
         QCOMPARE(unlinkedModel()->getTotalTime(), before + (unlinked ? 90 : 0));
@@ -373,14 +350,14 @@ private Q_SLOTS:
     // A refusal while the session is gone keeps the links and asks for a sign-in.
     void refusalWithTheSessionGoneAsksForASignIn()
     {
-        Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
-        QVERIFY(LinkOutcome::takeLinked(&handover));
+        const bool linked = Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
+        QVERIFY(linked);
         QJsonObject data = korvi->state();
         data[QStringLiteral("tokens")] = QJsonObject();
         korvi->load(data);
         BoxRecorder boxes;
-        Q_EMIT handover.unlink(idTexts());
-        QVERIFY(LinkOutcome::takeUnlinked(&handover).isEmpty());
+        const QStringList unlinked = Q_EMIT handover.unlink(idTexts());
+        QVERIFY(unlinked.isEmpty());
         QTRY_COMPARE(boxes.titles(), QStringList({"Korvi API Error"}));
         QVERIFY2(boxes.boxes().first().text.endsWith(QStringLiteral("Sign in again")),
             qPrintable(boxes.boxes().first().text));
@@ -428,8 +405,8 @@ private Q_SLOTS:
             link->trigger();
         } else if (path == QLatin1String("dialog")) {
             // What the dialog's OK hands over, after a sign-out while it was open.
-            Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
-            QVERIFY(!LinkOutcome::takeLinked(&handover));
+            const bool linked = Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
+            QVERIFY(!linked);
         } else {
             QVERIFY(MainWindow::addDbRule(QStringLiteral("All"), {1}, QStringLiteral("and"), QString(),
                 QStringLiteral("always"), QDate(), QDate(), 42, 500));
@@ -449,11 +426,11 @@ private Q_SLOTS:
             unlinkedModel()->refreshTree();
             linkedModel()->refreshTree();
         });
-        Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
-        QVERIFY(LinkOutcome::takeLinked(&handover));
+        const bool linked = Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
+        QVERIFY(linked);
         QCOMPARE(linkedModel()->getTotalTime(), 90);
-        Q_EMIT handover.unlink(idTexts());
-        QCOMPARE(LinkOutcome::takeUnlinked(&handover).size(), 2);
+        const QStringList unlinked = Q_EMIT handover.unlink(idTexts());
+        QCOMPARE(unlinked.size(), 2);
         QCOMPARE(unlinkedModel()->getTotalTime(), 90);
         QCOMPARE(korvi->state()[QStringLiteral("entries")].toArray().size(), 0);
     }
@@ -475,14 +452,14 @@ private Q_SLOTS:
             return seconds;
         };
 
-        Q_EMIT handover.link(idTexts() << open, QStringLiteral("500"), QString());
-        QVERIFY(LinkOutcome::takeLinked(&handover));
+        const bool linked = Q_EMIT handover.link(idTexts() << open, QStringLiteral("500"), QString());
+        QVERIFY(linked);
         QCOMPARE(durations(), QList<int> {90});
         QVERIFY(linkOf(open.toInt()).isNull());
 
         BoxRecorder boxes;
-        Q_EMIT handover.link({open}, QStringLiteral("500"), QString());
-        QVERIFY(!LinkOutcome::takeLinked(&handover));
+        const bool linkedAgain = Q_EMIT handover.link({open}, QStringLiteral("500"), QString());
+        QVERIFY(!linkedAgain);
         QTRY_COMPARE(boxes.titles(), QStringList({"Information"}));
         QCOMPARE(durations(), QList<int> {90});
 

@@ -15,7 +15,6 @@
 #include "ModalAnswerer.h"
 #include "core/Registry.h"
 #include "service/EntryDragPayload.h"
-#include "service/LinkOutcome.h"
 #include "service/ProjectsTree.h"
 #include "views/TimeTree.h"
 
@@ -123,7 +122,7 @@ private Q_SLOTS:
                 links.append({entries, taskId, notes});
                 if (duringLink)
                     duringLink();
-                LinkOutcome::reportLinked(sender(), linkSucceeds);
+                return linkSucceeds;
             });
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));

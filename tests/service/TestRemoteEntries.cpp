@@ -91,7 +91,7 @@ private Q_SLOTS:
         RemoteEntries::Outcome outcome;
         QVERIFY(RemoteEntries::updateExtEntryTime(
             42, QDateTime(QDate(2012, 2, 23), QTime(9, 0)), QDateTime(QDate(2012, 2, 23), QTime(10, 30)), &outcome));
-        QVERIFY(outcome.ok);
+        QVERIFY(outcome.ok());
         const KorviService::Request request = korvi->lastRequest();
         QCOMPARE(request.verb, QByteArray("POST"));
         QCOMPARE(request.rawBody,
@@ -134,8 +134,8 @@ private Q_SLOTS:
         MessageCapture capture;
         RemoteEntries::Outcome outcome;
         QCOMPARE(RemoteEntries::deleteExtEntry(7, &outcome), ok);
-        QCOMPARE(outcome.ok, ok);
-        QVERIFY(!outcome.shown);
+        QCOMPARE(outcome.ok(), ok);
+        QVERIFY(!outcome.told());
         QCOMPARE(capture.contains(QStringLiteral("status: ")), !ok);
     }
 
@@ -145,7 +145,7 @@ private Q_SLOTS:
         RemoteEntries::Outcome outcome;
         QVERIFY(!RemoteEntries::updateExtEntryTime(
             7, QDateTime(QDate(2026, 3, 9), QTime(9, 0)), QDateTime(QDate(2026, 3, 9), QTime(9, 5)), &outcome));
-        QVERIFY(outcome.shown);
+        QVERIFY(outcome.told());
         QTRY_COMPARE(boxes->titles(), QStringList({"Korvi API Error"}));
     }
 
@@ -183,8 +183,8 @@ private Q_SLOTS:
             QVERIFY(!RemoteEntries::deleteExtEntry(7, &outcome));
         else
             QVERIFY(!RemoteEntries::getExtEntryTime(7, &outcome).first.isValid());
-        QVERIFY(!outcome.ok);
-        QVERIFY(!outcome.shown);
+        QVERIFY(!outcome.ok());
+        QVERIFY(!outcome.told());
         QCOMPARE(outcome.errorReply, errorReply);
         QCOMPARE(outcome.errorCode, code);
         QVERIFY(boxes->boxes().isEmpty());
@@ -207,7 +207,7 @@ private Q_SLOTS:
         const QString sent = token == QLatin1String("signed in") ? signedIn : token;
         QCOMPARE(RemoteEntries::checkToken(sent, &outcome), good);
         QCOMPARE(outcome.errorReply, !good);
-        QVERIFY(!outcome.shown);
+        QVERIFY(!outcome.told());
         const KorviService::Request request = korvi->lastRequest();
         QCOMPARE(request.method, QStringLiteral("korvi.auth.checkToken"));
         QCOMPARE(request.verb, QByteArray("GET"));

@@ -7,6 +7,7 @@
 #include "BoxRecorder.h"
 #include "KorviServiceFixture.h"
 #include "ProjectsXml.h"
+#include "WebCall.h"
 #include "core/Registry.h"
 #include "service/ApiRequest.h"
 
@@ -150,13 +151,11 @@ private Q_SLOTS:
         ApiRequest::setQuery(url, {{QStringLiteral("api_key"), QStringLiteral("K")}});
         QNetworkRequest request(url);
         ApiRequest api(Registry::instance()->networkManager, silent);
-        QString response = QStringLiteral("stale");
-        QCOMPARE(api.makeRequest(request, QStringLiteral("get"), QByteArray(), response, false), ended);
-        QCOMPARE(response.isEmpty(), !ended);
-        QDomDocument document;
-        QCOMPARE(ApiRequest::parseReply(response, document), parses);
-        QCOMPARE(document.isNull(), !parses);
-        QCOMPARE(ApiRequest::replyOk(response), parses);
+        const TestSupport::WebCall made = TestSupport::call(api, request, QStringLiteral("get"), QByteArray(), false);
+        QCOMPARE(made.ended, ended);
+        QCOMPARE(made.result.reply.isEmpty(), !ended);
+        QCOMPARE(made.result.document.isNull(), !parses);
+        QCOMPARE(made.result.ok(), parses);
 
         QTRY_COMPARE(recorder.boxes().size(), boxes.size());
         QStringList shown;
@@ -198,7 +197,7 @@ private Q_SLOTS:
         QNetworkRequest request(ApiRequest::methodUrl(QStringLiteral("korvi.test.null")));
         ApiRequest api(Registry::instance()->networkManager, false);
         const ApiRequest::Result result = api.send(request, QStringLiteral("get"), QByteArray(), true);
-        QCOMPARE(result.ok, ok);
+        QCOMPARE(result.ok(), ok);
         QCOMPARE(result.errorCode, errorCode);
         QCOMPARE(result.text, text);
         const bool readable = !text.endsWith(QStringLiteral("could not be read."));

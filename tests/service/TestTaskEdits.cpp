@@ -474,9 +474,9 @@ void TestTaskEdits::completedTaskIsNoLongerBookable()
     // Every booking path links through here, and is refused as for a task completed before the load.
     const EntryLinker::Booking now = EntryLinker::link({QStringLiteral("1")}, QStringLiteral("500"), QString());
     const EntryLinker::Booking before = EntryLinker::link({QStringLiteral("1")}, QStringLiteral("501"), QString());
-    QVERIFY(!now.linked);
-    QVERIFY(!now.failure.text.isEmpty());
-    QCOMPARE(now.failure, before.failure);
+    QVERIFY(!now.linked());
+    QVERIFY(!now.outcome.text.isEmpty());
+    QCOMPARE(now.outcome, before.outcome);
     QVERIFY(korvi.requests(QStringLiteral("korvi.entries.addBulk")).isEmpty());
 }
 

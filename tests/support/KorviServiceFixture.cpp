@@ -93,10 +93,10 @@ bool KorviServiceFixture::loadProjects(QWidget* window) const
             {"user_id", QString::number(demoUserId())}, {"include_task_lists", "1"}, {"include_tasks", "1"}});
     QNetworkRequest request(url);
     ApiRequest api(Registry::instance()->networkManager, false);
-    QString reply;
-    if (!api.makeRequest(request, QStringLiteral("get"), QByteArray(), reply, false) || !ApiRequest::replyOk(reply))
+    const ApiRequest::Result result = api.send(request, QStringLiteral("get"), QByteArray(), false);
+    if (!result.ok())
         return false;
-    Registry::instance()->values[RegistryKey::XmlProjectsList] = reply;
-    window->findChild<ProjectsTree*>(QStringLiteral("projects"))->initTree(reply);
+    Registry::instance()->values[RegistryKey::XmlProjectsList] = result.reply;
+    window->findChild<ProjectsTree*>(QStringLiteral("projects"))->initTree(result.reply);
     return true;
 }

@@ -124,14 +124,14 @@ private:
         const QList<QVariantMap> linked = sqlRows(
             db.fileName(), QStringLiteral("SELECT id FROM entries WHERE ext_entry_id IS NOT NULL ORDER BY id"));
         if (seconds > 0) {
-            QVERIFY(booking.linked);
+            QVERIFY(booking.linked());
             QCOMPARE(booking.seconds, seconds);
             QCOMPARE(sent.size(), 1);
             QVERIFY(sent.first().rawBody.contains("&duration=" + QByteArray::number(seconds) + "&"));
             QCOMPARE(linked.size(), ids.size());
         } else {
-            QVERIFY(!booking.linked);
-            QCOMPARE(booking.failure.text, QStringLiteral("Nothing to book: the selected time is 0 s"));
+            QVERIFY(!booking.linked());
+            QCOMPARE(booking.outcome.text, QStringLiteral("Nothing to book: the selected time is 0 s"));
             QCOMPARE(sent.size(), 0);
             QCOMPARE(linked.size(), 0);
         }

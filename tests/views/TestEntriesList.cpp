@@ -13,7 +13,6 @@
 #include "MessageBoxes.h"
 #include "ModalAnswerer.h"
 #include "core/Registry.h"
-#include "service/LinkOutcome.h"
 #include "views/EntriesList.h"
 #include "views/TreeModel.h"
 
@@ -61,6 +60,7 @@ private:
     void load();
     // The main window's part: takes the links off these ids and says so.
     void unlinkInDatabase(const QStringList& only = QStringList());
+    void unlinkRows(const QStringList& ids, const QStringList& only, QStringList& done);
 
     std::unique_ptr<DayDatabase> db;
     std::unique_ptr<TreeModel> model;
@@ -110,14 +110,19 @@ void TestEntriesList::unlinkInDatabase(const QStringList& only)
 {
     connect(view.get(), &EntriesList::signalUnlinkEntries, this, [this, only](const QStringList& ids) {
         QStringList done;
-        for (const QString& id : ids) {
-            if (!only.isEmpty() && !only.contains(id))
-                continue;
-            QVERIFY(db->unlink(id.toInt()));
-            done.append(id);
-        }
-        LinkOutcome::reportUnlinked(view.get(), done);
+        unlinkRows(ids, only, done);
+        return done;
     });
+}
+
+void TestEntriesList::unlinkRows(const QStringList& ids, const QStringList& only, QStringList& done)
+{
+    for (const QString& id : ids) {
+        if (!only.isEmpty() && !only.contains(id))
+            continue;
+        QVERIFY(db->unlink(id.toInt()));
+        done.append(id);
+    }
 }
 
 void TestEntriesList::actions()

@@ -19,7 +19,6 @@
 #include "core/Registry.h"
 #include "mainwindow/MainWindow.h"
 #include "service/EntryDragPayload.h"
-#include "service/LinkOutcome.h"
 #include "service/ProjectsTree.h"
 #include "views/AwayEditDialog.h"
 #include "views/EntriesList.h"
@@ -165,8 +164,7 @@ bool TestLiveTreeAfterRemovals::book(const QStringList& keys, const QString& tas
     QStringList entries;
     for (const QString& key : keys)
         entries.append(QString::number(ids.value(key)));
-    Q_EMIT projects()->signalConnectEntriesWithTask(entries, task, QString());
-    return LinkOutcome::takeLinked(projects());
+    return Q_EMIT projects()->signalConnectEntriesWithTask(entries, task, QString());
 }
 
 // Hidden under a minute: x.txt, News and Away in each hour alone, z.txt and Lunch on the whole
@@ -303,8 +301,9 @@ void TestLiveTreeAfterRemovals::act(Action action, Selection selection)
             EntryDragPayload payload;
             if (!payload.read(drag.payload))
                 return Qt::IgnoreAction;
-            Q_EMIT projects()->signalConnectEntriesWithTask(payload.entries, mockups, payload.notes);
-            return LinkOutcome::takeLinked(projects()) ? Qt::MoveAction : Qt::IgnoreAction;
+            const bool linked
+                = Q_EMIT projects()->signalConnectEntriesWithTask(payload.entries, mockups, payload.notes);
+            return linked ? Qt::MoveAction : Qt::IgnoreAction;
         };
         selectUnlinked(&drag, action, selection);
         drag.startDrag();

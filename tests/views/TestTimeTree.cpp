@@ -5,9 +5,9 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include "EntryViewRows.h"
+#include "PopupMenu.h"
 #include "TimeTreeFixture.h"
 #include "core/Registry.h"
 #include "views/TimeTree.h"
@@ -176,19 +176,8 @@ void TestTimeTree::keyboardMenuOpensAtFirstSelectedRow()
     QVERIFY(rect.isValid());
     const QPoint expected = view->viewport()->mapToGlobal(QPoint(rect.left() + rect.height() / 2, rect.top()));
 
-    QPoint shownAt;
-    QStringList texts;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, [&] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            shownAt = menu->pos();
-            texts = TestSupport::menuTexts(menu);
-            menu->close();
-        }
-    });
-    poll.start(10);
     QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(view.get(), &event);
+    const auto [shownAt, texts] = TestSupport::popupMenuFor(view.get(), &event);
     QVERIFY(!texts.isEmpty());
     QCOMPARE(shownAt, expected);
     view->setParent(nullptr);
@@ -199,19 +188,8 @@ void TestTimeTree::rightClickOffersTheRowsMenu()
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view.get()));
     const QPoint at = view->visualRect(findRow(model.get(), "app", "Browser")).center();
-    QPoint shownAt;
-    QStringList texts;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, [&] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            shownAt = menu->pos();
-            texts = TestSupport::menuTexts(menu);
-            menu->close();
-        }
-    });
-    poll.start(10);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(view->viewport(), &event);
+    const auto [shownAt, texts] = TestSupport::popupMenuFor(view->viewport(), &event);
     QCOMPARE(texts.value(3), QString("Create Rule from Application..."));
     QCOMPARE(shownAt, view->viewport()->mapToGlobal(at));
 }

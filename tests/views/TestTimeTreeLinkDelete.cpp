@@ -12,7 +12,6 @@
 #include "SqlRows.h"
 #include "TimeTreeFixture.h"
 #include "core/Registry.h"
-#include "service/LinkOutcome.h"
 #include "service/LinkTimeDialog.h"
 #include "views/TimeTree.h"
 #include "views/TreeModel.h"
@@ -84,8 +83,7 @@ void TestTimeTreeLinkDelete::link()
 
     Registry::instance()->values["XmlProjectsList"] = QString(projects);
     QSignalSpy linkSpy(view.get(), &TimeTree::signalConnectEntriesWithTask);
-    connect(view.get(), &TimeTree::signalConnectEntriesWithTask, this,
-        [this, booked] { LinkOutcome::reportLinked(view.get(), booked); });
+    connect(view.get(), &TimeTree::signalConnectEntriesWithTask, this, [booked] { return booked; });
     const QStringList before = rowLabels(model.get());
     selectRow(view.get(), findRow(model.get(), "app", "Editor"));
     QString shownNotes;

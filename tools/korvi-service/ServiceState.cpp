@@ -93,6 +93,11 @@ QByteArray missing(const QString& key)
     return ServiceState::errorReply(QStringLiteral("100"), QStringLiteral("Missing or bad parameter: ") + key);
 }
 
+QByteArray denied()
+{
+    return ServiceState::errorReply(QStringLiteral("105"), QStringLiteral("Access denied"));
+}
+
 QJsonObject object(std::initializer_list<QPair<QString, QJsonValue>> values)
 {
     QJsonObject result;
@@ -190,18 +195,18 @@ const QList<ServiceState::Method>& ServiceState::methods()
     // The verbs the client uses; the other one is refused, so a client that
     // sends the wrong form fails here as it would against the real service.
     static const QList<Method> table = {
-        {QStringLiteral("korvi.test.null"), "GET", &ServiceState::testNull},
-        {QStringLiteral("korvi.auth.login"), "GET", &ServiceState::login},
-        {QStringLiteral("korvi.auth.checkToken"), "GET", &ServiceState::checkToken},
-        {QStringLiteral("korvi.auth.logout"), "GET", &ServiceState::logout},
-        {QStringLiteral("korvi.projects.findByUser"), "GET", &ServiceState::findByUser},
-        {QStringLiteral("korvi.tasks.add"), "POST", &ServiceState::addTask},
-        {QStringLiteral("korvi.tasklists.add"), "POST", &ServiceState::addTaskList},
-        {QStringLiteral("korvi.tasks.update"), "POST", &ServiceState::updateTask},
-        {QStringLiteral("korvi.entries.addBulk"), "POST", &ServiceState::addBulk},
-        {QStringLiteral("korvi.entries.getInfo"), "GET", &ServiceState::entryInfo},
-        {QStringLiteral("korvi.entries.update"), "POST", &ServiceState::updateEntry},
-        {QStringLiteral("korvi.entries.delete"), "POST", &ServiceState::deleteEntry},
+        {QStringLiteral("korvi.test.null"), "GET", Signing::None, &ServiceState::testNull},
+        {QStringLiteral("korvi.auth.login"), "GET", Signing::None, &ServiceState::login},
+        {QStringLiteral("korvi.auth.checkToken"), "GET", Signing::Session, &ServiceState::checkToken},
+        {QStringLiteral("korvi.auth.logout"), "GET", Signing::SessionAndKey, &ServiceState::logout},
+        {QStringLiteral("korvi.projects.findByUser"), "GET", Signing::SessionAndKey, &ServiceState::findByUser},
+        {QStringLiteral("korvi.tasks.add"), "POST", Signing::SessionAndKey, &ServiceState::addTask},
+        {QStringLiteral("korvi.tasklists.add"), "POST", Signing::SessionAndKey, &ServiceState::addTaskList},
+        {QStringLiteral("korvi.tasks.update"), "POST", Signing::SessionAndKey, &ServiceState::updateTask},
+        {QStringLiteral("korvi.entries.addBulk"), "POST", Signing::SessionAndKey, &ServiceState::addBulk},
+        {QStringLiteral("korvi.entries.getInfo"), "GET", Signing::SessionAndKey, &ServiceState::entryInfo},
+        {QStringLiteral("korvi.entries.update"), "POST", Signing::SessionAndKey, &ServiceState::updateEntry},
+        {QStringLiteral("korvi.entries.delete"), "POST", Signing::SessionAndKey, &ServiceState::deleteEntry},
     };
     return table;
 }
@@ -247,7 +252,15 @@ QByteArray ServiceState::call(const QString& method, const QByteArray& verb, con
         return errorReply(
             QStringLiteral("106"), method + QStringLiteral(" expects ") + QString::fromLatin1(known->verb));
     }
-    return (this->*known->handler)(params);
+    Call request {params};
+    if (known->signing != Signing::None) {
+        const Session current = session(params, known->signing == Signing::SessionAndKey);
+        if (!current.error.isEmpty()) {
+            return current.error;
+        }
+        request.userId = current.userId;
+    }
+    return (this->*known->handler)(request);
 }
 
 ServiceState::Session ServiceState::session(const Params& params, bool needApiKey) const
@@ -326,15 +339,50 @@ bool ServiceState::ownsProject(int userId, int projectId) const
     return row(QStringLiteral("projects"), projectId)[QStringLiteral("user_ids")].toArray().contains(userId);
 }
 
-QByteArray ServiceState::testNull(const Params& /*params*/)
+QByteArray ServiceState::ownEntry(const Call& request, QJsonObject& entry) const
+{
+    int entryId = 0;
+    if (!readId(param(request.params, QStringLiteral("entry_id")), entryId)) {
+        return missing(QStringLiteral("entry_id"));
+    }
+    entry = row(QStringLiteral("entries"), entryId);
+    if (entry.isEmpty()) {
+        return errorReply(QStringLiteral("104"), QStringLiteral("No such entry"));
+    }
+    if (entry[QStringLiteral("user_id")].toInt() != request.userId) {
+        return denied();
+    }
+    return QByteArray();
+}
+
+QByteArray ServiceState::ownTask(const Call& request, QJsonObject& task) const
+{
+    int taskId = 0;
+    if (!readId(param(request.params, QStringLiteral("task_id")), taskId)) {
+        return missing(QStringLiteral("task_id"));
+    }
+    task = row(QStringLiteral("tasks"), taskId);
+    if (task.isEmpty()) {
+        return errorReply(QStringLiteral("104"), QStringLiteral("No such task"));
+    }
+    const int projectId
+        = row(QStringLiteral("task_lists"), task[QStringLiteral("tasklist_id")].toInt())[QStringLiteral("project_id")]
+              .toInt();
+    if (!ownsProject(request.userId, projectId)) {
+        return denied();
+    }
+    return QByteArray();
+}
+
+QByteArray ServiceState::testNull(const Call& /*request*/)
 {
     return okReply(nullptr);
 }
 
-QByteArray ServiceState::login(const Params& params)
+QByteArray ServiceState::login(const Call& request)
 {
-    const QString email = param(params, QStringLiteral("email"));
-    const QString password = param(params, QStringLiteral("password"));
+    const QString email = param(request.params, QStringLiteral("email"));
+    const QString password = param(request.params, QStringLiteral("password"));
     const QJsonArray users = data[QStringLiteral("users")].toArray();
     for (const QJsonValue& value : users) {
         QJsonObject user = value.toObject();
@@ -359,43 +407,31 @@ QByteArray ServiceState::login(const Params& params)
     return errorReply(QStringLiteral("101"), QStringLiteral("Invalid e-mail or password"));
 }
 
-QByteArray ServiceState::checkToken(const Params& params)
+QByteArray ServiceState::checkToken(const Call& request)
 {
-    const Session current = session(params, false);
-    if (!current.error.isEmpty()) {
-        return current.error;
-    }
-    const QJsonObject user = row(QStringLiteral("users"), current.userId);
+    const QJsonObject user = row(QStringLiteral("users"), request.userId);
     return okReply([&](QXmlStreamWriter& xml) { writeUser(xml, user); });
 }
 
-QByteArray ServiceState::logout(const Params& params)
+QByteArray ServiceState::logout(const Call& request)
 {
-    const Session current = session(params);
-    if (!current.error.isEmpty()) {
-        return current.error;
-    }
     QJsonObject tokens = data[QStringLiteral("tokens")].toObject();
-    tokens.remove(param(params, QStringLiteral("auth_token")));
+    tokens.remove(param(request.params, QStringLiteral("auth_token")));
     data[QStringLiteral("tokens")] = tokens;
     return okReply(nullptr);
 }
 
-QByteArray ServiceState::findByUser(const Params& params)
+QByteArray ServiceState::findByUser(const Call& request)
 {
-    const Session current = session(params);
-    if (!current.error.isEmpty()) {
-        return current.error;
-    }
     int userId = 0;
-    if (!readId(param(params, QStringLiteral("user_id")), userId)) {
+    if (!readId(param(request.params, QStringLiteral("user_id")), userId)) {
         return missing(QStringLiteral("user_id"));
     }
-    if (userId != current.userId) {
-        return errorReply(QStringLiteral("105"), QStringLiteral("Access denied"));
+    if (userId != request.userId) {
+        return denied();
     }
-    const bool withLists = param(params, QStringLiteral("include_task_lists")) == QLatin1String("1");
-    const bool withTasks = withLists && param(params, QStringLiteral("include_tasks")) == QLatin1String("1");
+    const bool withLists = param(request.params, QStringLiteral("include_task_lists")) == QLatin1String("1");
+    const bool withTasks = withLists && param(request.params, QStringLiteral("include_tasks")) == QLatin1String("1");
     const QJsonArray projects = data[QStringLiteral("projects")].toArray();
     const QJsonArray lists = data[QStringLiteral("task_lists")].toArray();
     const QJsonArray tasks = data[QStringLiteral("tasks")].toArray();
@@ -447,56 +483,48 @@ QByteArray ServiceState::findByUser(const Params& params)
     });
 }
 
-QByteArray ServiceState::addTask(const Params& params)
+QByteArray ServiceState::addTask(const Call& request)
 {
-    const Session current = session(params);
-    if (!current.error.isEmpty()) {
-        return current.error;
-    }
     bool present = false;
-    const QString name = param(params, QStringLiteral("name"), &present);
+    const QString name = param(request.params, QStringLiteral("name"), &present);
     if (!present || name.trimmed().isEmpty()) {
         return missing(QStringLiteral("name"));
     }
     int projectId = 0;
     int listId = 0;
-    if (!readId(param(params, QStringLiteral("project_id")), projectId)) {
+    if (!readId(param(request.params, QStringLiteral("project_id")), projectId)) {
         return missing(QStringLiteral("project_id"));
     }
-    if (!readId(param(params, QStringLiteral("tasklist_id")), listId)) {
+    if (!readId(param(request.params, QStringLiteral("tasklist_id")), listId)) {
         return missing(QStringLiteral("tasklist_id"));
     }
-    if (!ownsProject(current.userId, projectId)) {
-        return errorReply(QStringLiteral("105"), QStringLiteral("Access denied"));
+    if (!ownsProject(request.userId, projectId)) {
+        return denied();
     }
     if (row(QStringLiteral("task_lists"), listId)[QStringLiteral("project_id")].toInt() != projectId) {
         return errorReply(QStringLiteral("104"), QStringLiteral("No such task list in this project"));
     }
     const QJsonObject task = object(
         {{QStringLiteral("id"), takeId()}, {QStringLiteral("name"), name}, {QStringLiteral("tasklist_id"), listId},
-            {QStringLiteral("description"), param(params, QStringLiteral("description"))},
+            {QStringLiteral("description"), param(request.params, QStringLiteral("description"))},
             {QStringLiteral("complete"), false},
-            {QStringLiteral("billable"), param(params, QStringLiteral("billable")) == QLatin1String("1")}});
+            {QStringLiteral("billable"), param(request.params, QStringLiteral("billable")) == QLatin1String("1")}});
     append(QStringLiteral("tasks"), task);
     return okReply([&](QXmlStreamWriter& xml) { writeTask(xml, task); });
 }
 
-QByteArray ServiceState::addTaskList(const Params& params)
+QByteArray ServiceState::addTaskList(const Call& request)
 {
-    const Session current = session(params);
-    if (!current.error.isEmpty()) {
-        return current.error;
-    }
-    const QString name = param(params, QStringLiteral("name"));
+    const QString name = param(request.params, QStringLiteral("name"));
     if (name.trimmed().isEmpty()) {
         return missing(QStringLiteral("name"));
     }
     int projectId = 0;
-    if (!readId(param(params, QStringLiteral("project_id")), projectId)) {
+    if (!readId(param(request.params, QStringLiteral("project_id")), projectId)) {
         return missing(QStringLiteral("project_id"));
     }
-    if (!ownsProject(current.userId, projectId)) {
-        return errorReply(QStringLiteral("105"), QStringLiteral("Access denied"));
+    if (!ownsProject(request.userId, projectId)) {
+        return denied();
     }
     const int id = takeId();
     append(QStringLiteral("task_lists"),
@@ -511,40 +539,26 @@ QByteArray ServiceState::addTaskList(const Params& params)
     });
 }
 
-QByteArray ServiceState::updateTask(const Params& params)
+QByteArray ServiceState::updateTask(const Call& request)
 {
-    const Session current = session(params);
-    if (!current.error.isEmpty()) {
-        return current.error;
-    }
-    int taskId = 0;
-    if (!readId(param(params, QStringLiteral("task_id")), taskId)) {
-        return missing(QStringLiteral("task_id"));
-    }
-    QJsonObject task = row(QStringLiteral("tasks"), taskId);
-    if (task.isEmpty()) {
-        return errorReply(QStringLiteral("104"), QStringLiteral("No such task"));
-    }
-    const int projectId
-        = row(QStringLiteral("task_lists"), task[QStringLiteral("tasklist_id")].toInt())[QStringLiteral("project_id")]
-              .toInt();
-    if (!ownsProject(current.userId, projectId)) {
-        return errorReply(QStringLiteral("105"), QStringLiteral("Access denied"));
+    QJsonObject task;
+    if (QByteArray refusal = ownTask(request, task); !refusal.isEmpty()) {
+        return refusal;
     }
     bool present = false;
-    const QString complete = param(params, QStringLiteral("complete"), &present);
+    const QString complete = param(request.params, QStringLiteral("complete"), &present);
     if (present) {
         task[QStringLiteral("complete")] = complete == QLatin1String("1");
     }
-    const QString name = param(params, QStringLiteral("name"), &present);
+    const QString name = param(request.params, QStringLiteral("name"), &present);
     if (present && !name.trimmed().isEmpty()) {
         task[QStringLiteral("name")] = name;
     }
-    const QString description = param(params, QStringLiteral("description"), &present);
+    const QString description = param(request.params, QStringLiteral("description"), &present);
     if (present) {
         task[QStringLiteral("description")] = description;
     }
-    const QString billable = param(params, QStringLiteral("billable"), &present);
+    const QString billable = param(request.params, QStringLiteral("billable"), &present);
     if (present) {
         task[QStringLiteral("billable")] = billable == QLatin1String("1");
     }
@@ -552,42 +566,29 @@ QByteArray ServiceState::updateTask(const Params& params)
     return okReply([&](QXmlStreamWriter& xml) { writeTask(xml, task); });
 }
 
-QByteArray ServiceState::addBulk(const Params& params)
+QByteArray ServiceState::addBulk(const Call& request)
 {
-    const Session current = session(params);
-    if (!current.error.isEmpty()) {
-        return current.error;
-    }
-    const QDate date = QDate::fromString(param(params, QStringLiteral("date")), QStringLiteral("yyyy-MM-dd"));
+    const QDate date = QDate::fromString(param(request.params, QStringLiteral("date")), QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid()) {
         return missing(QStringLiteral("date"));
     }
     bool ok = false;
-    const qint64 duration = param(params, QStringLiteral("duration")).toLongLong(&ok);
+    const qint64 duration = param(request.params, QStringLiteral("duration")).toLongLong(&ok);
     if (!ok) {
         return missing(QStringLiteral("duration"));
     }
-    int taskId = 0;
-    if (!readId(param(params, QStringLiteral("task_id")), taskId)) {
-        return missing(QStringLiteral("task_id"));
-    }
-    const QJsonObject task = row(QStringLiteral("tasks"), taskId);
-    if (task.isEmpty()) {
-        return errorReply(QStringLiteral("104"), QStringLiteral("No such task"));
-    }
-    const int projectId
-        = row(QStringLiteral("task_lists"), task[QStringLiteral("tasklist_id")].toInt())[QStringLiteral("project_id")]
-              .toInt();
-    if (!ownsProject(current.userId, projectId)) {
-        return errorReply(QStringLiteral("105"), QStringLiteral("Access denied"));
+    QJsonObject task;
+    if (QByteArray refusal = ownTask(request, task); !refusal.isEmpty()) {
+        return refusal;
     }
     // The service places booked time at the start of its day.
     const QDateTime start(date, QTime(0, 0));
-    const QJsonObject entry = object({{QStringLiteral("id"), takeId()}, {QStringLiteral("user_id"), current.userId},
-        {QStringLiteral("task_id"), taskId}, {QStringLiteral("date"), date.toString(QStringLiteral("yyyy-MM-dd"))},
-        {QStringLiteral("duration"), duration}, {QStringLiteral("start"), start.toString(kDateTimeFormat)},
+    const QJsonObject entry = object({{QStringLiteral("id"), takeId()}, {QStringLiteral("user_id"), request.userId},
+        {QStringLiteral("task_id"), task[QStringLiteral("id")].toInt()},
+        {QStringLiteral("date"), date.toString(QStringLiteral("yyyy-MM-dd"))}, {QStringLiteral("duration"), duration},
+        {QStringLiteral("start"), start.toString(kDateTimeFormat)},
         {QStringLiteral("end"), start.addSecs(duration).toString(kDateTimeFormat)},
-        {QStringLiteral("description"), param(params, QStringLiteral("description"))}});
+        {QStringLiteral("description"), param(request.params, QStringLiteral("description"))}});
     append(QStringLiteral("entries"), entry);
     return okReply([&](QXmlStreamWriter& xml) {
         xml.writeStartElement(QStringLiteral("entry"));
@@ -597,50 +598,28 @@ QByteArray ServiceState::addBulk(const Params& params)
     });
 }
 
-QByteArray ServiceState::entryInfo(const Params& params)
+QByteArray ServiceState::entryInfo(const Call& request)
 {
-    const Session current = session(params);
-    if (!current.error.isEmpty()) {
-        return current.error;
-    }
-    int entryId = 0;
-    if (!readId(param(params, QStringLiteral("entry_id")), entryId)) {
-        return missing(QStringLiteral("entry_id"));
-    }
-    const QJsonObject entry = row(QStringLiteral("entries"), entryId);
-    if (entry.isEmpty()) {
-        return errorReply(QStringLiteral("104"), QStringLiteral("No such entry"));
-    }
-    if (entry[QStringLiteral("user_id")].toInt() != current.userId) {
-        return errorReply(QStringLiteral("105"), QStringLiteral("Access denied"));
+    QJsonObject entry;
+    if (QByteArray refusal = ownEntry(request, entry); !refusal.isEmpty()) {
+        return refusal;
     }
     return okReply([&](QXmlStreamWriter& xml) { writeEntry(xml, entry); });
 }
 
-QByteArray ServiceState::updateEntry(const Params& params)
+QByteArray ServiceState::updateEntry(const Call& request)
 {
-    const Session current = session(params);
-    if (!current.error.isEmpty()) {
-        return current.error;
+    QJsonObject entry;
+    if (QByteArray refusal = ownEntry(request, entry); !refusal.isEmpty()) {
+        return refusal;
     }
-    int entryId = 0;
-    if (!readId(param(params, QStringLiteral("entry_id")), entryId)) {
-        return missing(QStringLiteral("entry_id"));
-    }
-    const QDateTime start = QDateTime::fromString(param(params, QStringLiteral("start")), kDateTimeFormat);
-    const QDateTime end = QDateTime::fromString(param(params, QStringLiteral("end")), kDateTimeFormat);
+    const QDateTime start = QDateTime::fromString(param(request.params, QStringLiteral("start")), kDateTimeFormat);
+    const QDateTime end = QDateTime::fromString(param(request.params, QStringLiteral("end")), kDateTimeFormat);
     if (!start.isValid()) {
         return missing(QStringLiteral("start"));
     }
     if (!end.isValid()) {
         return missing(QStringLiteral("end"));
-    }
-    QJsonObject entry = row(QStringLiteral("entries"), entryId);
-    if (entry.isEmpty()) {
-        return errorReply(QStringLiteral("104"), QStringLiteral("No such entry"));
-    }
-    if (entry[QStringLiteral("user_id")].toInt() != current.userId) {
-        return errorReply(QStringLiteral("105"), QStringLiteral("Access denied"));
     }
     entry[QStringLiteral("start")] = start.toString(kDateTimeFormat);
     entry[QStringLiteral("end")] = end.toString(kDateTimeFormat);
@@ -649,23 +628,12 @@ QByteArray ServiceState::updateEntry(const Params& params)
     return okReply([&](QXmlStreamWriter& xml) { writeEntry(xml, entry); });
 }
 
-QByteArray ServiceState::deleteEntry(const Params& params)
+QByteArray ServiceState::deleteEntry(const Call& request)
 {
-    const Session current = session(params);
-    if (!current.error.isEmpty()) {
-        return current.error;
+    QJsonObject entry;
+    if (QByteArray refusal = ownEntry(request, entry); !refusal.isEmpty()) {
+        return refusal;
     }
-    int entryId = 0;
-    if (!readId(param(params, QStringLiteral("entry_id")), entryId)) {
-        return missing(QStringLiteral("entry_id"));
-    }
-    const QJsonObject entry = row(QStringLiteral("entries"), entryId);
-    if (entry.isEmpty()) {
-        return errorReply(QStringLiteral("104"), QStringLiteral("No such entry"));
-    }
-    if (entry[QStringLiteral("user_id")].toInt() != current.userId) {
-        return errorReply(QStringLiteral("105"), QStringLiteral("Access denied"));
-    }
-    removeRow(QStringLiteral("entries"), entryId);
+    removeRow(QStringLiteral("entries"), entry[QStringLiteral("id")].toInt());
     return okReply(nullptr);
 }

@@ -48,12 +48,26 @@ public:
     static QByteArray errorReply(const QString& code, const QString& message);
 
 private:
-    // One method of the service: its name, the verb it takes and what answers it.
+    // Whom a method answers: anyone, a session, or a session with its user's API key.
+    enum class Signing
+    {
+        None,
+        Session,
+        SessionAndKey,
+    };
+    // One call as its handler reads it: the parameters and the user of its session.
+    struct Call
+    {
+        const Params& params;
+        int userId = 0;
+    };
+    // One method of the service: its name, the verb it takes, whom it answers and what answers it.
     struct Method
     {
         QString name;
         const char* verb;
-        QByteArray (ServiceState::*handler)(const Params& params);
+        Signing signing;
+        QByteArray (ServiceState::*handler)(const Call& request);
     };
     static const QList<Method>& methods();
     static const Method* findMethod(const QString& method);
@@ -72,19 +86,23 @@ private:
     void append(const QString& table, const QJsonObject& value);
     int takeId();
     bool ownsProject(int userId, int projectId) const;
+    // The entry "entry_id" names when it is the caller's; otherwise the refusal to answer with.
+    QByteArray ownEntry(const Call& request, QJsonObject& entry) const;
+    // The task "task_id" names when its project is the caller's; otherwise the refusal.
+    QByteArray ownTask(const Call& request, QJsonObject& task) const;
 
-    QByteArray testNull(const Params& params);
-    QByteArray login(const Params& params);
-    QByteArray checkToken(const Params& params);
-    QByteArray logout(const Params& params);
-    QByteArray findByUser(const Params& params);
-    QByteArray addTask(const Params& params);
-    QByteArray addTaskList(const Params& params);
-    QByteArray updateTask(const Params& params);
-    QByteArray addBulk(const Params& params);
-    QByteArray entryInfo(const Params& params);
-    QByteArray updateEntry(const Params& params);
-    QByteArray deleteEntry(const Params& params);
+    QByteArray testNull(const Call& request);
+    QByteArray login(const Call& request);
+    QByteArray checkToken(const Call& request);
+    QByteArray logout(const Call& request);
+    QByteArray findByUser(const Call& request);
+    QByteArray addTask(const Call& request);
+    QByteArray addTaskList(const Call& request);
+    QByteArray updateTask(const Call& request);
+    QByteArray addBulk(const Call& request);
+    QByteArray entryInfo(const Call& request);
+    QByteArray updateEntry(const Call& request);
+    QByteArray deleteEntry(const Call& request);
 
     QJsonObject data;
 };
