@@ -14,6 +14,7 @@
 
 #include "core/Keys.h"
 #include "core/Registry.h"
+#include "service/SendOnceBody.h"
 #include "service/ServiceBox.h"
 #include "service/ServiceChange.h"
 
@@ -25,6 +26,19 @@ ApiRequest::Result failure(bool told, const QString& title, const QString& text)
     result.title = title;
     result.text = text;
     return result;
+}
+
+// Qt sends a request again by itself when its connection closes before any reply, after
+// the service may have acted on it; a body that cannot be read twice forbids that.
+QNetworkReply* postOnce(QNetworkAccessManager& network, QNetworkRequest& request, const QByteArray& body)
+{
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    auto* device = new SendOnceBody(body);
+    QNetworkReply* reply = network.post(request, device);
+    // The reply reads from it to its end, as from the buffer of a post of bytes.
+    device->setParent(reply);
+    return reply;
 }
 
 // How much of a reply the network thread holds unread.
@@ -225,8 +239,8 @@ QNetworkReply* ApiRequest::startReply(QNetworkRequest& request, const QString& v
     // Qt 6 follows redirects by default, which would resend keys and tokens to
     // wherever the reply points.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* reply
-        = verb.toLower() == QLatin1String("post") ? accessManager->post(request, body) : accessManager->get(request);
+    QNetworkReply* reply = verb.toLower() == QLatin1String("post") ? postOnce(*accessManager, request, body)
+                                                                   : accessManager->get(request);
     // The network thread waits while this much is unread, so a reply is held
     // only as far as it is read here.
     reply->setReadBufferSize(readChunkBytes);
@@ -565,7 +579,8 @@ void ApiRequest::onError(QNetworkReply::NetworkError code)
 {
     qDebug() << "on error. code: " << int(code);
     requestOk = false;
-    errorCode = code;
+    // Qt asks to send a post again only when its connection closed before any reply.
+    errorCode = code == QNetworkReply::ContentReSendError ? QNetworkReply::RemoteHostClosedError : code;
     // The reply's own error string holds the address, and with it the password
     // of a sign-in; only the fixed texts are shown.
     const QString text = networkErrorBoxText();

@@ -77,6 +77,9 @@ public:
     // unless silentNetwork, an error reply unless silentApiErrors, and the
     // result is told once the user has seen that box; a reply that does not
     // parse or says anything but "ok" is left untold to the caller.
+    // A post changes something at the service and is sent once only: when its
+    // connection closes before the reply, the answer is lost (`answerLost`).
+    // A get only reads, and the network stack may send it again.
     Result send(QNetworkRequest& request, const QString& verb, const QByteArray& body, bool silentApiErrors);
     // A call of the signed-in user: "api_key" and "auth_token", then `fields`
     // (values encoded already), posted as a form or sent in the query. A

@@ -1,4 +1,5 @@
 #include <QDomDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QtTest>
@@ -16,6 +17,10 @@
 #include "service/ServiceChange.h"
 
 using Failure = KorviService::Failure;
+using Fields = QList<QPair<QString, QByteArray>>;
+
+// The id of the entry a test books after signing in: the sign-in's token takes 1000.
+const QByteArray bookedEntry = QByteArrayLiteral("1001");
 
 Q_DECLARE_METATYPE(CallOutcome::State)
 
@@ -344,6 +349,78 @@ private Q_SLOTS:
             QVERIFY(log.contains(QStringLiteral("on error. code:  ") + QString::number(code)));
             QVERIFY(log.contains(QStringLiteral("network error:  \"") + ApiRequest::networkErrorText(code)));
         }
+    }
+
+    // A call that changes the service reaches it once. When the connection closes before the
+    // reply, the answer is lost and the service may have acted: nothing sends the call again.
+    // A read may go again.
+    void changeReachesTheServiceOnce_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("post");
+        QTest::addColumn<Fields>("fields");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("acted");
+        const QList<QPair<QString, Fields>> changes = {
+            {QStringLiteral("korvi.entries.addBulk"),
+                {{"date", "2026-03-09"}, {"duration", "60"}, {"task_id", "500"}, {"description", "Report"}}},
+            {QStringLiteral("korvi.entries.update"),
+                {{"entry_id", bookedEntry}, {"start", "2026-03-09%2009%3A00%3A00"},
+                    {"end", "2026-03-09%2009%3A30%3A00"}}},
+            {QStringLiteral("korvi.entries.delete"), {{"entry_id", bookedEntry}}},
+            {QStringLiteral("korvi.tasks.add"), {{"project_id", "42"}, {"tasklist_id", "100"}, {"name", "Icons"}}},
+            {QStringLiteral("korvi.tasklists.add"), {{"project_id", "42"}, {"name", "Print"}}},
+            {QStringLiteral("korvi.tasks.update"), {{"task_id", "500"}, {"name", "Wireframes"}}},
+        };
+        for (const auto& change : changes) {
+            const QByteArray name = change.first.toLatin1();
+            QTest::newRow(name + ", closed before the reply")
+                << change.first << true << change.second << int(Failure::CloseConnection) << 1 << false << false;
+            QTest::newRow(name + ", closed after the call took effect")
+                << change.first << true << change.second << int(Failure::CloseAfterActing) << 1 << false << true;
+        }
+        QTest::newRow("korvi.entries.getInfo, closed before the reply")
+            << QStringLiteral("korvi.entries.getInfo") << false << Fields {{"entry_id", bookedEntry}}
+            << int(Failure::CloseConnection) << 2 << true << false;
+    }
+
+    void changeReachesTheServiceOnce()
+    {
+        QFETCH(QString, method);
+        QFETCH(bool, post);
+        QFETCH(Fields, fields);
+        QFETCH(int, mode);
+        QFETCH(bool, ok);
+        QFETCH(bool, acted);
+        QVERIFY(!korvi->signIn().isEmpty());
+        const QByteArray booked = korvi->service().state().call(QStringLiteral("korvi.entries.addBulk"), "POST",
+            {{"api_key", KorviServiceFixture::demoApiKey()},
+                {"auth_token", Registry::instance()->values.value(QStringLiteral("AuthToken")).toString()},
+                {"date", "2026-03-09"}, {"duration", "600"}, {"task_id", "500"}});
+        QVERIFY2(booked.contains("<entry id=\"" + bookedEntry + "\""), booked.constData());
+        // A read first leaves a kept-alive connection to the service, as in the program.
+        QString response;
+        QVERIFY(call(QStringLiteral("korvi.test.null"), response));
+        korvi->service().fail(method, Failure(mode), 1);
+        const QJsonObject before = korvi->state();
+        BoxRecorder boxes;
+
+        const ApiRequest::Result result = ApiRequest::signedInCall(method, post, fields);
+        QTEST(int(korvi->requests(method).size()), "sent");
+        QCOMPARE(result.ok(), ok);
+        // What the first request alone makes of the service's data.
+        ServiceState once;
+        once.load(before);
+        once.call(method, post ? "POST" : "GET", korvi->requests(method).first().pairs);
+        QCOMPARE(korvi->state(), acted ? once.dump() : before);
+        if (ok)
+            return;
+        QVERIFY(result.answerLost);
+        QTRY_COMPARE(boxes.titles(), QStringList(QStringLiteral("Network error")));
+        QVERIFY2(boxes.boxes().first().text.startsWith(ApiRequest::networkErrorText(2)),
+            qPrintable(boxes.boxes().first().text));
     }
 
     // A failed call counts as told only when the user saw its box: not while the program

@@ -318,6 +318,7 @@ private Q_SLOTS:
         QTest::newRow("answer too large") << F::Huge << QByteArray() << true;
         QTest::newRow("nested too deep") << F::DeepNesting << QByteArray() << true;
         QTest::newRow("connection closed") << F::CloseConnection << QByteArray() << true;
+        QTest::newRow("booked, then the connection closed") << F::CloseAfterActing << QByteArray() << true;
         QTest::newRow("cut off in its body")
             << F::Canned << QByteArray("<rsp status=\"ok\"><entry id=\"1000\"") << true;
         QTest::newRow("api error") << F::ApiError << QByteArray() << false;
@@ -345,8 +346,9 @@ private Q_SLOTS:
         ApiRequest::setDefaultTimeout(20000);
         QVERIFY(!booking.linked());
         QCOMPARE(rows(), before);
-        // Qt sends a request again once when a kept-alive connection closes before the reply.
-        QVERIFY(count(method) >= 1);
+        // Sent once: the service may have booked it.
+        QCOMPARE(count(method), 1);
+        QVERIFY(serviceEntries().size() <= 1);
         QCOMPARE(booking.unconfirmed, lost);
         const QList<QVariantMap> marks = sqlRows(
             db->file(), QStringLiteral("SELECT entry_id, task_id, task_name, told FROM unconfirmed_bookings"));

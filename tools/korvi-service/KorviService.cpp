@@ -249,7 +249,11 @@ bool KorviService::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
         Q_EMIT requestHandled(record.method);
         return true;
     }
-    if (plan.mode == Failure::CloseConnection) {
+    if (plan.mode == Failure::CloseAfterActing) {
+        serviceState.call(record.method, record.verb, record.pairs);
+        Q_EMIT stateChanged();
+    }
+    if (plan.mode == Failure::CloseConnection || plan.mode == Failure::CloseAfterActing) {
         socket->disconnectFromHost();
         Q_EMIT requestHandled(record.method);
         return true;
@@ -270,6 +274,7 @@ bool KorviService::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
     switch (plan.mode) {
     case Failure::NoReply:
     case Failure::CloseConnection:
+    case Failure::CloseAfterActing:
         break;
     case Failure::None: {
         const QByteArray body = serviceState.call(record.method, record.verb, record.pairs);

@@ -33,6 +33,7 @@ public:
         Redirect, // HTTP 302 to "/moved/<method>" on the same listener
         NoReply, // the request is taken and never answered
         CloseConnection, // the connection is closed without a reply
+        CloseAfterActing, // the call takes effect, then the connection is closed without a reply
         Garbage, // HTTP 200 with a body that is not XML
         TruncatedXml, // HTTP 200 with the first half of an "ok" reply
         Canned, // HTTP 200 with the given body as it stands

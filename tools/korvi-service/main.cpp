@@ -31,6 +31,7 @@ bool parseFailure(const QString& text, QString& method, KorviService::Failure& m
         {QStringLiteral("redirect"), KorviService::Failure::Redirect},
         {QStringLiteral("no-reply"), KorviService::Failure::NoReply},
         {QStringLiteral("close"), KorviService::Failure::CloseConnection},
+        {QStringLiteral("close-after-acting"), KorviService::Failure::CloseAfterActing},
         {QStringLiteral("garbage"), KorviService::Failure::Garbage},
         {QStringLiteral("truncated"), KorviService::Failure::TruncatedXml},
         {QStringLiteral("huge"), KorviService::Failure::Huge},
@@ -90,7 +91,8 @@ int main(int argc, char** argv)
     const QCommandLineOption failOption(QStringLiteral("fail"),
         QStringLiteral("Fail a method: METHOD=MODE[:TIMES], METHOD \"*\" for all; modes api-error (api-error/CODE "
                        "answers with that code, 999 otherwise), http404, http500, "
-                       "redirect, no-reply, close, garbage, truncated, huge, deep."),
+                       "redirect, no-reply, close, close-after-acting (the call takes effect, then close), "
+                       "garbage, truncated, huge, deep."),
         QStringLiteral("rule"));
     const QCommandLineOption delayOption(QStringLiteral("delay"),
         QStringLiteral("Answer a method late: METHOD=MS, METHOD \"*\" for all. The call takes effect at once."),
