@@ -231,9 +231,9 @@ TreeModel::DayBuilder::DayBuilder(TreeModel* owner, QDate date, int hideUnderSec
     dayEnd = day + QStringLiteral(" 23:59:59");
 
     // The day and the next one: a row of the day ends in them.
-    steadyClock
-        = WallClock::wallSeconds(dayStart, &steadyFrom) && WallClock::steady(steadyFrom, steadyFrom + 2 * 86400);
-    steadyTo = steadyFrom + 2 * 86400;
+    steadyClock = WallClock::wallSeconds(dayStart, &steadyFrom)
+        && WallClock::steady(steadyFrom, steadyFrom + qint64(2) * 86400);
+    steadyTo = steadyFrom + qint64(2) * 86400;
 }
 
 void TreeModel::DayBuilder::failed(const QSqlQuery& failedQuery)
