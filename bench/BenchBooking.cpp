@@ -78,7 +78,7 @@ private Q_SLOTS:
         QVERIFY(db->exec(QStringLiteral("BEGIN")));
         const QDateTime day(QDate(2026, 3, 9), QTime(8, 0));
         for (int i = 0; i < entryCount; ++i) {
-            const QDateTime start = day.addSecs(60 * i);
+            const QDateTime start = day.addSecs(60 * qint64(i));
             const int id = db->addEntry(app, QStringLiteral("report.odt - Writer"),
                 start.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
                 start.addSecs(50).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));

@@ -172,7 +172,7 @@ private Q_SLOTS:
                     QVERIFY(TestWindow::xdotool({QStringLiteral("set_window"), QStringLiteral("--name"),
                         QStringLiteral("Bench document %1").arg(second), QString::number(front->windowId())}));
                 }
-                QTest::qWait(int(qMax<qint64>(0, second * 1000 - minute.elapsed())));
+                QTest::qWait(int(qMax<qint64>(0, qint64(second) * 1000 - minute.elapsed())));
             }
             const qint64 written = writtenToDisk(pid()) - before;
             const int newRows = int(highestId() - idsBefore);

@@ -112,7 +112,9 @@ private:
 
     void report(const char* what, const QList<Run>& runs)
     {
-        QList<qint64> ms, peak, gap;
+        QList<qint64> ms;
+        QList<qint64> peak;
+        QList<qint64> gap;
         for (const Run& run : runs) {
             ms << run.ms;
             peak << run.peakMb;
@@ -223,7 +225,7 @@ private Q_SLOTS:
             "name=\"IL\"><tasks><task id=\"200\" name=\"IT\" complete=\"0\"/></tasks></task_list></task_lists>"
             "</project>");
         QString many;
-        while (many.size() < 20 * 1024)
+        while (many.size() < qsizetype(20) * 1024)
             many += inner;
         const QList<QPair<const char*, QString>> documents = {
             {"20 KB of projects nested in tasks", open + openToTasks + many + closeFromTasks + close},

@@ -49,7 +49,10 @@ int main(int argc, char** argv)
     const QString xml = TestSupport::largeProjectsDocument(300, 2, 5);
     std::printf("projects document: 300 projects, 3,000 tasks, %lld bytes\n", static_cast<long long>(xml.size()));
 
-    QList<double> parse, open, pick, floor;
+    QList<double> parse;
+    QList<double> open;
+    QList<double> pick;
+    QList<double> floor;
     for (int i = 0; i < runs; ++i)
         parse << timedMs([&] { ProjectChoice::parse(xml); });
     for (int i = 0; i < qMax(3, runs / 5); ++i) {

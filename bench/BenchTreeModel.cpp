@@ -115,7 +115,13 @@ void benchLoad(const char* label, bool byHour, int hideUnder)
     rawRun();
     wholeRun();
     loadRun();
-    QList<double> rawMs, rawCpu, wholeMs, wholeCpu, loadMs, loadCpu, ratios;
+    QList<double> rawMs;
+    QList<double> rawCpu;
+    QList<double> wholeMs;
+    QList<double> wholeCpu;
+    QList<double> loadMs;
+    QList<double> loadCpu;
+    QList<double> ratios;
     for (int i = 0; i < 30; ++i) {
         const Figures raw = measure(1, rawRun, false);
         if (hideUnder > 0) {
@@ -181,7 +187,7 @@ void benchAdd(const char* label, int hideUnder)
         ms.append(timer.nsecsElapsed() / 1e6);
     }
     // Leave the year as it was for the next run on the same file.
-    QSqlQuery(QStringLiteral("DELETE FROM entries WHERE id > %1").arg(firstAdded - 1));
+    QSqlQuery().exec(QStringLiteral("DELETE FROM entries WHERE id > %1").arg(firstAdded - 1));
     print(label, Figures {BenchFigures::median(ms), BenchFigures::range(ms).second, 0}, "(cpu not taken)");
 }
 
@@ -211,7 +217,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     // --database FILE keeps the year in FILE and uses it again on the next run.
-    const QStringList arguments = app.arguments();
+    const QStringList arguments = QApplication::arguments();
     const int named = int(arguments.indexOf(QStringLiteral("--database")));
     const QString file = named > 0 ? arguments.value(named + 1) : QString();
     const bool reuse = !file.isEmpty() && QFileInfo::exists(file);
@@ -223,7 +229,8 @@ int main(int argc, char** argv)
         return 1;
     }
     // The program's own schema has this index besides the fixture's.
-    QSqlQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS app_start_idx ON entries (application_id, start_time)"));
+    QSqlQuery().exec(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS app_start_idx ON entries (application_id, start_time)"));
     QSqlQuery count(QStringLiteral("SELECT COUNT(*) FROM entries"));
     count.next();
     std::printf("year database: %d periods, made in %.1f s\n", count.value(0).toInt(), timer.elapsed() / 1000.0);

@@ -265,7 +265,9 @@ void benchWindow(int runs)
     loadUptime();
 
     // Start on an empty today, on 8,000 and on 30,000 periods, in turns.
-    Series startEmpty, start8, start30;
+    Series startEmpty;
+    Series start8;
+    Series start30;
     for (int i = 0; i < runs; ++i) {
         timed(
             startEmpty, [&] { openShown(days); }, false);
@@ -290,7 +292,14 @@ void benchWindow(int runs)
         std::fprintf(stderr, "the window was not shown\n");
     TreeModel* unlinked = days.unlinked();
     TreeModel* linked = days.linked();
-    Series lib8, raw8, models8, switch8, lib30, raw30, models30, switch30;
+    Series lib8;
+    Series raw8;
+    Series models8;
+    Series switch8;
+    Series lib30;
+    Series raw30;
+    Series models30;
+    Series switch30;
     const QString file = Paths::databaseFile();
     TreeModel aloneUnlinked(false);
     TreeModel aloneLinked(true);
@@ -363,7 +372,8 @@ void benchWindow(int runs)
     // Header clicks on the time and the label column, as a user sorts.
     QTreeView* view = unlinkedView(days);
     QHeaderView* header = view->header();
-    Series sortModel, sortWindow;
+    Series sortModel;
+    Series sortWindow;
     for (int i = 0; i < runs * 3; ++i) {
         const int column = i % 2;
         timed(
@@ -380,7 +390,10 @@ void benchWindow(int runs)
     // One recorded period, on a full and on an empty today, in the same row or in a new one.
     // A tick writes the period of the window that was in front before it.
     FakeSamplingSources sources;
-    Series tickFull, tickFullNew, tickEmpty, tickEmptyNew;
+    Series tickFull;
+    Series tickFullNew;
+    Series tickEmpty;
+    Series tickEmptyNew;
     int serial = 0;
     const auto ticks = [&](Series& same, Series& fresh) {
         openShown(days);
@@ -530,7 +543,10 @@ void benchFirstStart(int runs, int years, bool cold)
     loadUptime();
     const QString full = Paths::databaseFile();
     const QString empty = full + QStringLiteral(".empty");
-    Series mappedFull, shownFull, mappedEmpty, shownEmpty;
+    Series mappedFull;
+    Series shownFull;
+    Series mappedEmpty;
+    Series shownEmpty;
     QList<double> leftCached;
     const auto start = [&](Series& mapped, Series& shown) {
         QSqlQuery(QSqlDatabase::database(fixture)).exec(QStringLiteral("DROP INDEX IF EXISTS app_start_idx"));
@@ -592,7 +608,7 @@ int main(int argc, char** argv)
     PaintCount paints;
     paintCount = &paints;
     app.installEventFilter(&paints);
-    const QStringList arguments = app.arguments();
+    const QStringList arguments = QApplication::arguments();
     const int runsAt = int(arguments.indexOf(QStringLiteral("--runs")));
     const int runs = runsAt > 0 ? qMax(1, arguments.value(runsAt + 1).toInt()) : 5;
     const int profileAt = int(arguments.indexOf(QStringLiteral("--profile-ticks")));

@@ -9,11 +9,10 @@ class CocoaInitializer
 public:
     CocoaInitializer();
     ~CocoaInitializer();
+    CocoaInitializer(const CocoaInitializer&) = delete;
+    CocoaInitializer& operator=(const CocoaInitializer&) = delete;
 
 private:
     class Private;
     std::unique_ptr<Private> d;
-
-    CocoaInitializer(const CocoaInitializer&) = delete;
-    CocoaInitializer& operator=(const CocoaInitializer&) = delete;
 };

@@ -28,12 +28,12 @@ public:
     // What the last finished check found out.
     UpdateOutcome lastOutcome() const;
 
+    GlintAutoUpdater(const GlintAutoUpdater&) = delete;
+    GlintAutoUpdater& operator=(const GlintAutoUpdater&) = delete;
+
 private:
     class Private;
     std::unique_ptr<Private> d;
-
-    GlintAutoUpdater(const GlintAutoUpdater&) = delete;
-    GlintAutoUpdater& operator=(const GlintAutoUpdater&) = delete;
 };
 
 // The one update bridge, owned by main(); null before main() makes it and after its event loop.

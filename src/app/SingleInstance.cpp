@@ -22,13 +22,13 @@ constexpr int maxSocketPath = 100;
 // folder another user could take the name first.
 QString socketName(const QString& lockPath)
 {
-    const QString id = QStringLiteral("korvidesk-")
+    QString id = QStringLiteral("korvidesk-")
         + QString::fromLatin1(
             QCryptographicHash::hash(QFileInfo(lockPath).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1)
                 .toHex()
                 .left(16));
     for (const QString& dir : {qEnvironmentVariable("XDG_RUNTIME_DIR"), QFileInfo(lockPath).absolutePath()}) {
-        const QString path = dir + QLatin1Char('/') + id;
+        QString path = dir + QLatin1Char('/') + id;
         if (!dir.isEmpty() && QFileInfo(dir).isDir() && path.toLocal8Bit().size() < maxSocketPath) {
             return path;
         }

@@ -18,7 +18,7 @@ class UpdateCheck : public QObject
 
 public:
     // The feed is small; anything bigger is not our feed.
-    static constexpr qint64 MaxFeedSize = 1024 * 1024;
+    static constexpr qint64 MaxFeedSize = qint64(1024) * 1024;
 
     UpdateCheck(QNetworkAccessManager* network, const QUrl& feed, const QString& runningVersion, int timeoutMs,
         QObject* parent = nullptr);

@@ -50,7 +50,7 @@ int main(int argc, char* argv[])
     updater = &autoUpdater;
     autoUpdater.checkForUpdatesInBackground();
 
-    const int result = app.exec();
+    const int result = KorviApp::exec();
 
     // The bridge goes first; what the window does while it is destroyed finds none.
     updater = nullptr;

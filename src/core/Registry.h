@@ -15,6 +15,8 @@ class Registry
 {
 public:
     static Registry* instance();
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
 
     // Null once its owner has deleted it, so that no call reaches a manager that is gone.
     QPointer<QNetworkAccessManager> networkManager;
@@ -22,8 +24,6 @@ public:
 
 private:
     Registry() = default;
-    Registry(const Registry&) = delete;
-    Registry& operator=(const Registry&) = delete;
 
     static QAtomicPointer<Registry> m_Instance;
 };

@@ -224,7 +224,8 @@ bool WallClock::wallSeconds(const QString& text, qint64* seconds)
     const int s = number(17, 2);
     if (!ok || !date.isValid() || !QTime::isValid(h, m, s))
         return false;
-    *seconds = (date.toJulianDay() - epochDay) * 86400 + h * 3600 + m * 60 + s;
+    const int ofDay = h * 3600 + m * 60 + s;
+    *seconds = (date.toJulianDay() - epochDay) * 86400 + ofDay;
     return true;
 }
 

@@ -34,7 +34,8 @@ void LineEdit::resizeEvent(QResizeEvent* event)
     clearButton->move(rect().right() - frameWidth - hint.width(), (rect().bottom() + 1 - hint.height()) / 2);
 }
 
-void LineEdit::updateCloseButton(const QString& text)
+// Not const: it shows or hides a part of this widget.
+void LineEdit::updateCloseButton(const QString& text) // NOLINT(readability-make-member-function-const)
 {
     clearButton->setVisible(!text.isEmpty());
 }

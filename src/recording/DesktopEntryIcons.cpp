@@ -89,12 +89,12 @@ QString canonical(const QString& path)
 
 QIcon DesktopEntryIcons::iconForFile(const QString& path)
 {
-    const QIcon generic(QStringLiteral(":/icons/res/app.png"));
+    QIcon generic(QStringLiteral(":/icons/res/app.png"));
     if (path.isEmpty() || !QFile::exists(path))
         return generic;
     const QString name = iconNameFor(path, QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation));
     if (!name.isEmpty()) {
-        const QIcon icon = iconNamed(name);
+        QIcon icon = iconNamed(name);
         if (!icon.isNull())
             return icon;
     }

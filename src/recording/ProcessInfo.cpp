@@ -26,7 +26,7 @@ QString ProcessInfo::executablePath(quint32 pid)
 
 QString ProcessInfo::applicationPath(quint32 pid, const QString& wmClass, const QString& wmInstance)
 {
-    const QString path = executablePath(pid);
+    QString path = executablePath(pid);
     if (!path.isEmpty())
         return path;
     return QStringLiteral("x11:") + (wmClass.isEmpty() ? wmInstance : wmClass);

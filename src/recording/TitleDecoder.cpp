@@ -23,7 +23,7 @@ int onIoError(Display* display)
     return previousHandler ? previousHandler(display) : 0;
 }
 
-void onIoErrorExit(Display*, void*)
+void onIoErrorExit(Display* /*display*/, void* /*data*/)
 {
 }
 

@@ -5,7 +5,8 @@
 
 #include <xcb/xcb.h>
 
-struct _XDisplay;
+// Xlib's own name for its display.
+struct _XDisplay; // NOLINT(bugprone-reserved-identifier)
 
 // Window names come as UTF-8, as Latin-1 or as one of the X locale texts (compound text above
 // all, which xterm and other Xlib clients set) that only Xlib reads right; the property's type

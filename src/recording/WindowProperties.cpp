@@ -107,7 +107,7 @@ XWindowInfo WindowProperties::take()
     }
     if (m_fields & Class) {
         const QByteArray both = bytesOf(property(m_class).get());
-        const int split = both.indexOf('\0');
+        const qsizetype split = both.indexOf('\0');
         info.wmInstance = QString::fromLatin1(split < 0 ? both : both.left(split));
         if (split >= 0)
             info.wmClass = QString::fromLatin1(both.mid(split + 1));

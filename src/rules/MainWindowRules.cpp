@@ -67,7 +67,7 @@ struct RulesOutcome
         const QString reason = failure.isEmpty() ? QObject::tr("the Korvi service did not confirm it") : failure;
         if (booked.isEmpty())
             return QObject::tr("Applying the rules booked nothing: %1").arg(reason);
-        const QString done = QObject::tr("Booked %1 to %2").arg(util::format_time(int(seconds)), tasks(booked.size()));
+        QString done = QObject::tr("Booked %1 to %2").arg(util::format_time(int(seconds)), tasks(booked.size()));
         if (failed.isEmpty())
             return done;
         return QObject::tr("%1; booking to %2 failed: %3").arg(done, tasks(failed.size()), reason);

@@ -42,7 +42,7 @@ QNetworkReply* postOnce(QNetworkAccessManager& network, QNetworkRequest& request
 }
 
 // How much of a reply the network thread holds unread.
-constexpr qint64 readChunkBytes = 256 * 1024;
+constexpr qint64 readChunkBytes = qint64(256) * 1024;
 
 // What Qt's parser builds of a reply, in units of about 256 bytes of tree each
 // (measured): an element, a run of text, a comment; an attribute is two, and

@@ -61,7 +61,7 @@ public:
     // No real answer of the service comes near these: a projects document of
     // thousands of tasks is a few MiB, and the format nests 8 levels deep with
     // about a dozen attributes an element.
-    static constexpr qint64 maxReplyBytes = 16 * 1024 * 1024;
+    static constexpr qint64 maxReplyBytes = qint64(16) * 1024 * 1024;
     static constexpr int maxReplyDepth = 16;
     static constexpr int maxReplyAttributes = 64;
     // What a reply may make the parser build, about 256 bytes of tree a unit:

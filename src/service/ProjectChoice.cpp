@@ -125,7 +125,7 @@ void ProjectChoice::prefill(QLineEdit* edit, const QString& hint)
         return;
     }
     edit->setText(hint);
-    edit->setSelection(0, hint.length());
+    edit->setSelection(0, int(hint.length()));
     edit->setFocus(Qt::OtherFocusReason);
 }
 

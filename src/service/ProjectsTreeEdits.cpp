@@ -199,7 +199,7 @@ QString ProjectsTree::postForId(const QString& method, const QList<QPair<QString
         qDebug("add %s FAILED", qPrintable(tag));
         return QString();
     }
-    const QString id = ProjectsDocument::first(added.root(), tag).attribute(QStringLiteral("id"));
+    QString id = ProjectsDocument::first(added.root(), tag).attribute(QStringLiteral("id"));
     qDebug() << "API add" << tag << "result: id =" << id;
     if (isServiceId(id))
         return id;

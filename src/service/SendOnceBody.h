@@ -10,7 +10,7 @@
 class SendOnceBody : public QIODevice
 {
 public:
-    explicit SendOnceBody(const QByteArray& bytes);
+    explicit SendOnceBody(const QByteArray& body);
 
     bool isSequential() const override { return true; }
     // No going back to the start: that is what sending again needs.

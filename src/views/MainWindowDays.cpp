@@ -65,7 +65,7 @@ void reloadViews(QTreeView* unlinkedView, QTreeView* linkedView, const std::func
 }
 
 // Placeholders are made here, never from the values, and each value is bound.
-QString placeholders(const QString& stem, int count)
+QString placeholders(const QString& stem, qsizetype count)
 {
     QStringList names;
     for (int i = 0; i < count; ++i) {

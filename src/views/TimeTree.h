@@ -58,6 +58,8 @@ public Q_SLOTS:
     void onMenuNotAtKorvi();
 
 protected:
+    // The view's own drag stays as it is; this class starts its drags by startDrag() alone.
+    using QTreeView::startDrag;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 

@@ -69,13 +69,13 @@ template<typename Values> auto keyPlace(Values& values, const QString& key)
 
 QVariant TreeItem::hiddenData(const QString& key) const
 {
-    const auto place = keyPlace(hiddenItemData, key);
+    const auto* const place = keyPlace(hiddenItemData, key);
     return place != hiddenItemData.end() && place->first == key ? place->second : QVariant();
 }
 
 bool TreeItem::setHiddenData(const QString& key, const QVariant& value)
 {
-    const auto place = keyPlace(hiddenItemData, key);
+    auto* const place = keyPlace(hiddenItemData, key);
     if (place != hiddenItemData.end() && place->first == key)
         place->second = value;
     else

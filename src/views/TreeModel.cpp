@@ -79,7 +79,7 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const
         return QVariant();
     const TreeItem* item = static_cast<TreeItem*>(index.internalPointer());
     if (index.column() == 0 && isUnconfirmed(item)) {
-        const QVariant marked = unconfirmedData(item, role);
+        QVariant marked = unconfirmedData(item, role);
         if (marked.isValid())
             return marked;
     }
@@ -358,7 +358,7 @@ void TreeModel::removeRowRuns(const QModelIndex& parent, QList<int> rows)
     if (rows.isEmpty() || (parent.isValid() && parent.model() != this))
         return;
     const QModelIndex first = parent.siblingAtColumn(0);
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    std::sort(rows.begin(), rows.end(), std::greater<>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     // From the bottom up, so the numbers of the runs above still hold.
     for (int i = 0; i < rows.size();) {

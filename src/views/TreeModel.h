@@ -87,7 +87,7 @@ public:
     // A row retitled in the database: it takes the title, merged into the row that already has it
     // under the same application, and both titles are weighed again. False as for weighTitles.
     bool retitleEntryRow(const QModelIndex& row, const QString& title);
-    qint64 getTotalTimeForTitle(QDate date, const QString& title, int appId, bool linked);
+    qint64 getTotalTimeForTitle(QDate date, const QString& title, int appId, bool linked) const;
     QStringList getEntriesWithTitle(QDate date, const QString& title, int appId, bool linked);
 
     // Locating rows and carrying time.
@@ -111,7 +111,7 @@ public:
     int countItemsInSelectionMatching(const QList<QModelIndex>& list, const QString& key, const QString& value);
     static bool modelIndexGreaterThan(const QModelIndex& a, const QModelIndex& b);
     qint64 getTimeForSelection(const QList<QModelIndex>& list);
-    QList<int> extractAllAppIds();
+    QList<int> extractAllAppIds() const;
     QList<int> extractAppIdsFromSelection(const QList<QModelIndex>& list);
     QList<QModelIndex> extractEntriesFromSelection(const QList<QModelIndex>& list);
     QStringList extractAppNamesFromSelection(const QList<QModelIndex>& list);
@@ -219,7 +219,7 @@ private:
     QList<TreeItem*> entryRowsOf(const QString& appPath, const QString& title) const;
     QHash<PathTitle, QList<TreeItem*>> entryRowsOf(const QSet<PathTitle>& titles) const;
     // The day's stored periods of these titles, by title; false when the database cannot say.
-    bool weighedPeriods(const QList<PathTitle>& titles, QHash<PathTitle, QList<WeighedPeriod>>* periods);
+    bool weighedPeriods(const QList<PathTitle>& titles, QHash<PathTitle, QList<WeighedPeriod>>* periods) const;
     // Takes out of an entry row its periods that the load would not show, `byId` indexing `periods`.
     // False when one of them is no longer stored and the row keeps others.
     bool dropUnshown(

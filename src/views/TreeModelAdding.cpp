@@ -183,7 +183,7 @@ QModelIndex TreeModel::appendRow(const QModelIndex& parent, const QList<QVariant
     return first;
 }
 
-qint64 TreeModel::getTotalTimeForTitle(QDate date, const QString& title, int appId, bool linked)
+qint64 TreeModel::getTotalTimeForTitle(QDate date, const QString& title, int appId, bool linked) const
 {
     const QStringList words = filter.isEmpty() ? QStringList() : util::extractWords(filter);
     QString statement = QStringLiteral(

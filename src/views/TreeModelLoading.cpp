@@ -420,7 +420,7 @@ void TreeModel::DayBuilder::fileRows()
 
 TreeItem* TreeModel::DayBuilder::makeRow(TreeItem* under, const QString& label, const QString& type)
 {
-    TreeItem* item = new TreeItem(QList<QVariant> {label, QVariant()}, under);
+    auto* item = new TreeItem(QList<QVariant> {label, QVariant()}, under);
     item->setHiddenData(QStringLiteral("type"), type);
     if (type != QLatin1String("entry"))
         pathRows.append(item);

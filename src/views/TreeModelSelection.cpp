@@ -61,7 +61,7 @@ qint64 TreeModel::getTimeForSelection(const QList<QModelIndex>& list)
     return seconds;
 }
 
-QList<int> TreeModel::extractAllAppIds()
+QList<int> TreeModel::extractAllAppIds() const
 {
     QList<int> ids;
     const int count = rowCount();
@@ -137,7 +137,7 @@ QString TreeModel::getDescriptionForSelection(const QList<QModelIndex>& list)
 QString TreeModel::entryIdList(const QStringList& ids)
 {
     dbError.clear();
-    const QString list = SqlIds::inList(ids);
+    QString list = SqlIds::inList(ids);
     if (list.isEmpty())
         dbError = tr("No valid entry id.");
     return list;

@@ -46,7 +46,7 @@ bool TreeModel::weighTitles(const QList<QPair<QString, QString>>& titles)
     return exact;
 }
 
-bool TreeModel::weighedPeriods(const QList<PathTitle>& titles, QHash<PathTitle, QList<WeighedPeriod>>* periods)
+bool TreeModel::weighedPeriods(const QList<PathTitle>& titles, QHash<PathTitle, QList<WeighedPeriod>>* periods) const
 {
     QStringList paths;
     for (const PathTitle& title : titles) {

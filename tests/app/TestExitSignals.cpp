@@ -79,7 +79,7 @@ private Q_SLOTS:
             ExitSignals listener;
             QObject::connect(&listener, &ExitSignals::exitRequested, &app, [] { QCoreApplication::exit(7); });
             QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(1); });
-            return app.exec();
+            return QCoreApplication::exec();
         });
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 7);

@@ -16,7 +16,7 @@ class TestSecretsStayOut : public QObject
     Q_OBJECT
 
 private:
-    static QString run(QStringList arguments, QProcess& process)
+    static QString run(const QStringList& arguments, QProcess& process)
     {
         process.start(QStringLiteral("xdotool"), arguments);
         if (!process.waitForFinished(20000) || process.exitCode() != 0) {

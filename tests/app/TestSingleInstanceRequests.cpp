@@ -44,7 +44,7 @@ private Q_SLOTS:
         QTest::newRow("silent client") << QByteArray() << false;
         QTest::newRow("line too long") << QByteArray(200, 'x').append('\n') << false;
         QTest::newRow("show after a long line") << QByteArray(200, 'x').append("\nshow\n") << false;
-        QTest::newRow("flood without newline") << QByteArray(16 * 1024 * 1024, 'x') << false;
+        QTest::newRow("flood without newline") << QByteArray(qsizetype(16) * 1024 * 1024, 'x') << false;
     }
 
     void clientIsLetGo()

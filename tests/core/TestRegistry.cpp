@@ -19,8 +19,8 @@ void TestRegistry::oneObject()
     // Many threads asking at once for the first time still share one object.
     QList<QThread*> threads;
     QList<Registry*> seen(16, nullptr);
-    for (int i = 0; i < seen.size(); ++i) {
-        threads << QThread::create([&seen, i] { seen[i] = Registry::instance(); });
+    for (Registry*& slot : seen) {
+        threads << QThread::create([&slot] { slot = Registry::instance(); });
     }
     for (QThread* thread : threads) {
         thread->start();

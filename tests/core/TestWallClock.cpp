@@ -195,7 +195,7 @@ private Q_SLOTS:
             qputenv("TZ", id);
             for (const QTimeZone::OffsetData& change : zone.transitions(from, to)) {
                 for (int i = 0; i < 4; ++i) {
-                    const qint64 length = 1 + qint64(random() % (8 * 86400));
+                    const qint64 length = 1 + qint64(random() % (long(8) * 86400));
                     const qint64 first = change.atUtc.toSecsSinceEpoch() - qint64(random() % (length + 1));
                     const QString problem = periodProblem(QDateTime::fromSecsSinceEpoch(first, zone),
                         QDateTime::fromSecsSinceEpoch(first + length, zone));

@@ -112,7 +112,7 @@ QMap<QString, QString> TestCloseToTray::windowInfo(const QString& id)
         return info;
     }
     for (const QString& line : QString::fromLocal8Bit(xwininfo.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        const int colon = line.indexOf(QLatin1Char(':'));
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon > 0) {
             info.insert(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
         }

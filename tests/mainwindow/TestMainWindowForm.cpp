@@ -33,7 +33,7 @@ namespace {
 
 QStringList byNameWarnings;
 
-void collectByNameWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
+void collectByNameWarnings(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message)
 {
     if (type == QtWarningMsg && message.contains(QLatin1String("connectSlotsByName"))) {
         byNameWarnings << message;
@@ -200,7 +200,7 @@ void TestMainWindowForm::actions()
     QFETCH(QString, shortcut);
     QFETCH(bool, enabled);
 
-    QAction* action = window()->findChild<QAction*>(name);
+    auto* action = window()->findChild<QAction*>(name);
     QVERIFY(action);
     QCOMPARE(action->parent(), window());
     QCOMPARE(action->text(), text);
@@ -286,7 +286,7 @@ void TestMainWindowForm::byNameConnections()
     MainWindow* w = window();
     QVERIFY2(byNameWarnings.isEmpty(), qPrintable(byNameWarnings.join(QLatin1Char('\n'))));
     QVERIFY(w->metaObject()->indexOfSlot(slot) >= 0);
-    QObject* sender = w->findChild<QObject*>(object);
+    auto* sender = w->findChild<QObject*>(object);
     QVERIFY(sender);
     const int index = sender->metaObject()->indexOfSignal(signal);
     QVERIFY(index >= 0);

@@ -309,7 +309,7 @@ private Q_SLOTS:
         const QString before = TestSupport::settingsText(Paths::dataDir());
         registry().remove(QStringLiteral("ProxyHost"));
 
-        QAction* action = window->findChild<QAction*>(entry);
+        auto* action = window->findChild<QAction*>(entry);
         for (QAction* candidate : window->findChildren<QAction*>()) {
             if (!action && candidate->text() == entry) {
                 action = candidate;
@@ -371,7 +371,7 @@ private Q_SLOTS:
         auto window = start();
         QVERIFY(window);
         const QString atStart = registry()[QStringLiteral("RealApiBaseUrl")].toString();
-        QAction* action = window->findChild<QAction*>(QStringLiteral("action_Settings"));
+        auto* action = window->findChild<QAction*>(QStringLiteral("action_Settings"));
         QVERIFY(action);
         for (const bool on : {!ssl, ssl}) {
             ModalAnswerer answerer([on](QWidget* modal) {

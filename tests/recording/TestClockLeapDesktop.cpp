@@ -26,7 +26,7 @@ QString fakeClockLibrary()
     for (const QString& dir : QDir(QStringLiteral("/usr/lib")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         dirs << QStringLiteral("/usr/lib/") + dir + QStringLiteral("/faketime");
     for (const QString& dir : std::as_const(dirs)) {
-        const QString file = dir + QStringLiteral("/libfaketimeMT.so.1");
+        QString file = dir + QStringLiteral("/libfaketimeMT.so.1");
         if (QFileInfo::exists(file))
             return file;
     }

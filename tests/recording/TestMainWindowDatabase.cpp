@@ -353,7 +353,7 @@ private Q_SLOTS:
         tick(0);
         const QList<QVariantMap> rows = entries();
         QCOMPARE(rows.size(), 1);
-        const QVariantMap row = rows.first();
+        const QVariantMap& row = rows.first();
         QCOMPARE(row.value("title").toString(), longTitle);
         QCOMPARE(row.value("start_time").toString(), QStringLiteral("2026-03-09 13:05:07"));
         QCOMPARE(row.value("end_time").toString(), QStringLiteral("2026-03-09 13:05:12"));

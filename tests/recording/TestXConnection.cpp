@@ -7,7 +7,7 @@ namespace {
 
 QStringList warnings;
 
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+void collect(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message)
 {
     if (type == QtWarningMsg && message.startsWith("X11:"))
         warnings << message;

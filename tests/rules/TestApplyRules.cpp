@@ -84,7 +84,7 @@ private:
             localRows << QStringList {local.value(0).toString(), local.value(1).toString(), local.value(2).toString()};
         }
         QList<QStringList> remoteRows;
-        for (const QJsonValue& value : remote) {
+        for (const QJsonValue value : remote) {
             const QJsonObject e = value.toObject();
             remoteRows << QStringList {QString::number(e.value(QStringLiteral("id")).toInt()),
                 QString::number(e.value(QStringLiteral("task_id")).toInt()),
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(
             sent, QStringList({"500 2012-03-05 600", "500 2012-03-06 300", "500 2012-03-07 60", "502 2012-03-06 120"}));
         QStringList held;
-        for (const QJsonValue& value : korvi->state().value(QStringLiteral("entries")).toArray()) {
+        for (const QJsonValue value : korvi->state().value(QStringLiteral("entries")).toArray()) {
             const QJsonObject e = value.toObject();
             held << QString::number(e.value(QStringLiteral("task_id")).toInt()) + QLatin1Char(' ')
                     + e.value(QStringLiteral("date")).toString();

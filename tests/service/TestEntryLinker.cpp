@@ -3,8 +3,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <ctime>
 #include <memory>
-#include <time.h>
 
 #include "BoxRecorder.h"
 #include "EntriesDatabase.h"
@@ -55,7 +55,7 @@ private:
     QJsonArray serviceEntries() const { return korvi->state()[QStringLiteral("entries")].toArray(); }
     QJsonObject serviceEntry(qint64 id) const
     {
-        for (const QJsonValue& value : serviceEntries()) {
+        for (const QJsonValue value : serviceEntries()) {
             if (value.toObject()[QStringLiteral("id")].toInt() == id)
                 return value.toObject();
         }

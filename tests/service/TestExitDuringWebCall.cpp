@@ -72,7 +72,7 @@ private:
     }
     QJsonObject remoteEntry(int id) const
     {
-        for (const QJsonValue& entry : korvi->state()["entries"].toArray()) {
+        for (const QJsonValue entry : korvi->state()["entries"].toArray()) {
             if (entry.toObject()["id"].toInt() == id)
                 return entry.toObject();
         }
@@ -80,7 +80,7 @@ private:
     }
     QJsonObject remoteTask(int id) const
     {
-        for (const QJsonValue& task : korvi->state()["tasks"].toArray()) {
+        for (const QJsonValue task : korvi->state()["tasks"].toArray()) {
             if (task.toObject()["id"].toInt() == id)
                 return task.toObject();
         }

@@ -153,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(
             dump[QStringLiteral("entries")].toArray().first().toObject()[QStringLiteral("duration")].toInt(), 1800);
         bool completed = false;
-        for (const QJsonValue& value : dump[QStringLiteral("tasks")].toArray()) {
+        for (const QJsonValue value : dump[QStringLiteral("tasks")].toArray()) {
             if (QString::number(value.toObject()[QStringLiteral("id")].toInt()) == taskId) {
                 completed = value.toObject()[QStringLiteral("complete")].toBool();
             }

@@ -32,8 +32,10 @@ class Handover : public QObject
     Q_OBJECT
 
 Q_SIGNALS:
+    // NOLINTBEGIN(readability-inconsistent-declaration-parameter-name): moc writes the definitions, with its own names.
     bool link(const QStringList& entries, const QString& taskId, const QString& notes);
     QStringList unlink(const QStringList& entries);
+    // NOLINTEND(readability-inconsistent-declaration-parameter-name)
 };
 } // namespace
 
@@ -132,7 +134,7 @@ private Q_SLOTS:
 
     void bookingFillsTheLinkedList()
     {
-        const int before = linkedModel()->getTotalTime();
+        const int before = int(linkedModel()->getTotalTime());
         const bool linked = Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QStringLiteral("notes"));
         QVERIFY(linked);
         QCOMPARE(korvi->state()[QStringLiteral("entries")].toArray().size(), 1);
@@ -176,7 +178,7 @@ private Q_SLOTS:
             Q_ARG(bool, false)));
         QVERIFY(linked);
         unlinkedModel()->refreshTree();
-        const int before = unlinkedModel()->getTotalTime();
+        const int before = int(unlinkedModel()->getTotalTime());
         const QStringList unlinked = Q_EMIT handover.unlink({QString::number(ids.at(1))});
         QCOMPARE(unlinked, QStringList({QString::number(ids.at(1))}));
         QVERIFY(linkOf(ids.at(1)).isNull());
@@ -189,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(rig->window.get(), "_connectEntriesWithTask", Q_ARG(QStringList, idTexts()),
             Q_ARG(QString, QStringLiteral("500")), Q_ARG(QString, QString()), Q_ARG(bool, true)));
         unlinkedModel()->refreshTree();
-        const int before = unlinkedModel()->getTotalTime();
+        const int before = int(unlinkedModel()->getTotalTime());
         BoxRecorder boxes;
         korvi->service().fail(QStringLiteral("korvi.entries.getInfo"), KorviService::Failure::Http500);
         const QStringList unlinked = Q_EMIT handover.unlink(idTexts());
@@ -310,7 +312,7 @@ private Q_SLOTS:
         const bool linked = Q_EMIT handover.link(idTexts(), QStringLiteral("500"), QString());
         QVERIFY(linked);
         unlinkedModel()->refreshTree();
-        const int before = unlinkedModel()->getTotalTime();
+        const int before = int(unlinkedModel()->getTotalTime());
         // The service has forgotten the booking and says so in words of its own.
         QJsonObject data = korvi->state();
         data[QStringLiteral("entries")] = QJsonArray();
@@ -447,7 +449,7 @@ private Q_SLOTS:
         const QString open = query.value(0).toString();
         const auto durations = [this] {
             QList<int> seconds;
-            for (const QJsonValue& entry : korvi->state()[QStringLiteral("entries")].toArray())
+            for (const QJsonValue entry : korvi->state()[QStringLiteral("entries")].toArray())
                 seconds << entry.toObject().value(QStringLiteral("duration")).toInt();
             return seconds;
         };

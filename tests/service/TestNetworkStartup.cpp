@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include "BoxRecorder.h"
 #include "KorviServiceFixture.h"
 #include "LoopbackHttpServer.h"
@@ -58,13 +60,13 @@ private:
         QVariantMap values = settings;
         values[QStringLiteral("Application/Started")] = false;
         values[QStringLiteral("Application/CloseToTray")] = false;
-        home.reset(new QTemporaryDir);
+        home = std::make_unique<QTemporaryDir>();
         const QString dataDir = TestSupport::useTemporaryHome(*home);
         if (!TestSupport::writeSettings(dataDir, values)) {
             return {QStringLiteral("settings not written")};
         }
         qputenv("KORVI_TEST_NETWORK_WAITS", QByteArray::number(retryMs) + ',' + QByteArray::number(tickMs));
-        window.reset(new MainWindow);
+        window = std::make_unique<MainWindow>();
         QStringList messages;
         connect(window->statusBar(), &QStatusBar::messageChanged, this, [&messages](const QString& text) {
             if (!text.isEmpty()) {

@@ -95,7 +95,7 @@ private Q_SLOTS:
 
         // Sign-out and a sign-in with the remembered password.
         QVERIFY(QMetaObject::invokeMethod(window.get(), "on_actionLogout_triggered"));
-        values()["Username"] = korvi.demoEmail();
+        values()["Username"] = KorviServiceFixture::demoEmail();
         values()["Password"] = kPassword;
         {
             DialogAnswerer<LoginDialog> refuse([](LoginDialog* dialog) { dialog->reject(); });

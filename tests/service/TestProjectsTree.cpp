@@ -26,7 +26,7 @@ QStringList rows(const QTreeWidget& tree)
 {
     QStringList lines;
     for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree)); *it; ++it) {
-        int depth = 0;
+        qsizetype depth = 0;
         for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) {
             ++depth;
         }
@@ -269,7 +269,7 @@ void TestProjectsTree::nestedShapesBuildWhatTheFormatHolds_data()
     // Projects in tasks as deep as a reply may nest, side by side until the document holds 20 KB: below a
     // second project's tasks, their own self-closed tasks stand at the deepest level.
     QString many;
-    while (many.size() < 20 * 1024)
+    while (many.size() < qsizetype(20) * 1024)
         many += inner;
     const QString wide = open
         + QStringLiteral("<project id=\"3\" name=\"B\"><task_lists><task_list id=\"30\" name=\"M\"><tasks>") + many

@@ -172,7 +172,7 @@ void TestSignIn::setDemoUser(const QString& field, const QString& value)
 void TestSignIn::signIn()
 {
     DialogScript script;
-    script.add(typing(korvi.demoEmail(), korvi.demoPassword()));
+    script.add(typing(KorviServiceFixture::demoEmail(), KorviServiceFixture::demoPassword()));
     action("actionLogin")->trigger();
     QVERIFY(values()["isLoggedIn"].toBool());
     QVERIFY(tree()->topLevelItemCount() > 0);
@@ -191,7 +191,7 @@ void TestSignIn::signInFromDialog()
     QFETCH(QString, password);
     setDemoUser("password", password);
     DialogScript script;
-    script.add(typing(korvi.demoEmail(), password));
+    script.add(typing(KorviServiceFixture::demoEmail(), password));
     MessageCapture log;
     action("actionLogin")->trigger();
 
@@ -235,7 +235,7 @@ void TestSignIn::wrongPassword()
 {
     values()["Username"] = QStringLiteral("kept@example.org");
     DialogScript script;
-    script.add(typing(korvi.demoEmail(), QStringLiteral("wrong")));
+    script.add(typing(KorviServiceFixture::demoEmail(), QStringLiteral("wrong")));
     QStringList prefilled;
     script.add([&](LoginDialog* dialog) {
         prefilled << dialog->findChild<QLineEdit*>("editUsername")->text()
@@ -262,7 +262,7 @@ void TestSignIn::wrongPasswordRemembered()
     script.add([&](LoginDialog* dialog) {
         prefilled << dialog->findChild<QLineEdit*>("editUsername")->text()
                   << dialog->findChild<QLineEdit*>("editPassword")->text();
-        return typing(korvi.demoEmail(), korvi.demoPassword())(dialog);
+        return typing(KorviServiceFixture::demoEmail(), KorviServiceFixture::demoPassword())(dialog);
     });
     action("actionLogin")->trigger();
     QCOMPARE(prefilled, QStringList({"me@example.org", "wrong"}));
@@ -273,8 +273,8 @@ void TestSignIn::wrongPasswordRemembered()
 
 void TestSignIn::rememberedCredentials()
 {
-    values()["Username"] = korvi.demoEmail();
-    values()["Password"] = korvi.demoPassword();
+    values()["Username"] = KorviServiceFixture::demoEmail();
+    values()["Password"] = KorviServiceFixture::demoPassword();
     DialogScript script;
     action("actionLogin")->trigger();
     QCOMPARE(script.shown(), 0);

@@ -35,7 +35,7 @@ template<typename T> T* part(QWidget* dialog, const char* name)
 }
 
 // Runs the dialog, lets `act` work on it while it is open, and returns exec()'s result.
-template<typename Dialog> int runWith(Dialog& dialog, std::function<void()> act)
+template<typename Dialog> int runWith(Dialog& dialog, const std::function<void()>& act)
 {
     QTimer::singleShot(0, [&] {
         QTRY_VERIFY(dialog.isVisible());

@@ -187,8 +187,8 @@ void TestTaskEdits::loadProjects()
 {
     const QByteArray reply
         = korvi.service().state().call(QStringLiteral("korvi.projects.findByUser"), QByteArrayLiteral("GET"),
-            {{"api_key", korvi.demoApiKey()}, {"auth_token", token}, {"user_id", "5"}, {"include_task_lists", "1"},
-                {"include_tasks", "1"}});
+            {{"api_key", KorviServiceFixture::demoApiKey()}, {"auth_token", token}, {"user_id", "5"},
+                {"include_task_lists", "1"}, {"include_tasks", "1"}});
     values()["XmlProjectsList"] = QString::fromLatin1(reply);
     tree->applyFilter(tree->filter);
     QVERIFY(itemById(*tree, "task", "500"));

@@ -8,7 +8,7 @@
 namespace TestSupport {
 
 std::unique_ptr<ModalAnswerer> answerBox(
-    QMessageBox::StandardButton button, BoxAnswer* seen, std::function<void()> before)
+    QMessageBox::StandardButton button, BoxAnswer* seen, const std::function<void()>& before)
 {
     return std::make_unique<ModalAnswerer>([=](QWidget* widget) {
         auto* box = qobject_cast<QMessageBox*>(widget);
@@ -26,7 +26,7 @@ std::unique_ptr<ModalAnswerer> answerBox(
     });
 }
 
-int execRefusedOnce(QDialog& dialog, QString* refusal, std::function<void()> correct)
+int execRefusedOnce(QDialog& dialog, QString* refusal, const std::function<void()>& correct)
 {
     ModalAnswerer answer([&dialog, refusal, correct](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);

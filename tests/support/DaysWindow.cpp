@@ -11,7 +11,7 @@
 namespace {
 
 // One block of lines per row: the row's own line, then its children's blocks.
-QStringList rowBlocks(const QTreeView* view, const QModelIndex& parent, int depth, bool byLabel)
+QStringList rowBlocks(const QTreeView* view, const QModelIndex& parent, qsizetype depth, bool byLabel)
 {
     const QAbstractItemModel* model = view->model();
     QList<QStringList> blocks;

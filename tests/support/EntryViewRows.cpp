@@ -37,7 +37,7 @@ QStringList menuTexts(const QMenu* menu)
     return texts;
 }
 
-QStringList rowLabels(const TreeModel* model, const QModelIndex& parent, int depth)
+QStringList rowLabels(const TreeModel* model, const QModelIndex& parent, qsizetype depth)
 {
     QStringList labels;
     for (int i = 0; i < model->rowCount(parent); ++i) {

@@ -18,5 +18,5 @@ void selectRow(QTreeView* view, const QModelIndex& index);
 // The texts of the menu's entries in order, "|" for a separator.
 QStringList menuTexts(const QMenu* menu);
 // "kind:label:seconds" of every row, depth first, children indented by two blanks.
-QStringList rowLabels(const TreeModel* model, const QModelIndex& parent = QModelIndex(), int depth = 0);
+QStringList rowLabels(const TreeModel* model, const QModelIndex& parent = QModelIndex(), qsizetype depth = 0);
 } // namespace TestSupport

@@ -51,7 +51,7 @@ bool KorviServiceFixture::startTls()
 QString KorviServiceFixture::signIn(const QString& email)
 {
     const QJsonArray users = korvi.dump()[QStringLiteral("users")].toArray();
-    for (const QJsonValue& value : users) {
+    for (const QJsonValue value : users) {
         const QJsonObject user = value.toObject();
         if (user[QStringLiteral("email")].toString() != email) {
             continue;
@@ -63,8 +63,7 @@ QString KorviServiceFixture::signIn(const QString& email)
         if (!document.setContent(reply)) {
             return QString();
         }
-        const QString token
-            = document.documentElement().elementsByTagName(QStringLiteral("token")).at(0).toElement().text();
+        QString token = document.documentElement().elementsByTagName(QStringLiteral("token")).at(0).toElement().text();
         Registry* registry = Registry::instance();
         registry->values[QStringLiteral("ApiKey")] = user[QStringLiteral("api_key")].toString();
         registry->values[QStringLiteral("AuthToken")] = token;

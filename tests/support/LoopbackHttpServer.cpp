@@ -47,7 +47,7 @@ void LoopbackHttpServer::onNewConnection()
             // Requests here carry no body: the head ends at the first empty line.
             QByteArray head = socket->property("head").toByteArray() + socket->readAll();
             socket->setProperty("head", head);
-            const int end = head.indexOf("\r\n\r\n");
+            const qsizetype end = head.indexOf("\r\n\r\n");
             if (end < 0 || socket->property("answered").toBool()) {
                 return;
             }

@@ -9,7 +9,7 @@ namespace {
 sqlite3_vfs readOnly {};
 QByteArray readOnlyName;
 
-int openReadOnly(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)
+int openReadOnly(sqlite3_vfs* /*vfs*/, const char* name, sqlite3_file* file, int flags, int* outFlags)
 {
     sqlite3_vfs* posix = sqlite3_vfs_find("unix");
     if ((flags & SQLITE_OPEN_MAIN_DB) && name && readOnlyName == name) {

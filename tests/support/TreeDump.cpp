@@ -8,7 +8,7 @@
 
 namespace TestSupport {
 
-QStringList dumpTree(const TreeModel& model, const QModelIndex& parent, int depth)
+QStringList dumpTree(const TreeModel& model, const QModelIndex& parent, qsizetype depth)
 {
     QList<QStringList> rows;
     for (int row = 0; row < model.rowCount(parent); ++row) {

@@ -11,7 +11,7 @@ namespace TestSupport {
 // entry ids in numeric order, so that two ways of building a day compare line by
 // line. A row whose time text or sum of children disagrees with its "time" is
 // marked with "!".
-QStringList dumpTree(const TreeModel& model, const QModelIndex& parent = QModelIndex(), int depth = 0);
+QStringList dumpTree(const TreeModel& model, const QModelIndex& parent = QModelIndex(), qsizetype depth = 0);
 // The day of `live` as a fresh load of it shows it, with the live model's
 // options; a differing total comes back as one line that says so.
 QStringList reloadedTree(const TreeModel& live);

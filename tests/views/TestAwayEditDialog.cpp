@@ -46,7 +46,7 @@ private Q_SLOTS:
         AwayEditDialog dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Away Time"));
         QCOMPARE(dialog.size(), QSize(400, 296));
-        QListWidget* presets = child<QListWidget>(dialog, "listPresets");
+        auto* presets = child<QListWidget>(dialog, "listPresets");
         QCOMPARE(presets->count(), 3);
         QCOMPARE(presets->item(0)->text(), QStringLiteral("On the phone"));
         QCOMPARE(presets->item(1)->text(), QStringLiteral("Meeting"));
@@ -57,7 +57,7 @@ private Q_SLOTS:
         for (const char* name : {"labelStartTime", "labelEndTime", "labelDuration"}) {
             QCOMPARE(child<QLabel>(dialog, name)->textFormat(), Qt::PlainText);
         }
-        QDialogButtonBox* buttons = child<QDialogButtonBox>(dialog, "buttonBox");
+        auto* buttons = child<QDialogButtonBox>(dialog, "buttonBox");
         QCOMPARE(buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     }
 
@@ -72,7 +72,7 @@ private Q_SLOTS:
         QCOMPARE(text(dialog, "labelStartTime"), QStringLiteral("09:00:00"));
         QCOMPARE(text(dialog, "labelEndTime"), QStringLiteral("09:10:00"));
         QCOMPARE(text(dialog, "labelDuration"), QStringLiteral("10 m 0 s"));
-        QLineEdit* edit = child<QLineEdit>(dialog, "editDescription");
+        auto* edit = child<QLineEdit>(dialog, "editDescription");
         QCOMPARE(edit->text(), QStringLiteral("Away <b>time</b>"));
         QCOMPARE(edit->selectedText(), edit->text());
     }
@@ -114,8 +114,8 @@ private Q_SLOTS:
         AwayEditDialog dialog;
         dialog.entryIds = ids.mid(1, 1);
         dialog.putData();
-        QLineEdit* edit = child<QLineEdit>(dialog, "editDescription");
-        QListWidget* presets = child<QListWidget>(dialog, "listPresets");
+        auto* edit = child<QLineEdit>(dialog, "editDescription");
+        auto* presets = child<QListWidget>(dialog, "listPresets");
         dialog.show();
         edit->setText(QStringLiteral("typed"));
         presets->setCurrentRow(1);

@@ -117,7 +117,7 @@ private Q_SLOTS:
             for (int row = taken.at(pair); row <= taken.at(pair + 1); ++row)
                 rows.prepend(model->index(row, 0, editorRow()));
         }
-        const int before = model->getTotalTime();
+        const int before = int(model->getTotalTime());
         CapturedRows captured(model.get(), rows);
         QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
         QVERIFY(!EntryViewHelper::takeOut(view.get(), captured));

@@ -459,7 +459,7 @@ void TestLiveTreeAfterRemovals::manyRowsOfMixedSelections()
     const QStringList paths {editorPath, browserPath, awayPath};
     QVERIFY(QSqlQuery().exec(QStringLiteral("BEGIN")));
     for (int i = 0; i < 400; ++i) {
-        const QString path = paths.at(random.bounded(int(paths.size())));
+        const QString& path = paths.at(random.bounded(int(paths.size())));
         const QString title = QStringLiteral("title %1").arg(random.bounded(40));
         const QTime start = QTime(8, 0).addSecs(random.bounded(8 * 3600));
         QVERIFY(addEntry(QString::number(i), path, title, start, 5 + random.bounded(50)));

@@ -67,7 +67,7 @@ private Q_SLOTS:
             QElapsedTimer timer;
             timer.start();
             // Compared between ticks, many times a second: at every moment, not only at the ends.
-            while (timer.elapsed() < stay.seconds * 1000) {
+            while (timer.elapsed() < qint64(stay.seconds) * 1000) {
                 QTest::qWait(100);
                 QCOMPARE(dumpTree(*model), reloadedTree(*model));
                 ++compared;

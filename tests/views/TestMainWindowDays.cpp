@@ -222,6 +222,7 @@ private Q_SLOTS:
         // Hour rows never reach the linked list; every unlinked row starts expanded.
         QCOMPARE(DaysWindow::rows(linkedEntries()).value(0), QStringLiteral("Project 105|40 m 0 s+"));
         for (const QString& row : DaysWindow::rows(appList())) {
+            // NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result): two or four blanks.
             QVERIFY2(row.endsWith(QLatin1Char('+')) || row.count(QLatin1Char(' ')) >= 2 * (groupByHour ? 2 : 1),
                 qPrintable(row));
         }

@@ -146,7 +146,7 @@ private Q_SLOTS:
             QCOMPARE(model->rowCount(row.siblingAtColumn(1)), 0);
             QVERIFY(!model->index(0, 0, row.siblingAtColumn(1)).isValid());
         }
-        const QBrush grey = at({0, 0, 0}, 1).data(Qt::ForegroundRole).value<QBrush>();
+        const auto grey = at({0, 0, 0}, 1).data(Qt::ForegroundRole).value<QBrush>();
         QCOMPARE(grey.color(), QColor(127, 127, 127, 255));
         QCOMPARE(grey.style(), Qt::SolidPattern);
         QVERIFY(!at({0, 0}, 1).data(Qt::ForegroundRole).isValid());

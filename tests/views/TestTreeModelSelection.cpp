@@ -186,7 +186,7 @@ private Q_SLOTS:
         for (int i = 1; i < entries.size(); ++i)
             QVERIFY(!TreeModel::modelIndexGreaterThan(entries.at(i), entries.at(i - 1)));
         // Read before the rows go: the removed indexes point at freed nodes.
-        const int seconds = model->getTimeForSelection(entries);
+        const int seconds = int(model->getTimeForSelection(entries));
         for (const QModelIndex& row : std::as_const(entries)) {
             model->updateTimeInParentNodes(row, -model->hiddenData(row, "time").toInt());
             model->propagateRemoveRow(row);

@@ -22,7 +22,7 @@ QList<QPair<QString, QString>> decodeForm(const QByteArray& text)
     }
     const QList<QByteArray> fields = text.split('&');
     for (const QByteArray& field : fields) {
-        const int equals = field.indexOf('=');
+        const qsizetype equals = field.indexOf('=');
         QByteArray key = equals < 0 ? field : field.left(equals);
         QByteArray value = equals < 0 ? QByteArray() : field.mid(equals + 1);
         // Form decoding: "+" is a blank, so a client must send a plus as "%2B".

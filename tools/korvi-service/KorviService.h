@@ -63,10 +63,10 @@ public:
     ~KorviService() override;
 
     // Listens on 127.0.0.1; port 0 picks a free one. Returns the port, 0 on failure.
-    quint16 listenLocal(quint16 port = 0);
+    quint16 listenLocal(quint16 wanted = 0);
     // A second, encrypted listener on 127.0.0.1 whose self-signed certificate
     // no client trusts. Returns the port, 0 on failure.
-    quint16 listenTls(quint16 port = 0);
+    quint16 listenTls(quint16 wanted = 0);
     quint16 port() const { return plainPort; }
     quint16 tlsPort() const { return sslPort; }
     // "http://127.0.0.1:<port>/service/" (or https for the encrypted listener).

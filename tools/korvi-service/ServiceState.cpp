@@ -384,7 +384,7 @@ QByteArray ServiceState::login(const Call& request)
     const QString email = param(request.params, QStringLiteral("email"));
     const QString password = param(request.params, QStringLiteral("password"));
     const QJsonArray users = data[QStringLiteral("users")].toArray();
-    for (const QJsonValue& value : users) {
+    for (const QJsonValue value : users) {
         QJsonObject user = value.toObject();
         if (user[QStringLiteral("email")].toString() != email
             || user[QStringLiteral("password")].toString() != password) {
@@ -437,7 +437,7 @@ QByteArray ServiceState::findByUser(const Call& request)
     const QJsonArray tasks = data[QStringLiteral("tasks")].toArray();
     return okReply([&](QXmlStreamWriter& xml) {
         xml.writeStartElement(QStringLiteral("projects"));
-        for (const QJsonValue& value : projects) {
+        for (const QJsonValue value : projects) {
             const QJsonObject project = value.toObject();
             const int projectId = project[QStringLiteral("id")].toInt();
             if (!ownsProject(userId, projectId)) {
@@ -455,7 +455,7 @@ QByteArray ServiceState::findByUser(const Call& request)
             }
             if (withLists) {
                 xml.writeStartElement(QStringLiteral("task_lists"));
-                for (const QJsonValue& listValue : lists) {
+                for (const QJsonValue listValue : lists) {
                     const QJsonObject list = listValue.toObject();
                     if (list[QStringLiteral("project_id")].toInt() != projectId) {
                         continue;
@@ -466,7 +466,7 @@ QByteArray ServiceState::findByUser(const Call& request)
                     xml.writeAttribute(QStringLiteral("name"), list[QStringLiteral("name")].toString());
                     if (withTasks) {
                         xml.writeStartElement(QStringLiteral("tasks"));
-                        for (const QJsonValue& taskValue : tasks) {
+                        for (const QJsonValue taskValue : tasks) {
                             if (taskValue.toObject()[QStringLiteral("tasklist_id")].toInt() == listId) {
                                 writeTask(xml, taskValue.toObject());
                             }

@@ -38,7 +38,7 @@ public:
     // owns a project the first must not see.
     static QJsonObject defaultData();
 
-    void load(const QJsonObject& data);
+    void load(const QJsonObject& value);
     QJsonObject dump() const { return data; }
 
     // The twelve methods; verb is "GET" or "POST". Returns the reply body.

@@ -15,7 +15,7 @@
 namespace {
 int signalPipe[2] = {-1, -1};
 
-void onSignal(int)
+void onSignal(int /*number*/)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
@@ -37,7 +37,7 @@ bool parseFailure(const QString& text, QString& method, KorviService::Failure& m
         {QStringLiteral("huge"), KorviService::Failure::Huge},
         {QStringLiteral("deep"), KorviService::Failure::DeepNesting},
     };
-    const int equals = text.indexOf(QLatin1Char('='));
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
     if (equals < 0) {
         return false;
     }
@@ -129,7 +129,7 @@ int main(int argc, char** argv)
     }
 
     for (const QString& rule : parser.values(delayOption)) {
-        const int equals = rule.indexOf(QLatin1Char('='));
+        const qsizetype equals = rule.indexOf(QLatin1Char('='));
         bool ok = false;
         const int ms = equals > 0 ? rule.mid(equals + 1).toInt(&ok) : 0;
         if (!ok || ms < 0) {
@@ -171,7 +171,7 @@ int main(int argc, char** argv)
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
     }
-    const int status = app.exec();
+    const int status = QCoreApplication::exec();
     if (!dumpPath.isEmpty()) {
         writeDump(service, dumpPath);
     }

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <poll.h>
 #include <string>
-#include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     const std::string both = windowClass + '\0' + windowClass + '\0';
     setProperty(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, uint32_t(both.size()), both.data());
     if (setPid) {
-        const uint32_t pid = uint32_t(getpid());
+        const auto pid = uint32_t(getpid());
         setProperty(c, window, netWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
     }
     setProperty(c, window, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
