@@ -6,12 +6,14 @@
 // --cold drops the database file from the system's page cache before each start, as a reboot does.
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -68,6 +70,20 @@ struct Series
         const auto [low, high] = BenchFigures::range(ms);
         std::printf("%-52s median %8.2f ms  range %8.2f - %8.2f  cpu %8.2f ms\n", label, BenchFigures::median(ms), low,
             high, BenchFigures::median(cpu));
+    }
+    // The runs that took more than twice the median: a rare slow one shows beside the usual.
+    void printSlow() const
+    {
+        const double median = BenchFigures::median(ms);
+        int slow = 0;
+        qsizetype slowest = 0;
+        for (qsizetype i = 0; i < ms.size(); ++i) {
+            slow += ms.at(i) > 2 * median ? 1 : 0;
+            slowest = ms.at(i) > ms.at(slowest) ? i : slowest;
+        }
+        if (!ms.isEmpty())
+            std::printf("  over twice the median: %d of %lld; the slowest %.2f ms, cpu %.2f ms\n", slow,
+                static_cast<long long>(ms.size()), ms.at(slowest), cpu.at(slowest));
     }
 };
 
@@ -541,8 +557,11 @@ void benchFirstStart(int runs, int years, bool cold)
         "history: %d periods over %d years, made in %.1f s\n", count.value(0).toInt(), years, made.elapsed() / 1000.0);
     count.finish();
     loadUptime();
-    const QString full = Paths::databaseFile();
-    const QString empty = full + QStringLiteral(".empty");
+    // The empty database has a data folder of its own: a new file beside the history's log files would
+    // take them for its own.
+    const QTemporaryDir blank;
+    const QByteArray historyData = qgetenv("XDG_DATA_HOME");
+    const QString blankDir = blank.path() + QStringLiteral("/KorviDesk");
     Series mappedFull;
     Series shownFull;
     Series mappedEmpty;
@@ -568,10 +587,12 @@ void benchFirstStart(int runs, int years, bool cold)
     };
     for (int i = 0; i < runs; ++i) {
         start(mappedFull, shownFull);
-        QFile::rename(full, empty);
+        QDir(blankDir).removeRecursively();
+        QDir().mkpath(blankDir);
+        QFile::copy(days.dataDir() + QStringLiteral("/korvidesk.ini"), blankDir + QStringLiteral("/korvidesk.ini"));
+        qputenv("XDG_DATA_HOME", blank.path().toLocal8Bit());
         start(mappedEmpty, shownEmpty);
-        QFile::remove(full);
-        QFile::rename(empty, full);
+        qputenv("XDG_DATA_HOME", historyData);
     }
     // What the start waited for before it left the title index to new files.
     Series index;
@@ -590,8 +611,10 @@ void benchFirstStart(int runs, int years, bool cold)
         std::printf("cold starts: at most %.1f %% of the database file left in the page cache before a start\n",
             leftCached.isEmpty() ? -1.0 : *std::max_element(leftCached.cbegin(), leftCached.cend()));
     mappedEmpty.print("start on an empty database, window mapped");
+    mappedEmpty.printSlow();
     shownEmpty.print("  today shown and painted");
     mappedFull.print(cold ? "cold start on the history, window mapped" : "first start on the history, window mapped");
+    mappedFull.printSlow();
     shownFull.print("  today shown and painted");
     std::printf("  ratio history / empty, shown and painted: %.2f\n",
         BenchFigures::median(shownFull.ms) / BenchFigures::median(shownEmpty.ms));

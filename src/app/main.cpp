@@ -7,11 +7,13 @@
 #include "app/KorviApp.h"
 #include "app/SimpleLoggingHandler.h"
 #include "app/SingleInstance.h"
+#include "app/StartupSteps.h"
 #include "core/Paths.h"
 #include "mainwindow/MainWindow.h"
 
 int main(int argc, char* argv[])
 {
+    StartupSteps::begin();
     KorviApp app(argc, argv);
     // From here a logout or shutdown ends the program the normal way, writing the open period.
     ExitSignals::installHandlers();
@@ -27,7 +29,9 @@ int main(int argc, char* argv[])
         }
         log_file_stream.setDevice(&log_file);
         qInstallMessageHandler(SimpleLoggingHandler);
+        StartupSteps::enable();
     }
+    StartupSteps::reached("application made");
 
     // One program per data directory, or every period would be written twice.
     // A directory that cannot be made is reported by the settings step.
@@ -43,6 +47,8 @@ int main(int argc, char* argv[])
     QObject::disconnect(beforeWindow);
     KorviApp::endOnRequests(exitSignals, &window);
     window.show();
+    StartupSteps::reached("window shown");
+    StartupSteps::reachedWhenMapped(window.windowHandle());
 
     const CocoaInitializer cocoa;
 

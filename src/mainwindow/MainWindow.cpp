@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QWindowStateChangeEvent>
 
+#include "app/StartupSteps.h"
 #include "core/Keys.h"
 #include "core/Registry.h"
 #include "mainwindow/ClickableLabel.h"
@@ -26,6 +27,7 @@ MainWindow::MainWindow(QWidget* parent)
     , ui(new Ui_MainWindow)
 {
     ui->setupUi(this);
+    StartupSteps::reached("form built");
     ui->calendar->setLocale(QLocale::system());
     installEventFilter(this);
     statusBar()->showMessage(tr("Loading..."));
@@ -36,7 +38,9 @@ MainWindow::MainWindow(QWidget* parent)
 
     idle = false;
     initSettings();
+    StartupSteps::reached("settings read");
     initDatabase();
+    StartupSteps::reached("database open");
     createActions();
     initTrayIcon();
 
@@ -72,6 +76,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     QTimer::singleShot(0, this, &MainWindow::onInitialUpdate);
     constructed = true;
+    StartupSteps::reached("window made");
 }
 
 void MainWindow::connectViews()
@@ -114,9 +119,11 @@ void MainWindow::onInitialUpdate()
     statusBar()->showMessage(tr("Loading linked entries..."));
     initLinkedEntriesList();
     ui->linkedEntries->adjustColumnWidth();
+    StartupSteps::reached("entries shown");
     tellUnconfirmedBookings();
     statusBar()->showMessage(tr("Initializing network..."));
     initNetwork();
+    StartupSteps::reached("network started");
     if (online) {
         initLogin();
         statusBar()->showMessage(tr("Ready"));
