@@ -19,6 +19,7 @@
 
 #include "core/AppStruct.h"
 #include "core/CredentialStore.h"
+#include "core/DatabaseFailure.h"
 #include "core/DatabaseFile.h"
 #include "core/WallClock.h"
 #include "recording/RecordedPeriod.h"
@@ -166,7 +167,7 @@ private:
     // Database
     void initDatabase();
     // Opens the connection on `path` with the schema complete and a write known to work;
-    // false, with the driver's words in `failure` and the connection closed, when it fails.
+    // false, with what went wrong in `failure` and the connection closed, when it fails.
     bool openDatabaseFile(const QString& path, QString& failure);
     // Creates what is missing of the schema and checks that a write can succeed; the
     // driver's words when something fails.
@@ -319,8 +320,8 @@ private:
     // The open period's rows, and when they were last written or tried.
     RecordedPeriod openPeriod;
     QDateTime lastCheckpoint;
-    // The driver's text of the last failed lookup or insert.
-    QString lastDbError;
+    // What made the last lookup, insert or write of recorded time fail.
+    DatabaseFailure lastDbError;
     // The file the connection is on, to tell when it is deleted or replaced.
     DatabaseFile dbFile;
     // Set where the program ends: from then on a loss of the file is told in the log, as a box would hold the end.

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include "MainWindow.h"
+#include "core/DatabaseFailure.h"
 #include "core/Paths.h"
 #include "core/SqlIds.h"
 #include "core/TextFolding.h"
@@ -45,20 +46,17 @@ const char* const titleIndex = "CREATE INDEX IF NOT EXISTS `app_start_idx` ON en
 constexpr int openBusyTimeoutMs = 3000;
 constexpr int recordingBusyTimeoutMs = 200;
 
-// The driver's own words, or Qt's when the driver said nothing (a closed connection).
-QString errorText(const QSqlError& error)
-{
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
-}
+// The program's one wording of a database failure, under the short name this file uses.
+constexpr auto errorText = &DatabaseFailure::errorText;
 
 // A statement that cannot be prepared (a table gone) must say so: its values would otherwise
 // fail to bind with words that tell nothing.
-bool prepared(QSqlQuery& query, const QString& statement, QString& error)
+bool prepared(QSqlQuery& query, const QString& statement, DatabaseFailure& error)
 {
     if (query.prepare(statement)) {
         return true;
     }
-    error = errorText(query.lastError());
+    error = DatabaseFailure(query.lastError());
     return false;
 }
 
@@ -73,7 +71,7 @@ bool mayBeLogModeWithoutSharedMemory(const QSqlError& error)
 
 // Brings a stored row to the times of `piece`. Only the columns that change are set: SQLite
 // rewrites the index entries of every column set, and storing the open period moves only its end.
-bool updateRowTimes(int entryId, bool startMoves, const WallClock::Row& piece, QString& error)
+bool updateRowTimes(int entryId, bool startMoves, const WallClock::Row& piece, DatabaseFailure& error)
 {
     QSqlQuery update;
     if (!prepared(update,
@@ -89,7 +87,7 @@ bool updateRowTimes(int entryId, bool startMoves, const WallClock::Row& piece, Q
     update.bindValue(QStringLiteral(":end_time"), WallClock::text(piece.end));
     update.bindValue(QStringLiteral(":id"), entryId);
     if (!update.exec()) {
-        error = errorText(update.lastError());
+        error = DatabaseFailure(update.lastError());
         return false;
     }
     return true;
@@ -150,7 +148,7 @@ void useWriteAheadLog()
 }
 
 // A row deleted or booked meanwhile is the user's now: the period goes on after it.
-bool startAfterTakenRows(RecordedPeriod& period, QString& error)
+bool startAfterTakenRows(RecordedPeriod& period, DatabaseFailure& error)
 {
     if (period.rows.isEmpty()) {
         return true;
@@ -161,7 +159,7 @@ bool startAfterTakenRows(RecordedPeriod& period, QString& error)
     QSqlQuery query;
     if (!query.exec(QStringLiteral("SELECT id FROM entries WHERE ext_entry_id IS NULL AND id IN (%1)")
                         .arg(SqlIds::join(ids)))) {
-        error = errorText(query.lastError());
+        error = DatabaseFailure(query.lastError());
         return false;
     }
     QSet<int> ours;
@@ -178,7 +176,7 @@ bool startAfterTakenRows(RecordedPeriod& period, QString& error)
 }
 
 // Gives a stored row the times of its piece of the period, where they differ.
-bool moveRow(const RecordedPeriod::StoredRow& row, const WallClock::Row& piece, QString& error)
+bool moveRow(const RecordedPeriod::StoredRow& row, const WallClock::Row& piece, DatabaseFailure& error)
 {
     const bool startMoves = WallClock::text(row.start) != WallClock::text(piece.start);
     if (!startMoves && WallClock::text(row.end) == WallClock::text(piece.end)) {
@@ -187,7 +185,7 @@ bool moveRow(const RecordedPeriod::StoredRow& row, const WallClock::Row& piece, 
     return updateRowTimes(row.entryId, startMoves, piece, error);
 }
 
-bool removeRows(const QList<RecordedPeriod::StoredRow>& rows, QString& error)
+bool removeRows(const QList<RecordedPeriod::StoredRow>& rows, DatabaseFailure& error)
 {
     for (const RecordedPeriod::StoredRow& row : rows) {
         QSqlQuery remove;
@@ -196,7 +194,7 @@ bool removeRows(const QList<RecordedPeriod::StoredRow>& rows, QString& error)
         }
         remove.bindValue(QStringLiteral(":id"), row.entryId);
         if (!remove.exec()) {
-            error = errorText(remove.lastError());
+            error = DatabaseFailure(remove.lastError());
             return false;
         }
     }
@@ -214,7 +212,7 @@ void MainWindow::initDatabase()
     Paths::ensureDataDir();
     QString failure;
     if (!openDatabaseFile(path, failure)) {
-        QMessageBox::warning(this, tr("Database error"),
+        QMessageBox::warning(this, DatabaseFailure::title(),
             tr("Could not open database: ") + path + QStringLiteral("\n") + failure, QMessageBox::Ok);
         close();
     }
@@ -280,7 +278,7 @@ int MainWindow::findDbApp(AppStruct app)
     query.bindValue(QStringLiteral(":path"), asText(app.appPath));
     query.bindValue(QStringLiteral(":name"), asText(app.appName));
     if (!query.exec()) {
-        lastDbError = errorText(query.lastError());
+        lastDbError = DatabaseFailure(query.lastError());
         return 0;
     }
     if (!query.next()) {
@@ -298,7 +296,7 @@ int MainWindow::addDbApp(AppStruct app)
     query.bindValue(QStringLiteral(":path"), asText(app.appPath));
     query.bindValue(QStringLiteral(":name"), asText(app.appName));
     if (!query.exec()) {
-        lastDbError = errorText(query.lastError());
+        lastDbError = DatabaseFailure(query.lastError());
         return 0;
     }
     return query.lastInsertId().toInt();
@@ -318,7 +316,7 @@ int MainWindow::addDbEntry(const QDateTime& start, const QDateTime& end, AppStru
     query.bindValue(QStringLiteral(":end_time"), WallClock::text(end));
     query.bindValue(QStringLiteral(":app_id"), appId);
     if (!query.exec()) {
-        lastDbError = errorText(query.lastError());
+        lastDbError = DatabaseFailure(query.lastError());
         return 0;
     }
     return query.lastInsertId().toInt();
@@ -337,13 +335,13 @@ bool MainWindow::storeDbPeriod(RecordedPeriod& period, QList<RecordedPeriod::Sto
     // One short transaction: a kill at any moment leaves the rows as they were before it or after.
     QSqlQuery query;
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        lastDbError = errorText(query.lastError());
+        lastDbError = DatabaseFailure(query.lastError());
         return false;
     }
     QList<StoredRow> rows;
     bool ok = writePeriodRows(period, wanted, rows) && removeRows(gone, lastDbError);
     if (ok && !query.exec(QStringLiteral("COMMIT"))) {
-        lastDbError = errorText(query.lastError());
+        lastDbError = DatabaseFailure(query.lastError());
         ok = false;
     }
     if (!ok) {
@@ -392,7 +390,7 @@ bool MainWindow::ensureDatabaseFile()
 {
     if (dbFile.path().isEmpty()) {
         // Never opened: what waits goes to a recovery file at the end.
-        lastDbError = tr("the database could not be opened");
+        lastDbError = DatabaseFailure(tr("the database could not be opened"));
         return false;
     }
     const DatabaseFile::State state = dbFile.state();
@@ -401,7 +399,8 @@ bool MainWindow::ensureDatabaseFile()
     }
     if (ServiceChange::running()) {
         // A booking under way writes its link into the rows it read, those of the file it began on.
-        lastDbError = tr("the database file was deleted or replaced; recorded time waits for Korvi's answer");
+        lastDbError
+            = DatabaseFailure(tr("the database file was deleted or replaced; recorded time waits for Korvi's answer"));
         return false;
     }
     const QString lost = dbFile.path();
@@ -429,7 +428,7 @@ bool MainWindow::moveToDatabase(const QString& path, bool lost)
     Paths::ensureDataDir();
     QString failure;
     if (!openDatabaseFile(path, failure)) {
-        lastDbError = failure;
+        lastDbError = DatabaseFailure(failure);
         return false;
     }
     continueEntryIds(lastId);
@@ -515,13 +514,13 @@ void MainWindow::tellDatabaseMoved(DatabaseFile::State state, const QString& los
                             "left as it is: it may be yours to recover.\n\nRecorded time goes to\n%2")
                              .arg(lost, now);
     // From the event loop: the write that found the loss is still under way.
-    QTimer::singleShot(0, this, [this, text] { QMessageBox::warning(this, tr("Database error"), text); });
+    QTimer::singleShot(0, this, [this, text] { QMessageBox::warning(this, DatabaseFailure::title(), text); });
 }
 
 void MainWindow::saveToRecoveryFile()
 {
     const QString missed = db.databaseName();
-    const QString why = lastDbError;
+    const QString why = lastDbError.text();
     const qsizetype count = unsavedPeriods.size();
     const QString recovery = DatabaseFile::recoveryPath(Paths::databaseFile(), QDateTime::currentDateTime());
     if (moveToDatabase(recovery, dbFile.state() != DatabaseFile::State::Same) && writeUnsavedPeriods()) {
@@ -531,7 +530,7 @@ void MainWindow::saveToRecoveryFile()
         return;
     }
     // Nowhere to write them: the log keeps what the user needs to enter them again.
-    qWarning() << unsavedPeriods.size() << "recorded periods are lost:" << lastDbError;
+    qWarning() << unsavedPeriods.size() << "recorded periods are lost:" << lastDbError.text();
     for (const RecordedPeriod& period : std::as_const(unsavedPeriods)) {
         qWarning().noquote() << "Lost period:" << WallClock::text(period.start) << "to" << WallClock::text(period.end)
                              << period.app.appPath << period.app.windowTitle;

@@ -153,7 +153,7 @@ bool MainWindow::storePeriod(RecordedPeriod& period)
     if (!storeDbPeriod(period, &dropped)) {
         // The tree shows only what the database holds, or time that no row has would be booked later.
         qWarning() << "Could not record the period of" << period.app.appPath << "from" << WallClock::text(period.start)
-                   << "to" << WallClock::text(period.end) << ":" << lastDbError;
+                   << "to" << WallClock::text(period.end) << ":" << lastDbError.text();
         return false;
     }
     auto* model = qobject_cast<TreeModel*>(ui->appList->model());
@@ -181,11 +181,12 @@ void MainWindow::reportWrite(bool ok)
         if (!unsavedReported) {
             // Once, until a write succeeds again: a message every second would bury everything else.
             unsavedReported = true;
-            const QString text = tr("Recorded time cannot be saved: ") + lastDbError;
+            const QString text = tr("Recorded time cannot be saved: ") + lastDbError.text();
             statusBar()->showMessage(text);
             if (trayIcon) {
                 trayIcon->showMessage(tr("Recorded time cannot be saved"),
-                    lastDbError + QStringLiteral("\n") + tr("It is kept and saved as soon as the database allows."),
+                    lastDbError.text() + QStringLiteral("\n")
+                        + tr("It is kept and saved as soon as the database allows."),
                     QSystemTrayIcon::Warning, 10000);
             }
         }

@@ -94,6 +94,29 @@ QMap<QString, QVariant> ruleRecord(const QSqlQuery& query, bool idAsInt)
         query.value(QStringLiteral("app_ids")).toString().split(QLatin1Char(','), Qt::SkipEmptyParts));
     return rule;
 }
+QString quoted(int value)
+{
+    return QLatin1Char('\'') + QString::number(value) + QLatin1Char('\'');
+}
+
+// The place of the rule nearest to `target` going up (or down), which a moved rule takes; `target`
+// itself when there is none or it cannot be read.
+int neighbourSeq(int target, bool up)
+{
+    const QString statement = up
+        ? QStringLiteral("SELECT MAX(seq) FROM rules WHERE seq <= ") + quoted(target) + QLatin1Char(' ')
+        : QStringLiteral("SELECT MIN(seq) FROM rules WHERE seq >= ") + quoted(target) + QLatin1Char(' ');
+    qDebug() << statement;
+    QSqlQuery query;
+    if (!query.exec(statement)) {
+        qDebug() << "err: " << query.lastError().databaseText();
+        return target;
+    }
+    if (!query.next())
+        return target;
+    qDebug() << "new seq = " << query.value(0).toInt();
+    return query.value(0).toInt();
+}
 } // namespace
 
 int MainWindow::addDbRule(const QString& name, const QList<int>& apps, const QString& title_rule, const QString& title,
@@ -224,8 +247,6 @@ void MainWindow::activateDbRule(int rule_id, bool active)
 
 void MainWindow::moveDbRule(int rule_id, int delta_pos)
 {
-    const auto quoted = [](int value) { return QLatin1Char('\'') + QString::number(value) + QLatin1Char('\''); };
-
     int maxSeq = 0;
     QSqlQuery maxQuery;
     if (maxQuery.exec(QStringLiteral("SELECT MAX(seq) FROM rules")) && maxQuery.next()) {
@@ -251,19 +272,8 @@ void MainWindow::moveDbRule(int rule_id, int delta_pos)
     if (target == oldSeq)
         return;
 
-    if (delta_pos != 0) {
-        const QString neighbourStatement = delta_pos < 0
-            ? QStringLiteral("SELECT MAX(seq) FROM rules WHERE seq <= ") + quoted(target) + QLatin1Char(' ')
-            : QStringLiteral("SELECT MIN(seq) FROM rules WHERE seq >= ") + quoted(target) + QLatin1Char(' ');
-        qDebug() << neighbourStatement;
-        QSqlQuery neighbourQuery;
-        if (!neighbourQuery.exec(neighbourStatement)) {
-            qDebug() << "err: " << neighbourQuery.lastError().databaseText();
-        } else if (neighbourQuery.next()) {
-            target = neighbourQuery.value(0).toInt();
-            qDebug() << "new seq = " << target;
-        }
-    }
+    if (delta_pos != 0)
+        target = neighbourSeq(target, delta_pos < 0);
 
     // The exchange is one step: the neighbour and the moved rule never end up sharing a place.
     RuleTransaction transaction;

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 
+#include "core/DatabaseFailure.h"
 #include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/util.h"
@@ -145,6 +146,86 @@ NewRule newRule(Ui_MainWindow* ui, const QString& titleRule)
     rule.taskId = ui->projects->getSelectedTaskId();
     return rule;
 }
+using Rule = QMap<QString, QVariant>;
+// The entry ids to book, by task id and day.
+using RuleBookings = QMap<QPair<QString, QString>, QStringList>;
+
+// The stored rules in their order; none when no rule is active, as there is nothing to apply then.
+QList<Rule> rulesToApply()
+{
+    QList<Rule> rules;
+    bool anyActive = false;
+    for (const QVariant& rule : MainWindow::readDbRules()) {
+        rules << rule.toMap();
+        anyActive = anyActive || rules.last().value(QStringLiteral("active")).toBool();
+    }
+    return anyActive ? rules : QList<Rule>();
+}
+
+// The rules that name each application, in the rules' order: a rule is asked only about groups of
+// its own applications, which it alone could accept; the order among the rules of one application stays theirs.
+QHash<QString, QList<qsizetype>> rulesOfApps(const QList<Rule>& rules)
+{
+    QHash<QString, QList<qsizetype>> rulesOfApp;
+    for (qsizetype i = 0; i < rules.size(); ++i) {
+        for (const QString& app : rules.at(i).value(QStringLiteral("app_ids")).toStringList()) {
+            QList<qsizetype>& list = rulesOfApp[app];
+            if (list.isEmpty() || list.last() != i)
+                list << i;
+        }
+    }
+    return rulesOfApp;
+}
+
+// The unlinked entries from `from` to `to` that the first rule to accept them books, into `tasks`;
+// what went wrong, empty when they were read. One booking per task and day: a service entry is
+// dated on one day and must hold only that day's time.
+QString matchRules(const QDate& from, const QDate& to, const QList<Rule>& rules, RuleBookings& tasks)
+{
+    const QHash<QString, QList<qsizetype>> rulesOfApp = rulesOfApps(rules);
+    // Local times are costly to make, and a range holds few days.
+    QHash<QString, QDateTime> days;
+    QSqlQuery query;
+    // Time whose earlier booking got no readable answer may be at Korvi: only the user books it again.
+    query.prepare(QStringLiteral(
+        "SELECT title, application_id, DATE(start_time) AS start_day, GROUP_CONCAT(id) AS entries_ids FROM entries "
+        "WHERE start_time >= :lo AND start_time <= :hi AND ext_entry_id IS NULL AND %1 GROUP BY start_day, "
+        "application_id, title ")
+                      .arg(UnconfirmedBookings::notMarked(QStringLiteral("id"))));
+    query.bindValue(QStringLiteral(":lo"), from.toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+    query.bindValue(QStringLiteral(":hi"), to.toString(QStringLiteral("yyyy-MM-dd 23:59:59")));
+    if (!query.exec()) {
+        qDebug() << "rules grouping err: " << query.lastError().databaseText();
+        return DatabaseFailure::errorText(query.lastError());
+    }
+    while (query.next()) {
+        const QString title = query.value(QStringLiteral("title")).toString();
+        const QString appId = query.value(QStringLiteral("application_id")).toString();
+        const QString ids = query.value(QStringLiteral("entries_ids")).toString();
+        const QString startDay = query.value(QStringLiteral("start_day")).toString();
+        auto known = days.constFind(startDay);
+        if (known == days.constEnd())
+            known = days.insert(startDay, QDateTime(util::sql_to_date(startDay), QTime(0, 0, 0, 0)));
+        const QDateTime& day = known.value();
+        for (qsizetype i : rulesOfApp.value(appId)) {
+            const Rule& rule = rules.at(i);
+            if (MainWindow::ruleApplies(rule, title, appId, day)) {
+                tasks[{rule.value(QStringLiteral("task_id")).toString(), startDay}]
+                    << ids.split(QLatin1Char(','), Qt::SkipEmptyParts);
+                break;
+            }
+        }
+    }
+    return QString();
+}
+
+// What starts a run of the rules, off while one runs.
+void enableRuleRuns(Ui_MainWindow* ui, bool enabled)
+{
+    for (QAction* action : {ui->action_Apply_Rules, ui->actionApply_Rules_For_Date_Range})
+        action->setEnabled(enabled);
+    ui->btnApplyRules->setEnabled(enabled);
+}
 } // namespace
 
 void MainWindow::on_btnApplyRules_clicked()
@@ -186,14 +267,8 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
     }
     ui->appList->saveExpandedNodes();
     ui->linkedEntries->saveExpandedNodes();
-
-    QList<QMap<QString, QVariant>> rules;
-    bool anyActive = false;
-    for (const QVariant& rule : readDbRules()) {
-        rules << rule.toMap();
-        anyActive = anyActive || rules.last().value(QStringLiteral("active")).toBool();
-    }
-    if (!anyActive) {
+    const QList<Rule> rules = rulesToApply();
+    if (rules.isEmpty()) {
         QMessageBox::information(this, tr("Information"), tr("No rules to apply"), QMessageBox::Ok);
         return;
     }
@@ -201,61 +276,9 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
         return;
 
     applyingRules = true;
-    for (QAction* action : {ui->action_Apply_Rules, ui->actionApply_Rules_For_Date_Range}) {
-        action->setEnabled(false);
-    }
-    ui->btnApplyRules->setEnabled(false);
-
-    // A rule is asked only about groups of its own applications, which it alone
-    // could accept; the order among the rules of one application stays theirs.
-    QHash<QString, QList<qsizetype>> rulesOfApp;
-    for (qsizetype i = 0; i < rules.size(); ++i) {
-        for (const QString& app : rules.at(i).value(QStringLiteral("app_ids")).toStringList()) {
-            QList<qsizetype>& list = rulesOfApp[app];
-            if (list.isEmpty() || list.last() != i)
-                list << i;
-        }
-    }
-
-    // One booking per task and day: a service entry is dated on one day and
-    // must hold only that day's time.
-    QMap<QPair<QString, QString>, QStringList> tasks;
-    QString failure;
-    // Local times are costly to make, and a range holds few days.
-    QHash<QString, QDateTime> days;
-    QSqlQuery query;
-    // Time whose earlier booking got no readable answer may be at Korvi: only the user books it again.
-    query.prepare(QStringLiteral(
-        "SELECT title, application_id, DATE(start_time) AS start_day, GROUP_CONCAT(id) AS entries_ids FROM entries "
-        "WHERE start_time >= :lo AND start_time <= :hi AND ext_entry_id IS NULL AND %1 GROUP BY start_day, "
-        "application_id, title ")
-                      .arg(UnconfirmedBookings::notMarked(QStringLiteral("id"))));
-    query.bindValue(QStringLiteral(":lo"), from.toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
-    query.bindValue(QStringLiteral(":hi"), to.toString(QStringLiteral("yyyy-MM-dd 23:59:59")));
-    if (query.exec()) {
-        while (query.next()) {
-            const QString title = query.value(QStringLiteral("title")).toString();
-            const QString appId = query.value(QStringLiteral("application_id")).toString();
-            const QString ids = query.value(QStringLiteral("entries_ids")).toString();
-            const QString startDay = query.value(QStringLiteral("start_day")).toString();
-            auto known = days.constFind(startDay);
-            if (known == days.constEnd())
-                known = days.insert(startDay, QDateTime(util::sql_to_date(startDay), QTime(0, 0, 0, 0)));
-            const QDateTime& day = known.value();
-            for (qsizetype i : rulesOfApp.value(appId)) {
-                const QMap<QString, QVariant>& rule = rules.at(i);
-                if (ruleApplies(rule, title, appId, day)) {
-                    tasks[{rule.value(QStringLiteral("task_id")).toString(), startDay}]
-                        << ids.split(QLatin1Char(','), Qt::SkipEmptyParts);
-                    break;
-                }
-            }
-        }
-    } else {
-        qDebug() << "rules grouping err: " << query.lastError().databaseText();
-        failure = query.lastError().databaseText();
-    }
-
+    enableRuleRuns(ui.get(), false);
+    RuleBookings tasks;
+    const QString failure = matchRules(from, to, rules, tasks);
     progressBar->setRange(0, int(tasks.size()) + 2);
     progressBar->setValue(0);
     progressBar->show();
@@ -278,13 +301,9 @@ void MainWindow::applyRules(const QDate& from, const QDate& to)
     refreshLinked(ui.get());
     progressBar->setValue(progressBar->value() + 1);
     progressBar->hide();
-
-    ui->btnApplyRules->setEnabled(true);
-    for (QAction* action : {ui->action_Apply_Rules, ui->actionApply_Rules_For_Date_Range}) {
-        action->setEnabled(true);
-    }
+    enableRuleRuns(ui.get(), true);
     applyingRules = false;
-    // A run that booked nothing looked, until now, just like one that did.
+    // A run that booked nothing must not look like one that did: the status bar says which.
     statusBar()->showMessage(failure.isEmpty() ? outcome.text() : tr("Applying the rules failed: %1").arg(failure));
 }
 

@@ -28,6 +28,67 @@ QString nameOf(const QString& mapKey, const QString& id)
     const auto found = names.constFind(id);
     return found != names.constEnd() ? found.value().toString() : QStringLiteral("#") + id;
 }
+
+// The rule's applications by name; nothing when they cannot be read.
+QString appsLine(int ruleId)
+{
+    QSqlQuery apps;
+    apps.prepare(QStringLiteral("SELECT applications.name FROM rules_apps JOIN applications ON rules_apps.app_id = "
+                                "applications.id WHERE rules_apps.rule_id = :id ORDER BY applications.name ASC "));
+    apps.bindValue(QStringLiteral(":id"), ruleId);
+    if (!apps.exec()) {
+        return QString();
+    }
+    QStringList names;
+    while (apps.next()) {
+        names << apps.value(0).toString();
+    }
+    return QStringLiteral("<a href='#'>'") + quotedList(names, QStringLiteral("' or '")) + QStringLiteral("'</a><br/>");
+}
+
+QString titleLine(const QString& titleRule, const QString& title)
+{
+    if (titleRule == QLatin1String("and") || titleRule == QLatin1String("or")) {
+        const QStringList words = util::extractWords(title);
+        if (words.isEmpty()) {
+            return QStringLiteral("<a href='#'>contains anything</a><br/>");
+        }
+        return QStringLiteral("<a href='#'>contains '")
+            + quotedList(
+                words, titleRule == QLatin1String("and") ? QStringLiteral("' and '") : QStringLiteral("' or '"))
+            + QStringLiteral("'</a><br/>");
+    }
+    if (titleRule == QLatin1String("exact")) {
+        return QStringLiteral("<a href='#'>is '") + title.toHtmlEscaped() + QStringLiteral("'</a><br/>");
+    }
+    if (titleRule == QLatin1String("regexp")) {
+        return QStringLiteral("<a href='#'>matches regular expression '") + title.toHtmlEscaped()
+            + QStringLiteral("'</a><br/>");
+    }
+    return QString();
+}
+
+QString dateLine(const QString& dateRule, const QDate& fromDay, const QDate& toDay)
+{
+    const QLocale locale = QLocale::system();
+    const QString from = locale.toString(fromDay, QLocale::LongFormat).toHtmlEscaped();
+    const QString to = locale.toString(toDay, QLocale::LongFormat).toHtmlEscaped();
+    if (dateRule == QLatin1String("always")) {
+        return QStringLiteral("<a href='#'>any date</a><br/>");
+    }
+    if (dateRule == QLatin1String("before")) {
+        return QStringLiteral("<a href='#'>before '") + to + QStringLiteral("'</a><br/>");
+    }
+    if (dateRule == QLatin1String("between")) {
+        return QStringLiteral("<a href='#'>between '") + from + QStringLiteral("' and '") + to
+            + QStringLiteral("'</a><br/>");
+    }
+    if (dateRule == QLatin1String("after")) {
+        return QStringLiteral("<a href='#'>after '") + from + QStringLiteral("'</a><br/>");
+    }
+    return QString();
+}
+
 } // namespace
 
 RulesDialog::RulesDialog(QWidget* parent)
@@ -208,61 +269,14 @@ void RulesDialog::showRuleDescription(int rule_id)
     QString text = query.value(QStringLiteral("active")).toBool()
         ? QStringLiteral("Apply this rule for time entries<br/>")
         : QStringLiteral("This rule is currently turned off.<br/>");
-
-    text += QStringLiteral("Where Application is ");
-    QSqlQuery apps;
-    apps.prepare(QStringLiteral("SELECT applications.name FROM rules_apps JOIN applications ON rules_apps.app_id = "
-                                "applications.id WHERE rules_apps.rule_id = :id ORDER BY applications.name ASC "));
-    apps.bindValue(QStringLiteral(":id"), rule_id);
-    if (apps.exec()) {
-        QStringList names;
-        while (apps.next()) {
-            names << apps.value(0).toString();
-        }
-        text += QStringLiteral("<a href='#'>'") + quotedList(names, QStringLiteral("' or '"))
-            + QStringLiteral("'</a><br/>");
-    }
-
-    text += QStringLiteral("&nbsp;&nbsp;and Where the window title ");
-    const QString titleRule = query.value(QStringLiteral("title_rule")).toString();
-    const QString title = query.value(QStringLiteral("title")).toString();
-    if (titleRule == QLatin1String("and") || titleRule == QLatin1String("or")) {
-        const QStringList words = util::extractWords(title);
-        if (words.isEmpty()) {
-            text += QStringLiteral("<a href='#'>contains anything</a><br/>");
-        } else {
-            text += QStringLiteral("<a href='#'>contains '")
-                + quotedList(
-                    words, titleRule == QLatin1String("and") ? QStringLiteral("' and '") : QStringLiteral("' or '"))
-                + QStringLiteral("'</a><br/>");
-        }
-    } else if (titleRule == QLatin1String("exact")) {
-        text += QStringLiteral("<a href='#'>is '") + title.toHtmlEscaped() + QStringLiteral("'</a><br/>");
-    } else if (titleRule == QLatin1String("regexp")) {
-        text += QStringLiteral("<a href='#'>matches regular expression '") + title.toHtmlEscaped()
-            + QStringLiteral("'</a><br/>");
-    }
-
-    text += QStringLiteral("&nbsp;&nbsp;and Where entry date is ");
-    const QLocale locale = QLocale::system();
-    const QString from
-        = locale.toString(util::sql_to_date(query.value(QStringLiteral("date_from")).toString()), QLocale::LongFormat)
-              .toHtmlEscaped();
-    const QString to
-        = locale.toString(util::sql_to_date(query.value(QStringLiteral("date_to")).toString()), QLocale::LongFormat)
-              .toHtmlEscaped();
-    const QString dateRule = query.value(QStringLiteral("date_rule")).toString();
-    if (dateRule == QLatin1String("always")) {
-        text += QStringLiteral("<a href='#'>any date</a><br/>");
-    } else if (dateRule == QLatin1String("before")) {
-        text += QStringLiteral("<a href='#'>before '") + to + QStringLiteral("'</a><br/>");
-    } else if (dateRule == QLatin1String("between")) {
-        text += QStringLiteral("<a href='#'>between '") + from + QStringLiteral("' and '") + to
-            + QStringLiteral("'</a><br/>");
-    } else if (dateRule == QLatin1String("after")) {
-        text += QStringLiteral("<a href='#'>after '") + from + QStringLiteral("'</a><br/>");
-    }
-
+    text += QStringLiteral("Where Application is ") + appsLine(rule_id);
+    text += QStringLiteral("&nbsp;&nbsp;and Where the window title ")
+        + titleLine(
+            query.value(QStringLiteral("title_rule")).toString(), query.value(QStringLiteral("title")).toString());
+    text += QStringLiteral("&nbsp;&nbsp;and Where entry date is ")
+        + dateLine(query.value(QStringLiteral("date_rule")).toString(),
+            util::sql_to_date(query.value(QStringLiteral("date_from")).toString()),
+            util::sql_to_date(query.value(QStringLiteral("date_to")).toString()));
     const QString task = nameOf(RegistryKey::mapTaskNames, query.value(QStringLiteral("task_id")).toString());
     const QString project = nameOf(RegistryKey::mapProjectNames, query.value(QStringLiteral("project_id")).toString());
     text += QStringLiteral("Link with task <a href='#'>'") + task.toHtmlEscaped()

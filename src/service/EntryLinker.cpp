@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/DatabaseFailure.h"
 #include "core/Keys.h"
 #include "core/Registry.h"
 #include "core/SqlIds.h"
@@ -87,17 +88,6 @@ bool findTask(const QString& taskId, Task& task)
     return SqlIds::parse({task.projectId, task.tasklistId}).size() == 2;
 }
 
-// SQLite's own words are in the database text, the driver's in the driver text.
-QString errorText(const QSqlError& error)
-{
-    return error.text();
-}
-
-QString driverText(const QSqlQuery& query)
-{
-    return errorText(query.lastError());
-}
-
 CallOutcome failure(const QString& title, const QString& text)
 {
     return CallOutcome(title, text);
@@ -131,7 +121,7 @@ void markUnconfirmed(EntryLinker::Booking& booking, const QList<qint64>& rows, c
         booking.outcome = requestFailure(outcome);
         return;
     }
-    booking.outcome = failure(QObject::tr("Database error"),
+    booking.outcome = failure(DatabaseFailure::title(),
         QObject::tr("Korvi gave no answer that could be read, so the booking may have reached Korvi. Check there "
                     "before booking this time again: it could not be marked here.")
             + QStringLiteral("\n\n") + problem);
@@ -191,7 +181,7 @@ bool Unlinking::read(const QList<qint64>& ids)
     if (!query.exec(QStringLiteral("SELECT id, start_time, end_time, ext_entry_id FROM entries WHERE "
                                    "ext_entry_id IS NOT NULL AND id IN (%1)")
                         .arg(SqlIds::join(ids)))) {
-        result.failures.append(failure(QObject::tr("Database error"), driverText(query)));
+        result.failures.append(failure(DatabaseFailure::title(), DatabaseFailure::errorText(query.lastError())));
         return false;
     }
     while (query.next()) {
@@ -309,8 +299,8 @@ void Unlinking::clear(
     }
     // The rows stay linked, so the service entry gets its time back where it can.
     const bool restored = !deleted && RemoteEntries::updateExtEntryTime(remoteId, times.first, times.second);
-    result.failures.append(failure(QObject::tr("Database error"),
-        driverText(clear) + QStringLiteral("\n\n")
+    result.failures.append(failure(DatabaseFailure::title(),
+        DatabaseFailure::errorText(clear.lastError()) + QStringLiteral("\n\n")
             + (restored ? QObject::tr("The Korvi service's entry %1 was given its time back.")
                         : QObject::tr("The Korvi service's entry %1 has changed, while its entries stay linked here."))
                   .arg(remoteId)));
@@ -382,7 +372,7 @@ bool Linking::read(const QList<qint64>& ids, bool rebookUnconfirmed)
                             rebookUnconfirmed ? QString()
                                               : QStringLiteral("AND ")
                                     + UnconfirmedBookings::notMarked(QStringLiteral("entries.id"))))) {
-        booking.outcome = failure(QObject::tr("Database error"), driverText(query));
+        booking.outcome = failure(DatabaseFailure::title(), DatabaseFailure::errorText(query.lastError()));
         return false;
     }
     static const char* const columns[]
@@ -461,7 +451,7 @@ bool Linking::store()
     }
     // Both sides must agree: the service entry goes again, or the user learns it stays.
     const bool withdrawn = RemoteEntries::deleteExtEntry(remoteId);
-    booking.outcome = failure(QObject::tr("Database error"),
+    booking.outcome = failure(DatabaseFailure::title(),
         problem + QStringLiteral("\n\n")
             + (withdrawn ? QObject::tr("The booking was withdrawn from the Korvi service.")
                          : QObject::tr("The time stays booked at the Korvi service (entry %1).").arg(remoteId)));
@@ -472,7 +462,7 @@ QString Linking::writeLinks() const
 {
     QSqlDatabase db = QSqlDatabase::database();
     if (!db.transaction())
-        return errorText(db.lastError());
+        return DatabaseFailure::errorText(db.lastError());
     QString problem;
     QSqlQuery update;
     update.prepare(QStringLiteral("UPDATE entries SET ext_task_id = :task_id, ext_entry_id = :entry_id, "
@@ -490,13 +480,13 @@ QString Linking::writeLinks() const
     if (!update.exec()) {
         qDebug() << "db error: " << update.lastError().databaseText();
         qDebug() << "driver error: " << update.lastError().driverText();
-        problem = driverText(update);
+        problem = DatabaseFailure::errorText(update.lastError());
     } else if (update.numRowsAffected() != booked.size()) {
         // Rows deleted or changed during the wait: the service entry holds their time too.
         problem = QObject::tr("Entries changed while the service was booking them.");
     } else if (UnconfirmedBookings::clear(booked, &problem) && !db.commit()) {
         // Booked now, their time is known to be at Korvi: a mark goes with the link.
-        problem = errorText(db.lastError());
+        problem = DatabaseFailure::errorText(db.lastError());
     }
     if (!problem.isEmpty())
         db.rollback();

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QVariant>
 
+#include "core/DatabaseFailure.h"
 #include "core/SqlIds.h"
 #include "core/util.h"
 #include "mainwindow/MainWindow.h"
@@ -149,7 +150,7 @@ void MainWindow::clearUnconfirmedBooking(const QStringList& entries)
 {
     QString problem;
     if (!UnconfirmedBookings::clear(SqlIds::parse(entries), &problem)) {
-        CallOutcome failure(tr("Database error"), problem);
+        CallOutcome failure(DatabaseFailure::title(), problem);
         ServiceBox::tell(this, failure);
     }
     showUnconfirmedBookings();

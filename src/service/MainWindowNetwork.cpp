@@ -29,6 +29,17 @@ void networkWaits(int& retryMs, int& tickMs)
         tickMs = fromTest.at(1).toInt();
     }
 }
+// The proxy the settings name, or none.
+QNetworkProxy settingsProxy(const QMap<QString, QVariant>& values)
+{
+    if (!values.value(RegistryKey::ProxyEnabled).toBool())
+        return QNetworkProxy(QNetworkProxy::NoProxy);
+    // A port beyond 16 bits reads as 0 rather than wrapping round to another port.
+    bool ok = false;
+    const uint port = values.value(RegistryKey::ProxyPort).toString().toUInt(&ok);
+    return QNetworkProxy(QNetworkProxy::HttpProxy, values.value(RegistryKey::ProxyHost).toString(),
+        ok && port <= 65535 ? quint16(port) : quint16(0));
+}
 } // namespace
 
 QString MainWindow::getApiBaseUrl(const QString& url, bool sslEnabled)
@@ -49,15 +60,7 @@ void MainWindow::initNetwork()
     registry->networkManager = manager;
 
     const QMap<QString, QVariant>& values = registry->values;
-    QNetworkProxy proxy(QNetworkProxy::NoProxy);
-    if (values.value(RegistryKey::ProxyEnabled).toBool()) {
-        // A port beyond 16 bits reads as 0 rather than wrapping round to another port.
-        bool ok = false;
-        const uint port = values.value(RegistryKey::ProxyPort).toString().toUInt(&ok);
-        proxy = QNetworkProxy(QNetworkProxy::HttpProxy, values.value(RegistryKey::ProxyHost).toString(),
-            ok && port <= 65535 ? quint16(port) : quint16(0));
-    }
-    QNetworkProxy::setApplicationProxy(proxy);
+    QNetworkProxy::setApplicationProxy(settingsProxy(values));
 
     if (ApiRequest::isInsecureBaseUrl(values.value(RegistryKey::RealApiBaseUrl).toString())) {
         qWarning("the Korvi address is not encrypted: key, token and password travel readable");

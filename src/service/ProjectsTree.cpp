@@ -49,6 +49,131 @@ QTreeWidgetItem* appendTo(QTreeWidgetItem* parent, QTreeWidgetItem* item)
     return item;
 }
 
+// Where a task list's rows go: made on demand, top down, once one of its tasks or the list itself is shown.
+struct Place
+{
+    QString clientId;
+    QString clientName;
+    QString projectId;
+    QString projectName;
+    QTreeWidgetItem* projectRow = nullptr;
+    QString taskListId;
+    QString taskListName;
+    QTreeWidgetItem* taskListRow = nullptr;
+};
+
+// One build of the tree from a projects document: the rows the filter's words let through, and the
+// names of every open task, shown or not, for the Registry.
+class TreeBuild
+{
+public:
+    TreeBuild(ProjectsTree& built, const QString& filter)
+        : tree(built)
+        , words(util::extractWords(filter))
+    {
+    }
+
+    void addProject(const QDomElement& project);
+    // The five name maps into the Registry.
+    void storeNames() const;
+
+private:
+    void addTasks(const QDomElement& tasks, Place& place);
+    // The rows down to the place's task list, made where missing; the task list's row.
+    QTreeWidgetItem* rowsAbove(Place& place);
+
+    ProjectsTree& tree;
+    const QStringList words;
+    const QIcon clientIcon {QStringLiteral(":/icons/res/client.png")};
+    const QIcon projectIcon {QStringLiteral(":/icons/res/project.png")};
+    const QIcon taskListIcon {QStringLiteral(":/icons/res/tasklist.png")};
+    const QIcon taskIcon {QStringLiteral(":/icons/res/task.png")};
+    QMap<QString, QTreeWidgetItem*> clientRows;
+    QMap<QString, QVariant> projectNames;
+    QMap<QString, QVariant> taskListNames;
+    QMap<QString, QVariant> taskNames;
+    QMap<QString, QVariant> taskProjects;
+    QMap<QString, QVariant> taskTaskLists;
+};
+
+void TreeBuild::addProject(const QDomElement& project)
+{
+    Place place;
+    place.projectId = project.attribute(QStringLiteral("id"));
+    place.projectName = ProjectsDocument::decode(project.attribute(QStringLiteral("name")));
+    projectNames[place.projectId] = place.projectName;
+
+    const QDomElement client = ProjectsDocument::child(project, QStringLiteral("client"));
+    place.clientId = ProjectsDocument::decode(client.attribute(QStringLiteral("id")));
+    place.clientName = ProjectsDocument::decode(client.attribute(QStringLiteral("name")));
+
+    const QDomElement taskLists = ProjectsDocument::child(project, QStringLiteral("task_lists"));
+    if (taskLists.isNull()) {
+        return;
+    }
+    const QList<QDomElement> lists = ProjectsDocument::children(taskLists, QStringLiteral("task_list"));
+    for (const QDomElement& taskList : lists) {
+        place.taskListId = taskList.attribute(QStringLiteral("id"));
+        place.taskListName = ProjectsDocument::decode(taskList.attribute(QStringLiteral("name")));
+        place.taskListRow = nullptr;
+        taskListNames[place.taskListId] = place.taskListName;
+
+        const QDomElement tasks = ProjectsDocument::child(taskList, QStringLiteral("tasks"));
+        if (!tasks.isNull()) {
+            addTasks(tasks, place);
+        }
+    }
+}
+
+void TreeBuild::addTasks(const QDomElement& tasks, Place& place)
+{
+    bool taskShown = false;
+    const QList<QDomElement> taskElements = ProjectsDocument::children(tasks, QStringLiteral("task"));
+    for (const QDomElement& task : taskElements) {
+        const QString taskId = task.attribute(QStringLiteral("id"));
+        if (task.attribute(QStringLiteral("complete")).toLatin1() != "0") {
+            continue;
+        }
+        const QString taskName = ProjectsDocument::decode(task.attribute(QStringLiteral("name")));
+        if (allWordsIn(words, {place.projectName, place.taskListName, taskName})) {
+            tree.addTaskItem(rowsAbove(place), taskId, taskName, taskIcon);
+            taskShown = true;
+        }
+        taskNames[taskId] = taskName;
+        taskProjects[taskId] = place.projectId;
+        taskTaskLists[taskId] = place.taskListId;
+    }
+    if (!taskShown && allWordsIn(words, {place.projectName, place.taskListName})) {
+        rowsAbove(place);
+    }
+}
+
+QTreeWidgetItem* TreeBuild::rowsAbove(Place& place)
+{
+    QTreeWidgetItem* clientRow = clientRows.value(place.clientId);
+    if (!clientRow) {
+        clientRow = tree.addClientItem(place.clientId, place.clientName, clientIcon);
+        clientRows.insert(place.clientId, clientRow);
+    }
+    if (!place.projectRow) {
+        place.projectRow = tree.addProjectItem(clientRow, place.projectId, place.projectName, projectIcon);
+    }
+    if (!place.taskListRow) {
+        place.taskListRow = tree.addTaskListItem(place.projectRow, place.taskListId, place.taskListName, taskListIcon);
+    }
+    return place.taskListRow;
+}
+
+void TreeBuild::storeNames() const
+{
+    QMap<QString, QVariant>& values = Registry::instance()->values;
+    values[RegistryKey::mapProjectNames] = projectNames;
+    values[RegistryKey::mapTasklistNames] = taskListNames;
+    values[RegistryKey::mapTaskNames] = taskNames;
+    values[RegistryKey::mapTaskParentProjects] = taskProjects;
+    values[RegistryKey::mapTaskParentTasklists] = taskTaskLists;
+}
+
 } // namespace
 
 ProjectsTree::ProjectsTree(QWidget* parent)
@@ -192,91 +317,13 @@ void ProjectsTree::initTree(const QString& xml)
 void ProjectsTree::initTree(const QDomDocument& doc)
 {
     clear();
-
-    QMap<QString, QVariant> projectNames;
-    QMap<QString, QVariant> taskListNames;
-    QMap<QString, QVariant> taskNames;
-    QMap<QString, QVariant> taskProjects;
-    QMap<QString, QVariant> taskTaskLists;
-    QMap<QString, QTreeWidgetItem*> clientRows;
-
-    const QIcon clientIcon(QStringLiteral(":/icons/res/client.png"));
-    const QIcon projectIcon(QStringLiteral(":/icons/res/project.png"));
-    const QIcon taskListIcon(QStringLiteral(":/icons/res/tasklist.png"));
-    const QIcon taskIcon(QStringLiteral(":/icons/res/task.png"));
-    const QStringList words = util::extractWords(filter);
-
+    TreeBuild build(*this, filter);
     // Only the children the format defines, so that the build is linear in the document's size.
     const QList<QDomElement> projects = ProjectsDocument::children(
         ProjectsDocument::child(doc.documentElement(), QStringLiteral("projects")), QStringLiteral("project"));
-    for (const QDomElement& project : projects) {
-        const QString projectId = project.attribute(QStringLiteral("id"));
-        const QString projectName = ProjectsDocument::decode(project.attribute(QStringLiteral("name")));
-        projectNames[projectId] = projectName;
-
-        const QDomElement client = ProjectsDocument::child(project, QStringLiteral("client"));
-        const QString clientId = ProjectsDocument::decode(client.attribute(QStringLiteral("id")));
-        const QString clientName = ProjectsDocument::decode(client.attribute(QStringLiteral("name")));
-
-        const QDomElement taskLists = ProjectsDocument::child(project, QStringLiteral("task_lists"));
-        if (taskLists.isNull()) {
-            continue;
-        }
-        QTreeWidgetItem* projectRow = nullptr;
-        const QList<QDomElement> lists = ProjectsDocument::children(taskLists, QStringLiteral("task_list"));
-        for (const QDomElement& taskList : lists) {
-            const QString taskListId = taskList.attribute(QStringLiteral("id"));
-            const QString taskListName = ProjectsDocument::decode(taskList.attribute(QStringLiteral("name")));
-            taskListNames[taskListId] = taskListName;
-
-            const QDomElement tasks = ProjectsDocument::child(taskList, QStringLiteral("tasks"));
-            if (tasks.isNull()) {
-                continue;
-            }
-            QTreeWidgetItem* taskListRow = nullptr;
-            // Rows above a shown task or task list are made on demand, top down.
-            auto makeRowsAbove = [&]() {
-                QTreeWidgetItem* clientRow = clientRows.value(clientId);
-                if (!clientRow) {
-                    clientRow = addClientItem(clientId, clientName, clientIcon);
-                    clientRows.insert(clientId, clientRow);
-                }
-                if (!projectRow) {
-                    projectRow = addProjectItem(clientRow, projectId, projectName, projectIcon);
-                }
-                if (!taskListRow) {
-                    taskListRow = addTaskListItem(projectRow, taskListId, taskListName, taskListIcon);
-                }
-            };
-            bool taskShown = false;
-            const QList<QDomElement> taskElements = ProjectsDocument::children(tasks, QStringLiteral("task"));
-            for (const QDomElement& task : taskElements) {
-                const QString taskId = task.attribute(QStringLiteral("id"));
-                if (task.attribute(QStringLiteral("complete")).toLatin1() != "0") {
-                    continue;
-                }
-                const QString taskName = ProjectsDocument::decode(task.attribute(QStringLiteral("name")));
-                if (allWordsIn(words, {projectName, taskListName, taskName})) {
-                    makeRowsAbove();
-                    addTaskItem(taskListRow, taskId, taskName, taskIcon);
-                    taskShown = true;
-                }
-                taskNames[taskId] = taskName;
-                taskProjects[taskId] = projectId;
-                taskTaskLists[taskId] = taskListId;
-            }
-            if (!taskShown && allWordsIn(words, {projectName, taskListName})) {
-                makeRowsAbove();
-            }
-        }
-    }
-
-    QMap<QString, QVariant>& values = Registry::instance()->values;
-    values[RegistryKey::mapProjectNames] = projectNames;
-    values[RegistryKey::mapTasklistNames] = taskListNames;
-    values[RegistryKey::mapTaskNames] = taskNames;
-    values[RegistryKey::mapTaskParentProjects] = taskProjects;
-    values[RegistryKey::mapTaskParentTasklists] = taskTaskLists;
+    for (const QDomElement& project : projects)
+        build.addProject(project);
+    build.storeNames();
 }
 
 void ProjectsTree::applyFilter(const QString& text)

@@ -92,7 +92,7 @@ private:
     QTreeWidgetItem* makeItem(const QString& type, const QString& id, const QString& name, const QIcon& icon);
     // Sends one form-encoded POST with the key and the token first; ok when
     // the reply's root status is "ok". A failure nobody has told yet is told
-    // in a box of `failureText`, as a booking's is.
+    // in a box of `failureText`, as a booking's is, and is told once the user saw it.
     ApiRequest::Result post(
         const QString& method, const QList<QPair<QString, QString>>& params, const QString& failureText);
     static void strikeOut(QTreeWidgetItem* item);

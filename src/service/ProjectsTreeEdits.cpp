@@ -249,7 +249,10 @@ ApiRequest::Result ProjectsTree::post(
         const ServiceChange change;
         result = ApiRequest::signedInCall(method, true, fields);
     }
-    if (result.untold())
-        ServiceBox::warn(this, tr("Error"), failureText);
+    if (result.untold()) {
+        CallOutcome failure(tr("Error"), failureText);
+        if (ServiceBox::tell(this, failure))
+            result.state = CallOutcome::State::FailedTold;
+    }
     return result;
 }

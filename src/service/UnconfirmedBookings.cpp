@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "core/DatabaseFailure.h"
 #include "core/SqlIds.h"
 #include "core/WallClock.h"
 
@@ -43,7 +44,7 @@ bool run(const QString& statement, QString* error)
     if (query.exec(statement))
         return true;
     if (error)
-        *error = query.lastError().text();
+        *error = DatabaseFailure::errorText(query.lastError());
     qWarning() << "unconfirmed bookings not changed:" << query.lastError().text();
     return false;
 }
@@ -66,7 +67,7 @@ bool UnconfirmedBookings::mark(
         query.bindValue(QStringLiteral(":sent_at"), sentAt);
         if (!query.exec()) {
             if (error)
-                *error = query.lastError().text();
+                *error = DatabaseFailure::errorText(query.lastError());
             qWarning() << "unconfirmed booking not marked:" << query.lastError().text();
             return false;
         }

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QTreeView>
 
+#include "core/DatabaseFailure.h"
 #include "core/Registry.h"
 #include "views/CapturedRows.h"
 #include "views/TreeModel.h"
@@ -194,7 +195,7 @@ bool EntryViewHelper::confirm(QWidget* parent, const QString& title, const QStri
 
 void EntryViewHelper::showDatabaseError(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, QObject::tr("Database error"), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Warning, DatabaseFailure::title(), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

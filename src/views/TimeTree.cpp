@@ -259,7 +259,7 @@ void TimeTree::onMenuDelete()
     if (!model->deleteDbEntries(captured.ids())) {
         // The periods are still stored; their rows must stay to say so.
         EntryViewHelper::showDatabaseError(
-            this, tr("Could not delete the entries.") + QStringLiteral("\n") + model->lastDbError());
+            this, tr("Could not delete the entries.") + QStringLiteral("\n") + model->lastDbError().text());
         return;
     }
     finishHandOver(captured);
@@ -367,7 +367,7 @@ void TimeTree::onEditAwayEntry()
     dialog.getData();
     if (!model->updateDbEntriesTitle(ids, dialog.awayDescription)) {
         EntryViewHelper::showDatabaseError(
-            this, tr("Could not change the description.") + QStringLiteral("\n") + model->lastDbError());
+            this, tr("Could not change the description.") + QStringLiteral("\n") + model->lastDbError().text());
         return;
     }
     // Rebuilt while the dialog was open, perhaps from the old titles, or changed where only a load tells the time.

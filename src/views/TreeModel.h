@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "core/AppStruct.h"
+#include "core/DatabaseFailure.h"
 
 class QSqlQuery;
 class TreeItem;
@@ -129,8 +130,8 @@ public:
     // Changes of stored periods; the caller brings the tree up to date.
     bool deleteDbEntries(const QStringList& ids);
     bool updateDbEntriesTitle(const QStringList& ids, const QString& title);
-    // The driver's text of the last failed change, for the user's box.
-    QString lastDbError() const { return dbError; }
+    // What made the last change fail, for the user's box; nothing after one that went through.
+    const DatabaseFailure& lastDbError() const { return dbError; }
 
     QDate displayedDate;
     bool groupByHour = false;
@@ -280,7 +281,7 @@ private:
     QSet<qint64> unconfirmed;
     QHash<QString, QIcon> fileIcons;
     qint64 totalTime = 0;
-    QString dbError;
+    DatabaseFailure dbError;
     // Every title's day total as the database sums it (wall-clock seconds of the stored texts), by
     // application id and title. Trusted only while the connection changed nothing but recorded
     // periods since, as `knownChanges` and the newest ids tell; anything else leaves it to the query.

@@ -136,10 +136,10 @@ QString TreeModel::getDescriptionForSelection(const QList<QModelIndex>& list)
 
 QString TreeModel::entryIdList(const QStringList& ids)
 {
-    dbError.clear();
+    dbError = DatabaseFailure();
     QString list = SqlIds::inList(ids);
     if (list.isEmpty())
-        dbError = tr("No valid entry id.");
+        dbError = DatabaseFailure(tr("No valid entry id."));
     return list;
 }
 
@@ -157,8 +157,8 @@ bool TreeModel::deleteDbEntries(const QStringList& ids)
         return false;
     QSqlQuery query;
     if (!query.exec(QStringLiteral("DELETE FROM entries WHERE id IN (") + list + QStringLiteral(")"))) {
-        dbError = query.lastError().text();
-        qWarning() << "could not delete entries:" << dbError;
+        dbError = DatabaseFailure(query.lastError());
+        qWarning() << "could not delete entries:" << dbError.text();
         return false;
     }
     return true;
@@ -176,8 +176,8 @@ bool TreeModel::updateDbEntriesTitle(const QStringList& ids, const QString& titl
         = query.prepare(QStringLiteral("UPDATE entries SET title = :title WHERE id IN (") + list + QStringLiteral(")"));
     query.bindValue(QStringLiteral(":title"), title.isNull() ? QStringLiteral("") : title);
     if (!prepared || !query.exec()) {
-        dbError = query.lastError().text();
-        qWarning() << "could not retitle entries:" << dbError;
+        dbError = DatabaseFailure(query.lastError());
+        qWarning() << "could not retitle entries:" << dbError.text();
         return false;
     }
     return true;

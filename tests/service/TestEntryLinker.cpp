@@ -434,6 +434,27 @@ private Q_SLOTS:
         expectUnchanged(before, 0);
     }
 
+    void databaseFailureSaysWhatSqliteSaid_data()
+    {
+        QTest::addColumn<bool>("unlinking");
+        QTest::newRow("booking") << false;
+        QTest::newRow("unlinking") << true;
+    }
+
+    // SQLite's words open the text, as in the window's and the trees' database boxes, with none of the driver's.
+    void databaseFailureSaysWhatSqliteSaid()
+    {
+        QFETCH(bool, unlinking);
+        if (unlinking)
+            QVERIFY(book({"1"}) > 0);
+        QVERIFY(db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF ext_entry_id ON entries BEGIN "
+                                        "SELECT RAISE(ABORT, 'disk says no'); END")));
+        const CallOutcome outcome = unlinking ? EntryLinker::unlink({"1"}).failures.value(0)
+                                              : EntryLinker::link({"1"}, QStringLiteral("500"), QString()).outcome;
+        QCOMPARE(outcome.title, QStringLiteral("Database error"));
+        QVERIFY2(outcome.text.startsWith(QStringLiteral("disk says no\n\n")), qPrintable(outcome.text));
+    }
+
     void databaseFailureWhenTheWithdrawalFailsToo()
     {
         QVERIFY(db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF ext_entry_id ON entries BEGIN "

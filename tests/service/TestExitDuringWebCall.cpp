@@ -602,7 +602,7 @@ private Q_SLOTS:
         QVERIFY(!remoteTask(502)["complete"].toBool());
     }
 
-    // Without a change under way the program ends at once, as before.
+    // Without a change under way the program ends at once: nothing is there to wait for.
     void endsAtOnceWithoutAChange()
     {
         QString waitText;

@@ -74,6 +74,20 @@ private Q_SLOTS:
         QVERIFY(!model.updateDbEntriesTitle({"1"}, "Lunch"));
     }
 
+    // The box says what SQLite said, the window's and the booking's words alike; a change that
+    // goes through leaves nothing to tell.
+    void aFailedChangeKeepsSqlitesWords()
+    {
+        QVERIFY(db->exec("ALTER TABLE entries RENAME TO kept"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^deleting db entries: "));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no such table"));
+        QVERIFY(!model.deleteDbEntries({"1"}));
+        QCOMPARE(model.lastDbError().text(), QStringLiteral("no such table: entries"));
+        QVERIFY(db->exec("ALTER TABLE kept RENAME TO entries"));
+        QVERIFY(model.updateDbEntriesTitle({"1"}, "Lunch"));
+        QVERIFY(!model.lastDbError().failed());
+    }
+
     void retitlesOnlyTheTitle()
     {
         QVERIFY(model.updateDbEntriesTitle({"1", "2"}, "Lunch 'break'"));
