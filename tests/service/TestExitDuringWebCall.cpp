@@ -102,12 +102,27 @@ private:
         child.start(QCoreApplication::applicationFilePath(),
             {QLatin1String(function) + QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag())});
         const bool finished = child.waitForFinished(60000);
-        const QByteArray output = child.readAll();
+        const QByteArray told = childEnd(child, finished) + ": " + childFailure(child.readAll());
         [&] {
-            QVERIFY2(finished, output.constData());
-            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            QVERIFY2(finished, told.constData());
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, told.constData());
         }();
         return true;
+    }
+    // How a child run ended, in the parent's failure message.
+    static QByteArray childEnd(const QProcess& child, bool finished)
+    {
+        if (!finished)
+            return QByteArrayLiteral("still running");
+        if (child.exitStatus() == QProcess::CrashExit)
+            return QByteArrayLiteral("crashed");
+        return "exit code " + QByteArray::number(child.exitCode());
+    }
+    // The child's own failure and where it is; a message longer than a line or two is cut short.
+    static QByteArray childFailure(const QByteArray& output)
+    {
+        const qsizetype failed = output.indexOf("FAIL!");
+        return failed < 0 ? output.right(600) : output.mid(failed, 600);
     }
 
     // How the program is told to end, as the desktop and the user tell it.
@@ -426,7 +441,6 @@ private Q_SLOTS:
 
         // Nobody closes the box: only the end may.
         QString shownTitle;
-        QStringList waitTexts;
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
             if (shownTitle.isEmpty()) {
@@ -434,9 +448,13 @@ private Q_SLOTS:
                     shownTitle = shown->windowTitle();
                     end();
                 }
-            } else if (rig->window->statusBar()->currentMessage().startsWith(QStringLiteral("Waiting for Korvi"))) {
-                waitTexts << rig->window->statusBar()->currentMessage();
             }
+        });
+        // Every text the status bar shows, however briefly, until the window closes.
+        QStringList waitTexts;
+        connect(rig->window->statusBar(), &QStatusBar::messageChanged, &watch, [&waitTexts](const QString& text) {
+            if (text.startsWith(QStringLiteral("Waiting for Korvi")))
+                waitTexts << text;
         });
         watch.start(5);
         const int status = runProgram(start);
